@@ -1,0 +1,69 @@
+#include "BenchSupport.h"
+
+#include "BlankFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace tavrel::bench {
+
+void MedianCollector::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& r : runs)
+        if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+            m_medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+}
+
+double MedianCollector::median(const std::string& name) const
+{
+    auto it = m_medians.find(name);
+    return it == m_medians.end() ? 0.0 : it->second;
+}
+
+int runAndReport(int argc, char** argv, const std::vector<RatioGoal>& goals)
+{
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=9";
+    bool hasReps = false;
+    for (int i = 1; i < argc; ++i)
+        hasReps = hasReps || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!hasReps)
+        args.push_back(reps.data());
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    args.push_back(aggregates.data());
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    MedianCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    int failed = 0;
+    std::printf("\n%-40s %14s %14s %8s %6s\n", "ratio (median)", "program", "baseline", "ratio",
+                "goal");
+    for (const RatioGoal& g : goals) {
+        const double p = collector.median(g.program);
+        const double b = collector.median(g.baseline);
+        if (p <= 0 || b <= 0)
+            continue;
+        const double ratio = p / b;
+        const bool met = ratio <= g.goal;
+        failed += met ? 0 : 1;
+        std::printf("%-40s %14.1f %14.1f %8.3f %6.2f %s\n", g.program.c_str(), p, b, ratio,
+                    g.goal, met ? "met" : "NOT MET");
+    }
+    return 0;
+}
+
+QString freshFolder()
+{
+    static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    dirs.push_back(std::make_unique<QTemporaryDir>(QDir::currentPath() + "/bench-XXXXXX"));
+    BlankFiles::makeAll(dirs.back()->path());
+    return dirs.back()->path();
+}
+
+} // namespace tavrel::bench

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavrel::bench {
+
+// Collects the median of each benchmark while printing the usual console table, so that main()
+// can print the ratio of the program's path to its raw SQLite baseline measured in the same run.
+class MedianCollector : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    double median(const std::string& name) const;
+
+private:
+    std::map<std::string, double> m_medians;
+};
+
+// Runs every registered benchmark (with --benchmark_repetitions defaulting to 9), then prints
+// one line per (program path, baseline) pair: medians and ratio against the goal.
+struct RatioGoal
+{
+    std::string program;
+    std::string baseline;
+    double goal;
+};
+int runAndReport(int argc, char** argv, const std::vector<RatioGoal>& goals);
+
+// A fresh copy of the shipped blank ledger in a temporary folder; returns the folder.
+QString freshFolder();
+
+} // namespace tavrel::bench

@@ -1,0 +1,150 @@
+#include "DBEngine.h"
+
+#include "Database.h"
+#include "EngineError.h"
+#include "Statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tavrel::DBEngine {
+
+namespace {
+
+QHash<QString, std::weak_ptr<Database>>& registry()
+{
+    static QHash<QString, std::weak_ptr<Database>> connections;
+    return connections;
+}
+
+QString key(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+[[noreturn]] void raiseErrno(const QString& what, const QString& path)
+{
+    const int err = errno;
+    throw EngineError(err == ENOSPC ? SQLITE_FULL : SQLITE_IOERR,
+                      QStringLiteral("%1 \"%2\" failed: %3")
+                          .arg(what, QFileInfo(path).fileName(),
+                               QString::fromLocal8Bit(std::strerror(err))));
+}
+
+} // namespace
+
+std::shared_ptr<Database> OpenDatabase(const QString& path)
+{
+    const QString k = key(path);
+    if (auto existing = registry().value(k).lock(); existing && existing->isOpen())
+        return existing;
+    auto db = Database::open(k);
+    registry().insert(k, db);
+    return db;
+}
+
+void CloseWorkspace()
+{
+    for (const auto& weak : std::as_const(registry()))
+        if (auto db = weak.lock())
+            db->close();
+    registry().clear();
+}
+
+bool isOpen(const QString& path)
+{
+    auto db = registry().value(key(path)).lock();
+    return db && db->isOpen();
+}
+
+void syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        raiseErrno(QStringLiteral("Opening"), path);
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0)
+        raiseErrno(QStringLiteral("Writing"), path);
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void renameNoReplace(const QString& from, const QString& to)
+{
+    // link() refuses an existing target, so no file is ever replaced, even by a race.
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (errno == EEXIST)
+            throw EngineError(EngineError::AlreadyExists,
+                              QStringLiteral("The file \"%1\" already exists.")
+                                  .arg(QFileInfo(to).fileName()));
+        raiseErrno(QStringLiteral("Renaming"), from);
+    }
+    ::unlink(QFile::encodeName(from).constData());
+    syncFolder(QFileInfo(to).absolutePath());
+}
+
+void CompactDatabase(const QString& source, const QString& destination)
+{
+    if (QFileInfo::exists(destination))
+        throw EngineError(EngineError::AlreadyExists,
+                          QStringLiteral("The file \"%1\" already exists.")
+                              .arg(QFileInfo(destination).fileName()));
+    auto db = OpenDatabase(source);
+    const QFileInfo dest(destination);
+    QString temp;
+    {
+        QTemporaryFile t(dest.absolutePath() + QStringLiteral("/.") + dest.fileName() +
+                         QStringLiteral(".XXXXXX"));
+        if (!t.open())
+            throw EngineError(SQLITE_CANTOPEN,
+                              QStringLiteral("Cannot write into the folder of \"%1\": %2")
+                                  .arg(dest.fileName(), t.errorString()));
+        t.setAutoRemove(false);
+        temp = t.fileName();
+    }
+    try {
+        db->execute(QStringLiteral("VACUUM INTO ?1"), {temp});
+        syncFile(temp);
+        renameNoReplace(temp, destination);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+}
+
+void RepairDatabase(const QString& path)
+{
+    auto db = OpenDatabase(path);
+    Statement check(*db, QStringLiteral("PRAGMA integrity_check"));
+    check.bind({});
+    QStringList problems;
+    while (check.step()) {
+        const QString line = check.column(0).toString();
+        if (line != u"ok")
+            problems << line;
+    }
+    if (!problems.isEmpty())
+        throw EngineError(SQLITE_CORRUPT, QStringLiteral("The file \"%1\" is damaged (%2).")
+                                              .arg(db->displayName(), problems.first()));
+    db->execute(QStringLiteral("REINDEX"));
+}
+
+} // namespace tavrel::DBEngine

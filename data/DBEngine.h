@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace tavrel {
+
+class Database;
+
+// The process's database engine: one connection per file, shared by every window that opens it,
+// and the file-level operations that need all connections closed.
+namespace DBEngine {
+
+// The open connection to `path`, or a new one. Throws EngineError when the file is missing, is
+// not a database, or is held by another user.
+std::shared_ptr<Database> OpenDatabase(const QString& path);
+// Closes every connection this process holds (the default workspace), so files can be copied,
+// renamed, compacted or repaired. Handles kept elsewhere then throw ConnectionClosed when used;
+// a later OpenDatabase opens afresh.
+void CloseWorkspace();
+// True when this process holds a connection to `path`.
+bool isOpen(const QString& path);
+
+// Writes a compacted copy of `source` to `destination`, which must not exist. The copy is made
+// under a temporary name in the destination's folder, flushed to disk, and only then given its
+// name, so `destination` is either absent or complete.
+void CompactDatabase(const QString& source, const QString& destination);
+// Checks `path` and rebuilds its indexes. A file that fails SQLite's integrity check raises
+// EngineError (SQLITE_CORRUPT) and is left as it is.
+void RepairDatabase(const QString& path);
+
+// Flushes a written file and its folder entry to disk.
+void syncFile(const QString& path);
+void syncFolder(const QString& folder);
+// Renames `from` to `to` only if `to` does not exist (never replaces a file). Throws EngineError.
+void renameNoReplace(const QString& from, const QString& to);
+
+} // namespace DBEngine
+} // namespace tavrel

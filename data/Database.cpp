@@ -1,0 +1,263 @@
+#include "Database.h"
+
+#include "EngineError.h"
+#include "Recordset.h"
+#include "Statement.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace tavrel {
+
+namespace {
+
+int busyTimeoutMs = 5000;
+
+QString describe(int rc, const QString& file, const QString& detail)
+{
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+        return QStringLiteral("The file \"%1\" is not a Tavrel data file: it is not a database, "
+                              "or it is damaged.")
+            .arg(file);
+    case SQLITE_CORRUPT:
+        return QStringLiteral("The file \"%1\" is damaged (%2).").arg(file, detail);
+    case SQLITE_FULL:
+        return QStringLiteral("The disk or the database \"%1\" is full; the change was not "
+                              "saved.")
+            .arg(file);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("The file \"%1\" cannot be written (%2).").arg(file, detail);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("The file \"%1\" cannot be opened (%2).").arg(file, detail);
+    case SQLITE_IOERR:
+        return QStringLiteral("The file \"%1\" could not be read or written (%2).")
+            .arg(file, detail);
+    default:
+        return QStringLiteral("%1: %2").arg(file, detail);
+    }
+}
+
+} // namespace
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    busyTimeoutMs = milliseconds;
+}
+
+Database::Database(QString path) : m_path(std::move(path)) {}
+
+Database::~Database()
+{
+    close();
+}
+
+std::shared_ptr<Database> Database::open(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw EngineError(SQLITE_CANTOPEN,
+                          QStringLiteral("Could not find the file \"%1\".").arg(path));
+    std::shared_ptr<Database> db(new Database(info.absoluteFilePath()));
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(db->m_path).constData(), &db->m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                        nullptr);
+    if (rc != SQLITE_OK) {
+        const QString detail = QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db->m_db);
+        db->m_db = nullptr;
+        throw EngineError(rc, describe(rc, db->displayName(), detail));
+    }
+    db->configure();
+    return db;
+}
+
+std::shared_ptr<Database> Database::create(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        throw EngineError(EngineError::AlreadyExists,
+                          QStringLiteral("The file \"%1\" already exists.").arg(path));
+    std::shared_ptr<Database> db(new Database(info.absoluteFilePath()));
+    const int rc = sqlite3_open_v2(
+        QFile::encodeName(db->m_path).constData(), &db->m_db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+        nullptr);
+    if (rc != SQLITE_OK) {
+        const QString detail = QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db->m_db);
+        db->m_db = nullptr;
+        throw EngineError(rc, describe(rc, db->displayName(), detail));
+    }
+    db->configure();
+    return db;
+}
+
+void Database::configure()
+{
+    try {
+        sqlite3_busy_timeout(m_db, busyTimeoutMs);
+        // Reading the schema here makes a foreign or damaged file fail at once, with a clear
+        // message, instead of at some later read.
+        execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        execute(QStringLiteral("PRAGMA synchronous=FULL"));
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::close()
+{
+    if (!m_db)
+        return;
+    if (m_depth > 0)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_depth = 0;
+    m_statements.clear();
+    m_columns.clear();
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+sqlite3* Database::handle() const
+{
+    if (!m_db)
+        throw EngineError(EngineError::ConnectionClosed,
+                          QStringLiteral("The connection to \"%1\" was closed.").arg(displayName()));
+    return m_db;
+}
+
+Statement& Database::prepared(const QString& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end())
+        it = m_statements.emplace(sql, std::make_unique<Statement>(*this, sql)).first;
+    return *it->second;
+}
+
+void Database::execute(const QString& sql, std::initializer_list<QVariant> params)
+{
+    Statement st(*this, sql);
+    st.bind(params);
+    st.run();
+}
+
+QVariant Database::scalar(const QString& sql, std::initializer_list<QVariant> params)
+{
+    Statement st(*this, sql);
+    st.bind(params);
+    return st.step() ? st.column(0) : QVariant();
+}
+
+Recordset Database::OpenRecordset(const QString& table)
+{
+    return Recordset(shared_from_this(), table);
+}
+
+bool Database::hasTable(const QString& table)
+{
+    Statement& st = prepared(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
+    st.bind({table});
+    const bool found = st.step();
+    st.reset();
+    return found;
+}
+
+const QList<ColumnInfo>& Database::columns(const QString& table)
+{
+    auto it = m_columns.constFind(table);
+    if (it != m_columns.constEnd())
+        return *it;
+    QList<ColumnInfo> cols;
+    Statement st(*this, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+    st.bind({table});
+    while (st.step())
+        cols.append({st.column(0).toString(), fieldTypeFromDeclared(st.column(1).toString())});
+    if (cols.isEmpty())
+        throw EngineError(SQLITE_ERROR, QStringLiteral("The file \"%1\" has no table \"%2\"; it "
+                                                       "is not a complete Tavrel data file.")
+                                            .arg(displayName(), table));
+    return *m_columns.insert(table, cols);
+}
+
+const ColumnInfo& Database::column(const QString& table, const QString& field)
+{
+    return columns(table).at(columnIndex(table, field));
+}
+
+int Database::columnIndex(const QString& table, const QString& field)
+{
+    const QList<ColumnInfo>& cols = columns(table);
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].name == field)
+            return i;
+    throw EngineError(EngineError::FieldNotFound,
+                      QStringLiteral("The table \"%1\" of the file \"%2\" has no field \"%3\".")
+                          .arg(table, displayName(), field));
+}
+
+void Database::begin()
+{
+    if (m_depth == 0)
+        execute(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        execute(QStringLiteral("SAVEPOINT tavrel_%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Database::commit()
+{
+    if (m_depth <= 0)
+        return;
+    if (m_depth == 1)
+        execute(QStringLiteral("COMMIT"));
+    else
+        execute(QStringLiteral("RELEASE tavrel_%1").arg(m_depth - 1));
+    --m_depth;
+}
+
+void Database::rollback() noexcept
+{
+    if (m_depth <= 0 || !m_db)
+        return;
+    --m_depth;
+    const QByteArray sql =
+        m_depth == 0 ? QByteArray("ROLLBACK")
+                     : QStringLiteral("ROLLBACK TO tavrel_%1; RELEASE tavrel_%1")
+                           .arg(m_depth)
+                           .toUtf8();
+    sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+void Database::raise(int resultCode) const
+{
+    const int primary = resultCode & 0xff;
+    const QString detail =
+        m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw EngineError(EngineError::ExclusivelyLocked,
+                          QStringLiteral("The file \"%1\" is in use by another user; it cannot be "
+                                         "used now.")
+                              .arg(displayName()));
+    throw EngineError(primary, describe(resultCode, displayName(), detail));
+}
+
+QString Database::quoted(const QString& name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+QString Database::displayName() const
+{
+    return QFileInfo(m_path).fileName();
+}
+
+} // namespace tavrel

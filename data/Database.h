@@ -1,0 +1,89 @@
+#pragma once
+
+#include "FieldType.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <unordered_map>
+
+struct sqlite3;
+
+namespace tavrel {
+
+class Statement;
+class Recordset;
+
+struct ColumnInfo
+{
+    QString name;
+    FieldType type;
+};
+
+// One open data file: the single connection this process keeps to it (see DBEngine). Settings:
+// rollback journal, synchronous=FULL, a busy timeout. Prepared statements are cached for the
+// connection's life. After close() every use throws EngineError::ConnectionClosed.
+class Database : public std::enable_shared_from_this<Database>
+{
+public:
+    // Opens an existing file; never creates one. Prefer DBEngine::OpenDatabase, which shares
+    // the connection of a file already open.
+    static std::shared_ptr<Database> open(const QString& path);
+    // Makes a new, empty data file (used by the builder and tests). Fails if `path` exists.
+    static std::shared_ptr<Database> create(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    // How long a connection opened from now on waits for another process's lock before it gives
+    // up with EngineError::ExclusivelyLocked (5 s unless changed).
+    static void setBusyTimeout(int milliseconds);
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return m_path; }
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+    sqlite3* handle() const;
+
+    // A statement prepared once and kept; it is reset and re-bound by each user.
+    Statement& prepared(const QString& sql);
+    void execute(const QString& sql, std::initializer_list<QVariant> params = {});
+    QVariant scalar(const QString& sql, std::initializer_list<QVariant> params = {});
+
+    Recordset OpenRecordset(const QString& table);
+
+    bool hasTable(const QString& table);
+    // The table's fields in their order; throws EngineError naming the file and the table when
+    // the table does not exist.
+    const QList<ColumnInfo>& columns(const QString& table);
+    // Throws EngineError::FieldNotFound naming the file, table and field.
+    const ColumnInfo& column(const QString& table, const QString& field);
+    int columnIndex(const QString& table, const QString& field);
+
+    // Nested transactions: the outermost is BEGIN IMMEDIATE, inner ones are savepoints.
+    void begin();
+    void commit();
+    void rollback() noexcept;
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Throws the EngineError for an SQLite result code, described for this file.
+    [[noreturn]] void raise(int resultCode) const;
+
+    // A name quoted for SQL text. Only layout constants are passed here, never user input.
+    static QString quoted(const QString& name);
+    // A short form of the file for messages: its file name.
+    QString displayName() const;
+
+private:
+    explicit Database(QString path);
+    void configure();
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    int m_depth = 0;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
+    QHash<QString, QList<ColumnInfo>> m_columns;
+};
+
+} // namespace tavrel

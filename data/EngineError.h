@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace tavrel {
+
+// Every failure of the data layer: a number and a description a user can read. The numbers that
+// callers test by value are named here; all others are SQLite's result codes.
+class EngineError : public std::runtime_error
+{
+public:
+    static constexpr int NoCurrentRecord = 3021;
+    static constexpr int UpdateWithoutEdit = 3020;
+    static constexpr int FieldNotFound = 3265;
+    static constexpr int ExclusivelyLocked = 3356;
+    static constexpr int ConnectionClosed = 3420;
+    static constexpr int AlreadyExists = 3204;
+
+    EngineError(int number, const QString& description);
+
+    int number() const { return m_number; }
+    const QString& description() const { return m_description; }
+
+private:
+    int m_number;
+    QString m_description;
+};
+
+} // namespace tavrel

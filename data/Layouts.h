@@ -1,0 +1,62 @@
+#pragma once
+
+#include "FieldType.h"
+
+#include <QList>
+#include <QString>
+
+namespace tavrel {
+
+class Database;
+
+struct FieldLayout
+{
+    QString name;
+    FieldType type;
+};
+
+struct TableLayout
+{
+    QString name;
+    QList<FieldLayout> fields;
+};
+
+struct IndexLayout
+{
+    QString name;
+    QString table;
+    QString field;
+    bool unique;
+};
+
+// The tables, fields and indexes of one kind of data file, and its layout version (kept in
+// PRAGMA user_version so that a later layout can upgrade older files step by step).
+struct FileLayout
+{
+    QString kind; // for messages: "ledger file", "start-up settings file", ...
+    int version;
+    QList<TableLayout> tables;
+    QList<IndexLayout> indexes;
+
+    const TableLayout& table(const QString& name) const;
+};
+
+namespace Layouts {
+
+// A ledger file: "Chart Of Accounts", the 36 month tables, "Company Setup".
+const FileLayout& ledger();
+// "LedgerStartup.mdb": the "Startup" table.
+const FileLayout& startup();
+// "Reports.mdb": the staging tables of the period reports.
+const FileLayout& reports();
+// "Accts Report.mdb": the staging copy of the chart.
+const FileLayout& acctsReport();
+
+// Creates every table and index of `layout` in an empty file and stamps its version.
+void create(Database& db, const FileLayout& layout);
+// Throws EngineError naming the file, and the table or field, when `db` lacks one of the
+// layout's tables or fields, or was made by a later version of the program.
+void verify(Database& db, const FileLayout& layout);
+
+} // namespace Layouts
+} // namespace tavrel

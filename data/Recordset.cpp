@@ -1,0 +1,304 @@
+#include "Recordset.h"
+
+#include "EngineError.h"
+#include "Statement.h"
+
+#include <QDate>
+
+#include <limits>
+
+namespace tavrel {
+
+Recordset::Recordset(std::shared_ptr<Database> db, const QString& table)
+    : m_db(std::move(db)), m_table(table), m_columns(m_db->columns(table))
+{
+    MoveFirst();
+}
+
+QString Recordset::selectSql(const QString& where) const
+{
+    return QStringLiteral("SELECT rowid, * FROM ") + Database::quoted(m_table) + u' ' + where;
+}
+
+bool Recordset::loadFrom(Statement& st)
+{
+    m_afterDelete = false;
+    if (!st.step()) {
+        st.reset();
+        m_rowid.reset();
+        m_row.clear();
+        return false;
+    }
+    m_rowid = st.columnInt(0);
+    m_lastRowid = *m_rowid;
+    m_row.resize(m_columns.size());
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_row[i] = typed(m_columns[i], st.column(i + 1));
+    st.reset();
+    return true;
+}
+
+QVariant Recordset::typed(const ColumnInfo& col, const QVariant& raw) const
+{
+    if (!raw.isValid())
+        return raw;
+    switch (col.type) {
+    case FieldType::Currency:
+        if (raw.metaType().id() == QMetaType::LongLong)
+            return QVariant::fromValue(Currency::fromStored(raw.toLongLong()));
+        if (auto parsed = Currency::parse(raw.toString()))
+            return QVariant::fromValue(*parsed);
+        return QVariant();
+    case FieldType::Date: {
+        const QDate d = QDate::fromString(raw.toString().left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldType::Integer:
+        return raw.metaType().id() == QMetaType::LongLong ? raw : QVariant(raw.toLongLong());
+    case FieldType::Text:
+    case FieldType::Memo:
+        return raw.metaType().id() == QMetaType::QString ? raw : QVariant(raw.toString());
+    }
+    return raw;
+}
+
+void Recordset::MoveFirst()
+{
+    m_mode = Mode::None;
+    m_noMatch = false;
+    Statement& st = m_db->prepared(selectSql(QStringLiteral("ORDER BY rowid LIMIT 1")));
+    st.bind({});
+    loadFrom(st);
+}
+
+void Recordset::MoveNext()
+{
+    if (!m_rowid && !m_afterDelete)
+        throw EngineError(EngineError::NoCurrentRecord, QStringLiteral("No current record."));
+    m_mode = Mode::None;
+    m_afterDelete = false;
+    Statement& st =
+        m_db->prepared(selectSql(QStringLiteral("WHERE rowid > ?1 ORDER BY rowid LIMIT 1")));
+    st.bind({m_lastRowid});
+    loadFrom(st);
+}
+
+bool Recordset::MoveTo(qint64 rowid)
+{
+    m_mode = Mode::None;
+    Statement& st = m_db->prepared(selectSql(QStringLiteral("WHERE rowid = ?1")));
+    st.bind({rowid});
+    return loadFrom(st);
+}
+
+qint64 Recordset::RecordCount() const
+{
+    Statement& st =
+        m_db->prepared(QStringLiteral("SELECT count(*) FROM ") + Database::quoted(m_table));
+    st.bind({});
+    st.step();
+    const qint64 n = st.columnInt(0);
+    st.reset();
+    return n;
+}
+
+void Recordset::requireCurrent() const
+{
+    if (!m_rowid)
+        throw EngineError(EngineError::NoCurrentRecord, QStringLiteral("No current record."));
+}
+
+QVariant Recordset::Value(const QString& field) const
+{
+    const int i = m_db->columnIndex(m_table, field);
+    if (m_mode != Mode::None)
+        for (const auto& [index, value] : m_pending)
+            if (index == i)
+                return value;
+    if (m_mode == Mode::AddNew)
+        return QVariant();
+    requireCurrent();
+    return m_row.at(i);
+}
+
+QString Recordset::Text(const QString& field) const
+{
+    return Value(field).toString();
+}
+
+qint64 Recordset::Integer(const QString& field) const
+{
+    return Value(field).toLongLong();
+}
+
+Currency Recordset::Amount(const QString& field) const
+{
+    const QVariant v = Value(field);
+    return v.isValid() ? v.value<Currency>() : Currency();
+}
+
+void Recordset::Edit()
+{
+    requireCurrent();
+    m_mode = Mode::Edit;
+    m_pending.clear();
+}
+
+void Recordset::AddNew()
+{
+    m_mode = Mode::AddNew;
+    m_pending.clear();
+}
+
+void Recordset::SetValue(const QString& field, const QVariant& value)
+{
+    if (m_mode == Mode::None)
+        throw EngineError(EngineError::UpdateWithoutEdit,
+                          QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    const int i = m_db->columnIndex(m_table, field);
+    for (auto& [index, pending] : m_pending)
+        if (index == i) {
+            pending = value;
+            return;
+        }
+    m_pending.append({i, value});
+}
+
+void Recordset::Update()
+{
+    if (m_mode == Mode::None)
+        throw EngineError(EngineError::UpdateWithoutEdit,
+                          QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    const Mode mode = m_mode;
+    if (mode == Mode::Edit && m_pending.isEmpty()) {
+        m_mode = Mode::None;
+        return;
+    }
+    QStringList names;
+    for (const auto& p : m_pending)
+        names << Database::quoted(m_columns[p.first].name);
+    QString sql;
+    if (mode == Mode::Edit) {
+        QStringList sets;
+        for (int k = 0; k < names.size(); ++k)
+            sets << names[k] + QStringLiteral(" = ?") + QString::number(k + 1);
+        sql = QStringLiteral("UPDATE ") + Database::quoted(m_table) + QStringLiteral(" SET ") +
+              sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?") +
+              QString::number(names.size() + 1);
+    } else {
+        QStringList marks;
+        for (int k = 0; k < names.size(); ++k)
+            marks << u'?' + QString::number(k + 1);
+        sql = QStringLiteral("INSERT INTO ") + Database::quoted(m_table) +
+              (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                               : u'(' + names.join(QStringLiteral(", ")) +
+                                     QStringLiteral(") VALUES (") +
+                                     marks.join(QStringLiteral(", ")) + u')');
+    }
+    Statement& st = m_db->prepared(sql);
+    st.bind({});
+    int k = 1;
+    for (const auto& p : m_pending)
+        st.bindAt(k++, p.second);
+    if (mode == Mode::Edit)
+        st.bindAt(k, *m_rowid);
+    st.run();
+    m_pending.clear();
+    m_mode = Mode::None;
+    if (mode == Mode::Edit)
+        MoveTo(*m_rowid);
+}
+
+void Recordset::CancelUpdate()
+{
+    m_pending.clear();
+    m_mode = Mode::None;
+}
+
+void Recordset::Delete()
+{
+    requireCurrent();
+    m_mode = Mode::None;
+    Statement& st = m_db->prepared(QStringLiteral("DELETE FROM ") + Database::quoted(m_table) +
+                                   QStringLiteral(" WHERE rowid = ?1"));
+    st.bind({*m_rowid});
+    st.run();
+    m_lastRowid = *m_rowid;
+    m_rowid.reset();
+    m_row.clear();
+    m_afterDelete = true;
+}
+
+void Recordset::AddToFields(const QStringList& fields, Currency amount)
+{
+    requireCurrent();
+    if (fields.isEmpty())
+        return;
+    QStringList sets, checks;
+    for (const QString& f : fields) {
+        const QString q = Database::quoted(m_db->column(m_table, f).name);
+        sets << q + QStringLiteral(" = coalesce(") + q + QStringLiteral(", 0) + ?1");
+        checks << QStringLiteral("typeof(") + q + u')';
+    }
+    const QString sql = QStringLiteral("UPDATE ") + Database::quoted(m_table) +
+                        QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                        QStringLiteral(" WHERE rowid = ?2 RETURNING ") +
+                        checks.join(QStringLiteral(", "));
+    m_db->begin();
+    try {
+        Statement& st = m_db->prepared(sql);
+        st.bind({qint64(amount.stored()), *m_rowid});
+        bool inRange = true;
+        while (st.step())
+            for (int i = 0; i < fields.size(); ++i)
+                inRange = inRange && st.column(i).toString() == u"integer";
+        st.reset();
+        if (!inRange)
+            throw EngineError(25,
+                              QStringLiteral("The amount would take a total of \"%1\" beyond "
+                                             "the largest amount that can be kept.")
+                                  .arg(m_table));
+        m_db->commit();
+    } catch (...) {
+        m_db->rollback();
+        throw;
+    }
+    MoveTo(*m_rowid);
+}
+
+void Recordset::SetIndex(const QString& indexName)
+{
+    Statement st(*m_db, QStringLiteral("SELECT ii.name FROM sqlite_master AS m, "
+                                       "pragma_index_info(m.name) AS ii "
+                                       "WHERE m.type = 'index' AND m.name = ?1 AND m.tbl_name = ?2"));
+    st.bind({indexName, m_table});
+    if (!st.step())
+        throw EngineError(3800, QStringLiteral("\"%1\" is not an index of the table \"%2\" in "
+                                               "\"%3\".")
+                                    .arg(indexName, m_table, m_db->displayName()));
+    m_indexField = st.column(0).toString();
+}
+
+void Recordset::Seek(const QString& comparison, const QVariant& key)
+{
+    if (m_indexField.isEmpty())
+        throw EngineError(3019, QStringLiteral("Operation invalid without a current index."));
+    if (comparison != u"=")
+        throw EngineError(3001, QStringLiteral("Invalid argument: only \"=\" is supported."));
+    m_mode = Mode::None;
+    Statement& st = m_db->prepared(selectSql(QStringLiteral("WHERE ") +
+                                             Database::quoted(m_indexField) +
+                                             QStringLiteral(" = ?1 ORDER BY rowid LIMIT 1")));
+    st.bind({key});
+    m_noMatch = !loadFrom(st);
+}
+
+void Recordset::Close()
+{
+    m_rowid.reset();
+    m_row.clear();
+    m_mode = Mode::None;
+    m_pending.clear();
+}
+
+} // namespace tavrel

@@ -1,0 +1,380 @@
+#include "DBEngine.h"
+#include "DataConnection.h"
+#include "Database.h"
+#include "EngineError.h"
+#include "Layouts.h"
+#include "Recordset.h"
+#include "StoredFileName.h"
+#include "TestFolder.h"
+#include "TransactionGuard.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <limits>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+namespace {
+
+template <typename F>
+int engineErrorOf(F&& f)
+{
+    try {
+        f();
+    } catch (const EngineError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+template <typename F>
+QString engineMessageOf(F&& f)
+{
+    try {
+        f();
+    } catch (const EngineError& e) {
+        return e.description();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> folder;
+    QString ledger;
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<TestFolder>();
+        ledger = folder->file(StoredFileName::DefaultLedger());
+    }
+    void cleanup()
+    {
+        DBEngine::CloseWorkspace();
+        folder.reset();
+    }
+
+    void walksChartInTableOrder()
+    {
+        auto db = DBEngine::OpenDatabase(ledger);
+        Recordset rs = db->OpenRecordset(QStringLiteral("Chart Of Accounts"));
+        QCOMPARE(rs.RecordCount(), 85);
+        QList<int> numbers;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            numbers << int(rs.Integer(QStringLiteral("Account Number")));
+        QCOMPARE(numbers.size(), 85);
+        QCOMPARE(numbers.at(64), 65);
+        QCOMPARE(numbers.at(65), 70);
+        QCOMPARE(numbers.last(), 89);
+        QVERIFY(std::is_sorted(numbers.begin(), numbers.end()));
+        // Past the end there is no current record, for reads and for moves.
+        QCOMPARE(engineErrorOf([&] { rs.Value(QStringLiteral("Account Name")); }),
+                 EngineError::NoCurrentRecord);
+        QCOMPARE(engineErrorOf([&] { rs.MoveNext(); }), EngineError::NoCurrentRecord);
+        QCOMPARE(engineErrorOf([&] { rs.Edit(); }), EngineError::NoCurrentRecord);
+        QCOMPARE(engineErrorOf([&] { rs.Value(QStringLiteral("No Such Field")); }),
+                 EngineError::FieldNotFound);
+    }
+
+    void emptyTableHasNoCurrentRecord()
+    {
+        auto db = DBEngine::OpenDatabase(ledger);
+        Recordset rs = db->OpenRecordset(QStringLiteral("Jan Income"));
+        QVERIFY(rs.Eof());
+        QCOMPARE(rs.RecordCount(), 0);
+        QCOMPARE(engineErrorOf([&] { rs.Value(QStringLiteral("Day")); }),
+                 EngineError::NoCurrentRecord);
+    }
+
+    void addEditDeleteKeepTypesAndOrder()
+    {
+        auto db = DBEngine::OpenDatabase(ledger);
+        Recordset rs = db->OpenRecordset(QStringLiteral("Mar Income"));
+        for (int day : {3, 1, 2}) {
+            rs.AddNew();
+            rs.SetValue(QStringLiteral("Day"), day);
+            rs.SetValue(QStringLiteral("Description"), QStringLiteral("Café № %1").arg(day));
+            rs.SetValue(QStringLiteral("Account Number"), 75);
+            rs.SetValue(QStringLiteral("Income Amount"),
+                        QVariant::fromValue(money("12.34")));
+            rs.SetValue(QStringLiteral("Post Date"), QDate(2026, 12, 15));
+            rs.Update();
+        }
+        QCOMPARE(rs.RecordCount(), 3);
+        rs.MoveFirst();
+        QCOMPARE(rs.Integer(QStringLiteral("Day")), 3); // table order, not sorted
+        QCOMPARE(rs.Text(QStringLiteral("Description")), QStringLiteral("Café № 3"));
+        QCOMPARE(rs.Amount(QStringLiteral("Income Amount")), money("12.34"));
+        QCOMPARE(rs.Value(QStringLiteral("Post Date")).toDate(), QDate(2026, 12, 15));
+        // Stored as the layout says: integer ten-thousandths and ISO text.
+        QCOMPARE(queryValue(ledger, "SELECT \"Income Amount\" FROM \"Mar Income\" LIMIT 1"),
+                 QVariant(qint64(123400)));
+        QCOMPARE(queryValue(ledger, "SELECT \"Post Date\" FROM \"Mar Income\" LIMIT 1"),
+                 QVariant(QStringLiteral("2026-12-15")));
+
+        rs.MoveNext();
+        rs.Edit();
+        rs.SetValue(QStringLiteral("Description"), QVariant());
+        rs.Update();
+        QVERIFY(!rs.Value(QStringLiteral("Description")).isValid()); // no value stays no value
+        QCOMPARE(rs.Text(QStringLiteral("Description")), QString());
+
+        rs.Delete();
+        QCOMPARE(engineErrorOf([&] { rs.Value(QStringLiteral("Day")); }),
+                 EngineError::NoCurrentRecord);
+        rs.MoveNext(); // continues after the deleted row
+        QCOMPARE(rs.Integer(QStringLiteral("Day")), 2);
+        QCOMPARE(queryRows(ledger, "SELECT \"Day\" FROM \"Mar Income\" ORDER BY rowid").size(), 2);
+        QCOMPARE(engineErrorOf([&] { rs.SetValue(QStringLiteral("Day"), 1); }),
+                 EngineError::UpdateWithoutEdit);
+    }
+
+    void clearingATableRowByRow()
+    {
+        auto db = DBEngine::OpenDatabase(ledger);
+        Recordset rs = db->OpenRecordset(QStringLiteral("Chart Of Accounts"));
+        while (!rs.Eof()) {
+            rs.Delete();
+            rs.MoveNext();
+        }
+        QCOMPARE(rs.RecordCount(), 0);
+    }
+
+    void seekByAccountNumber()
+    {
+        auto db = DBEngine::OpenDatabase(ledger);
+        Recordset rs = db->OpenRecordset(QStringLiteral("Chart Of Accounts"));
+        QCOMPARE(engineErrorOf([&] { rs.Seek(QStringLiteral("="), 75); }), 3019);
+        rs.SetIndex(QStringLiteral("Account Number"));
+        rs.Seek(QStringLiteral("="), 75);
+        QVERIFY(!rs.NoMatch());
+        QCOMPARE(rs.Text(QStringLiteral("Account Name")), QStringLiteral("Other Business Income"));
+        rs.Seek(QStringLiteral("="), 67);
+        QVERIFY(rs.NoMatch());
+        QCOMPARE(engineErrorOf([&] { rs.Value(QStringLiteral("Account Name")); }),
+                 EngineError::NoCurrentRecord);
+        rs.Seek(QStringLiteral("="), 1);
+        QVERIFY(!rs.NoMatch());
+        QCOMPARE(engineErrorOf([&] { rs.SetIndex(QStringLiteral("Nope")); }), 3800);
+    }
+
+    void addToFieldsIsExactAndAtomic()
+    {
+        execSql(ledger, "UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = 1000000, "
+                        "\"Mar Total\" = NULL WHERE \"Account Number\" = 75");
+        auto db = DBEngine::OpenDatabase(ledger);
+        Recordset rs = db->OpenRecordset(QStringLiteral("Chart Of Accounts"));
+        rs.SetIndex(QStringLiteral("Account Number"));
+        rs.Seek(QStringLiteral("="), 75);
+        const QStringList fields{QStringLiteral("Year-To-Date Total"), QStringLiteral("Mar Total")};
+        rs.AddToFields(fields, money("12.34"));
+        QCOMPARE(rs.Amount(QStringLiteral("Year-To-Date Total")).toString(),
+                 QStringLiteral("112.34"));
+        QCOMPARE(rs.Amount(QStringLiteral("Mar Total")).toString(), QStringLiteral("12.34"));
+        QCOMPARE(queryValue(ledger, "SELECT \"Apr Total\" FROM \"Chart Of Accounts\" "
+                                    "WHERE \"Account Number\" = 75"),
+                 QVariant(qint64(0)));
+
+        // A total that would overflow changes neither field.
+        execSql(ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = 9223372036854775000 "
+                        "WHERE \"Account Number\" = 75");
+        rs.MoveTo(*rs.rowid());
+        QVERIFY(engineErrorOf([&] { rs.AddToFields(fields, money("1")); }) != 0);
+        QCOMPARE(queryValue(ledger, "SELECT \"Year-To-Date Total\" FROM \"Chart Of Accounts\" "
+                                    "WHERE \"Account Number\" = 75"),
+                 QVariant(qint64(1123400)));
+    }
+
+    void transactionGuardRollsBackUnlessCommitted()
+    {
+        auto db = DBEngine::OpenDatabase(ledger);
+        {
+            TransactionGuard g(*db);
+            Recordset rs = db->OpenRecordset(QStringLiteral("Jan Expense"));
+            rs.AddNew();
+            rs.SetValue(QStringLiteral("Payee"), QStringLiteral("lost"));
+            rs.Update();
+        }
+        QCOMPARE(queryValue(ledger, "SELECT count(*) FROM \"Jan Expense\"").toInt(), 0);
+        {
+            TransactionGuard g(*db);
+            {
+                TransactionGuard inner(*db); // a nested change rolls back alone
+                db->execute("INSERT INTO \"Jan Expense\" (\"Payee\") VALUES ('inner')");
+            }
+            db->execute("INSERT INTO \"Jan Expense\" (\"Payee\") VALUES ('kept')");
+            g.commit();
+        }
+        QCOMPARE(queryRows(ledger, "SELECT \"Payee\" FROM \"Jan Expense\""),
+                 QList<QVariantList>({{QStringLiteral("kept")}}));
+    }
+
+    void dataConnectionRepointsAndSurvivesWorkspaceClose()
+    {
+        DataConnection income(ledger, QStringLiteral("Jan Income"));
+        QCOMPARE(engineErrorOf([&] { income.recordset(); }), EngineError::ConnectionClosed);
+        income.Refresh();
+        QVERIFY(income.recordset().Eof());
+        execSql(ledger, "INSERT INTO \"Feb Income\" (\"Day\") VALUES (9)");
+        income.SetRecordSource(QStringLiteral("Feb Income"));
+        income.Refresh();
+        QCOMPARE(income.recordset().Integer(QStringLiteral("Day")), 9);
+
+        // One connection per file: a second opener shares it.
+        QCOMPARE(DBEngine::OpenDatabase(ledger).get(), income.database().get());
+        auto held = DBEngine::OpenDatabase(ledger);
+        DBEngine::CloseWorkspace();
+        QVERIFY(!DBEngine::isOpen(ledger));
+        QCOMPARE(engineErrorOf([&] { held->scalar("SELECT 1"); }), EngineError::ConnectionClosed);
+        QCOMPARE(engineErrorOf([&] { income.recordset(); }), EngineError::ConnectionClosed);
+        income.Refresh();
+        QCOMPARE(income.recordset().Integer(QStringLiteral("Day")), 9);
+    }
+
+    void compactionCopiesEverythingAndNeverReplaces()
+    {
+        execSql(ledger, "INSERT INTO \"Apr Expense\" (\"Payee\", \"Amount\") VALUES ('x', 5)");
+        execSql(ledger, "UPDATE \"Company Setup\" SET \"Company Name\" = 'Acme'");
+        const QString copy = QDir(folder->path()).filePath("LedgerNew.mdb");
+        DBEngine::CompactDatabase(ledger, copy);
+        const QString dump = "SELECT (SELECT group_concat(\"Account Name\", '|') FROM "
+                             "\"Chart Of Accounts\"), (SELECT \"Payee\" || \"Amount\" FROM "
+                             "\"Apr Expense\"), (SELECT \"Company Name\" FROM \"Company Setup\"), "
+                             "(SELECT count(*) FROM sqlite_master)";
+        QCOMPARE(queryRows(copy, dump), queryRows(ledger, dump));
+        QCOMPARE(queryValue(copy, "PRAGMA user_version").toInt(), Layouts::ledger().version);
+        QCOMPARE(queryValue(copy, "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+
+        // An existing destination is refused and left exactly as it was.
+        const QString existing = QDir(folder->path()).filePath("Keep.mdb");
+        QFile f(existing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+        f.close();
+        QCOMPARE(engineErrorOf([&] { DBEngine::CompactDatabase(ledger, existing); }),
+                 EngineError::AlreadyExists);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("precious"));
+        // No temporary file is left behind.
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 6);
+    }
+
+    void badFilesGiveClearErrors_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected"); // part of the description
+        QTest::newRow("random bytes") << QByteArray(5000, 'x') << "not a Tavrel data file";
+        QTest::newRow("text file") << QByteArray("hello, this is a note\n")
+                                   << "not a Tavrel data file";
+        QTest::newRow("empty file") << QByteArray() << "has no table \"Chart Of Accounts\"";
+    }
+    void badFilesGiveClearErrors()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        const QString path = QDir(folder->path()).filePath("Bad Ledger.mdb");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        const QString message = engineMessageOf([&] {
+            auto db = DBEngine::OpenDatabase(path);
+            Layouts::verify(*db, Layouts::ledger());
+        });
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        QVERIFY2(message.contains("Bad Ledger.mdb"), qPrintable(message));
+        QCOMPARE(QFileInfo(path).size(), content.size()); // never changed
+    }
+
+    void missingFileAndForeignDatabase()
+    {
+        const QString missing = QDir(folder->path()).filePath("Gone.mdb");
+        QVERIFY(engineMessageOf([&] { DBEngine::OpenDatabase(missing); }).contains("Gone.mdb"));
+        QVERIFY(!QFileInfo::exists(missing)); // opening never creates a file
+
+        const QString foreign = QDir(folder->path()).filePath("Notes.mdb");
+        {
+            auto db = Database::create(foreign);
+            db->execute("CREATE TABLE notes (body TEXT)");
+        }
+        auto db = DBEngine::OpenDatabase(foreign);
+        QVERIFY(engineMessageOf([&] { Layouts::verify(*db, Layouts::ledger()); })
+                    .contains("not a ledger file"));
+        QVERIFY(engineMessageOf([&] { db->OpenRecordset("Chart Of Accounts"); })
+                    .contains("Notes.mdb"));
+
+        // A ledger file missing a field is named by table and field.
+        execSql(ledger, "ALTER TABLE \"Jun Expense\" DROP COLUMN \"Payee\"");
+        auto ledgerDb = DBEngine::OpenDatabase(ledger);
+        const QString message =
+            engineMessageOf([&] { Layouts::verify(*ledgerDb, Layouts::ledger()); });
+        QVERIFY2(message.contains("\"Jun Expense\"") && message.contains("\"Payee\""),
+                 qPrintable(message));
+    }
+
+    void truncatedLedgerNeverCrashes()
+    {
+        const QString path = QDir(folder->path()).filePath("Cut.mdb");
+        QFile::copy(ledger, path);
+        QFile f(path);
+        QVERIFY(f.resize(f.size() / 3));
+        const int number = engineErrorOf([&] {
+            auto db = DBEngine::OpenDatabase(path);
+            Layouts::verify(*db, Layouts::ledger());
+            Recordset rs = db->OpenRecordset(QStringLiteral("Dec Memo"));
+            rs.Text(QStringLiteral("Memo"));
+            DBEngine::RepairDatabase(path);
+        });
+        QVERIFY(number != 0);
+    }
+
+    void fileHeldExclusivelyGives3356()
+    {
+        Database::setBusyTimeout(100);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(ledger).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString message = engineMessageOf([&] { DBEngine::OpenDatabase(ledger); });
+        QCOMPARE(engineErrorOf([&] { DBEngine::OpenDatabase(ledger); }),
+                 EngineError::ExclusivelyLocked);
+        QVERIFY(message.contains("in use by another user"));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        Database::setBusyTimeout(5000);
+        QVERIFY(DBEngine::OpenDatabase(ledger)->isOpen());
+    }
+
+    void repairChecksAndReindexes()
+    {
+        DBEngine::RepairDatabase(ledger);
+        QCOMPARE(queryValue(ledger, "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+
+        // Damage the middle of a larger file: repair reports it and leaves the file alone.
+        execSql(ledger, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                        "WHERE i < 3000) INSERT INTO \"Jul Income\" (\"Day\", \"Description\") "
+                        "SELECT i % 28 + 1, printf('entry %05d with a longer text', i) FROM n");
+        DBEngine::CloseWorkspace();
+        QFile f(ledger);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        f.seek(size / 2 / 4096 * 4096);
+        f.write(QByteArray(4096 * 3, '\x5a'));
+        f.close();
+        QCOMPARE(engineErrorOf([&] { DBEngine::RepairDatabase(ledger); }), SQLITE_CORRUPT);
+        QCOMPARE(QFileInfo(ledger).size(), size);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"
