@@ -149,7 +149,7 @@ private slots:
 
     void stagingFilesShipEmpty()
     {
-        for (const QString& t : {"Income Summary", "Expense Summary", "Income Statement",
+        for (const char* t : {"Income Summary", "Expense Summary", "Income Statement",
                                  "Report Info"})
             QCOMPARE(queryValue(shipped(StoredFileName::Reports()),
                                 QStringLiteral("SELECT count(*) FROM ") + Database::quoted(t))
