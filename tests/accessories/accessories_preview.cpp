@@ -1,0 +1,24 @@
+#include "Calculator.h"
+#include "DesktopProgramLauncher.h"
+#include "MessageBoxes.h"
+#include "NoSystemRegistry.h"
+#include "SystemInfoTool.h"
+#include "frmAbout.h"
+
+#include <QApplication>
+
+// Opens the calculator and the About box side by side, as the main window would.
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    tavrel::WidgetMessageBoxes boxes(QStringLiteral("Tavrel"));
+    tavrel::NoSystemRegistry registry;
+    tavrel::DesktopProgramLauncher launcher;
+    tavrel::SystemInfoTool tool(registry, launcher);
+    tavrel::Calculator calculator(boxes);
+    tavrel::frmAbout about(boxes, tool);
+    calculator.present();
+    if (!app.arguments().contains(QStringLiteral("--calculator")))
+        about.present();
+    return app.exec();
+}
