@@ -204,10 +204,11 @@ int Database::columnIndex(const QString& table, const QString& field)
 
 void Database::begin()
 {
+    // Cached: posting opens a transaction and a savepoint for every entry.
     if (m_depth == 0)
-        execute(QStringLiteral("BEGIN IMMEDIATE"));
+        prepared(QStringLiteral("BEGIN IMMEDIATE")).run();
     else
-        execute(QStringLiteral("SAVEPOINT tavrel_%1").arg(m_depth));
+        prepared(QStringLiteral("SAVEPOINT tavrel_%1").arg(m_depth)).run();
     ++m_depth;
 }
 
@@ -216,9 +217,9 @@ void Database::commit()
     if (m_depth <= 0)
         return;
     if (m_depth == 1)
-        execute(QStringLiteral("COMMIT"));
+        prepared(QStringLiteral("COMMIT")).run();
     else
-        execute(QStringLiteral("RELEASE tavrel_%1").arg(m_depth - 1));
+        prepared(QStringLiteral("RELEASE tavrel_%1").arg(m_depth - 1)).run();
     --m_depth;
 }
 
