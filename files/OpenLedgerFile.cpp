@@ -1,0 +1,109 @@
+#include "OpenLedgerFile.h"
+
+#include "AppContext.h"
+#include "DBEngine.h"
+#include "Database.h"
+#include "EngineError.h"
+#include "Layouts.h"
+#include "MessageBoxes.h"
+#include "Recordset.h"
+#include "StoredFileName.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tavrel {
+
+namespace {
+
+struct LedgerIdentity
+{
+    QString companyName;
+    QString taxYear;
+};
+
+// Reads the company and year a ledger file carries, refusing anything that is not a ledger file.
+// A file this call opened is closed again when it is refused, so no connection to it lingers.
+LedgerIdentity ReadLedgerIdentity(const QString& path)
+{
+    const bool wasOpen = DBEngine::isOpen(path);
+    std::shared_ptr<Database> db;
+    try {
+        db = DBEngine::OpenDatabase(path);
+        Layouts::verify(*db, Layouts::ledger());
+        Recordset setup = db->OpenRecordset(QStringLiteral("Company Setup"));
+        if (setup.Eof())
+            throw EngineError(
+                EngineError::NoCurrentRecord,
+                QStringLiteral("The file \"%1\" has no company setup row.").arg(db->displayName()));
+        LedgerIdentity identity{setup.Text(QStringLiteral("Company Name")),
+                                setup.Text(QStringLiteral("Tax Year"))};
+        setup.Close();
+        return identity;
+    } catch (const EngineError&) {
+        if (db && !wasOpen)
+            db->close();
+        throw;
+    }
+}
+
+void WriteStartupRow(const AppContext& context, const QString& storedName,
+                     const LedgerIdentity& identity)
+{
+    auto startup = DBEngine::OpenDatabase(context.pathOf(StoredFileName::Startup()));
+    Recordset row = startup->OpenRecordset(QStringLiteral("Startup"));
+    row.Edit();
+    row.SetValue(QStringLiteral("Ledger Data Base Name"), storedName);
+    row.SetValue(QStringLiteral("Company Name"), identity.companyName);
+    row.SetValue(QStringLiteral("Tax Year"), identity.taxYear);
+    row.SetValue(QStringLiteral("Last Month Used"), 0);
+    row.SetValue(QStringLiteral("Last Tab Setting Used"), 0);
+    row.Update();
+    row.Close();
+}
+
+} // namespace
+
+QStringList LedgerFileCandidates(const QString& folder)
+{
+    QDir dir(folder);
+    dir.setNameFilters({QStringLiteral("*Ledger.mdb")});
+    dir.setFilter(QDir::Files | QDir::Readable);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    return dir.entryList();
+}
+
+OpenOutcome OpenLedgerFile(AppContext& context, const QString& fileName, MessageBoxes& boxes,
+                           const std::function<void()>& beforeSwitch)
+{
+    if (fileName.isEmpty()) {
+        boxes.show(QStringLiteral("Choose a ledger file in the list first."), MsgButtons::Ok,
+                   MsgIcon::Information);
+        return OpenOutcome::NothingSelected;
+    }
+    const QString storedName = StoredFileName::fromFileName(fileName).stored();
+    LedgerIdentity identity;
+    try {
+        identity = ReadLedgerIdentity(context.pathOf(storedName));
+    } catch (const EngineError& e) {
+        boxes.show(QStringLiteral("\"%1\" cannot be opened as a Tavrel ledger file.\n\n%2")
+                       .arg(fileName, e.description()),
+                   MsgButtons::Ok, MsgIcon::Exclamation);
+        return OpenOutcome::Refused;
+    }
+    if (beforeSwitch)
+        beforeSwitch();
+    try {
+        WriteStartupRow(context, storedName, identity);
+    } catch (const EngineError& e) {
+        boxes.show(QStringLiteral("\"%1\" could not be made the current ledger file.\n\n%2")
+                       .arg(fileName, e.description()),
+                   MsgButtons::Ok, MsgIcon::Exclamation);
+        return OpenOutcome::Refused;
+    }
+    context.LedgerFileName = storedName;
+    context.CurrentTaxYear = identity.taxYear;
+    return OpenOutcome::Opened;
+}
+
+} // namespace tavrel

@@ -1,0 +1,106 @@
+#include "SelectFileForm.h"
+
+#include "AppContext.h"
+#include "MessageBoxes.h"
+#include "OpenLedgerFile.h"
+#include "Twips.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavrel {
+
+SelectFileForm::SelectFileForm(AppContext& context, MessageBoxes& boxes, QWidget* parent)
+    : QDialog(parent), m_context(context), m_boxes(boxes), m_ledgerFiles(new QListWidget(this)),
+      m_loadFileButton(new QPushButton(QStringLiteral("&Open Ledger"), this)),
+      m_cancelButton(new QPushButton(QStringLiteral("&Cancel"), this))
+{
+    setWindowTitle(QStringLiteral("Open"));
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto* caption = new QLabel(QStringLiteral(" Tavrel Files:"), this);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    caption->setBuddy(m_ledgerFiles);
+
+    m_ledgerFiles->setObjectName(QStringLiteral("LedgerFiles"));
+    m_ledgerFiles->setStyleSheet(QStringLiteral("QListWidget { background: #ffffe1; }"));
+    m_ledgerFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_loadFileButton->setObjectName(QStringLiteral("LoadFileButton"));
+    m_loadFileButton->setAutoDefault(false);
+    m_cancelButton->setObjectName(QStringLiteral("SSCommand2"));
+    m_cancelButton->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_loadFileButton);
+    buttons->addWidget(m_cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(caption);
+    layout->addWidget(m_ledgerFiles);
+    layout->addLayout(buttons);
+
+    // Choosing a file, by a click or with the arrow keys, hands the focus to the open button.
+    connect(m_ledgerFiles, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_ledgerFiles->selectedItems().isEmpty())
+            m_loadFileButton->setFocus();
+    });
+    connect(m_ledgerFiles, &QListWidget::itemClicked, this,
+            [this] { m_loadFileButton->setFocus(); });
+    connect(m_ledgerFiles, &QListWidget::itemDoubleClicked, this,
+            &SelectFileForm::LoadFileButtonClick);
+    connect(m_loadFileButton, &QPushButton::clicked, this, &SelectFileForm::LoadFileButtonClick);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    FillFileList();
+    resize(sizeFromTwips(3800, 3600));
+    move(fromTwips(100), fromTwips(525));
+}
+
+void SelectFileForm::setBeforeSwitch(std::function<void()> beforeSwitch)
+{
+    m_beforeSwitch = std::move(beforeSwitch);
+}
+
+void SelectFileForm::FillFileList()
+{
+    m_ledgerFiles->clear();
+    m_ledgerFiles->addItems(LedgerFileCandidates(m_context.folder));
+    m_ledgerFiles->setCurrentRow(-1);
+    m_ledgerFiles->clearSelection();
+}
+
+QStringList SelectFileForm::listedFiles() const
+{
+    QStringList names;
+    for (int row = 0; row < m_ledgerFiles->count(); ++row)
+        names << m_ledgerFiles->item(row)->text();
+    return names;
+}
+
+bool SelectFileForm::selectFile(const QString& fileName)
+{
+    const auto found = m_ledgerFiles->findItems(fileName, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    m_ledgerFiles->setCurrentItem(found.first());
+    return true;
+}
+
+void SelectFileForm::LoadFileButtonClick()
+{
+    const QListWidgetItem* item = m_ledgerFiles->currentItem();
+    const QString fileName = item && item->isSelected() ? item->text() : QString();
+    const OpenOutcome outcome = OpenLedgerFile(m_context, fileName, m_boxes, m_beforeSwitch);
+    if (outcome == OpenOutcome::Opened)
+        accept();
+    else
+        m_ledgerFiles->setFocus();
+}
+
+} // namespace tavrel
