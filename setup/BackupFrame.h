@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QGroupBox>
+
+#include <functional>
+
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+
+namespace tavrel {
+
+struct AppContext;
+class MessageBoxes;
+
+// The "Backup Data Files" frame of the setup window: a drive list (the mounted volumes), a folder
+// list on the chosen drive, and the button that copies the current ledger file there.
+//
+// A backup closes every database of the program before it copies, so once it has reached the
+// copy the program cannot go on: applicationMustEnd() is emitted then, whether the copy worked
+// or not, and the main window ends the program without saving where the user left off.
+class BackupFrame : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    BackupFrame(AppContext& context, MessageBoxes& boxes, QWidget* parent = nullptr);
+
+    // Runs just before the databases are closed for the copy (the setup window saves its
+    // fields there, so the copy holds them and nothing typed is lost).
+    void setBeforeBackup(std::function<void()> beforeBackup);
+
+    // Opens the lists on `backupPath` (the ledger's "BackupPath"), or on the user's home folder
+    // when it is empty, names no folder, or cannot be read.
+    void SetBackupFolder(const QString& backupPath);
+    // The drive list's change: opens the folder list on the drive's root; a drive that cannot be
+    // read gives "Destination Drive Not Ready!" and the list goes back to the drive before.
+    void ChooseDrive(const QString& rootPath);
+    // The click of StartButton.
+    void BackupLedgerFile();
+
+    QString destinationFolder() const { return m_folder; }
+    // Opens the folder list on `folder` and its drive, as choosing it in the lists would.
+    void setDestinationFolder(const QString& folder);
+    QString PreviousDrive() const { return m_previousDrive; }
+
+    QComboBox* Drive1() const { return m_drive1; }
+    QTreeView* Dir1() const { return m_dir1; }
+    QPushButton* StartButton() const { return m_startButton; }
+    QProgressBar* BackupProgressBar() const { return m_progress; }
+    QLabel* copylabel2() const { return m_copyLabel2; }
+
+signals:
+    void applicationMustEnd();
+
+private:
+    void FillDriveList();
+    void ShowDrive(const QString& rootPath);
+    void ShowProgress(int value);
+    void EndProgress();
+    void ReportCopyFailure(const class EngineError& error);
+
+    AppContext& m_context;
+    MessageBoxes& m_boxes;
+    std::function<void()> m_beforeBackup;
+    QString m_folder;
+    QString m_previousDrive;
+    QComboBox* m_drive1;
+    QTreeView* m_dir1;
+    QFileSystemModel* m_folders;
+    QPushButton* m_startButton;
+    QProgressBar* m_progress;
+    QLabel* m_copyLabel2;
+};
+
+} // namespace tavrel

@@ -1,0 +1,281 @@
+#include "SetupForm.h"
+
+#include "AppContext.h"
+#include "BackupFrame.h"
+#include "EngineError.h"
+#include "MessageBoxes.h"
+#include "PasswordVerifier.h"
+#include "PrinterSetup.h"
+#include "StartupPassword.h"
+#include "StoredFileName.h"
+#include "Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavrel {
+
+namespace {
+
+const QString PhoneMask = QStringLiteral("(999) 999-9999;_");
+
+} // namespace
+
+SetupForm::SetupForm(AppContext& context, MessageBoxes& boxes, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_context(context), m_boxes(boxes),
+      m_companySetup(context.ledgerPath(), QStringLiteral("Company Setup")),
+      m_startupSettings(context.pathOf(StoredFileName::Startup()), QStringLiteral("Startup")),
+      m_printerButton(new QPushButton(QStringLiteral("&Printer Setup"), this)),
+      m_closeButton(new QPushButton(QStringLiteral("Save and C&lose"), this)),
+      m_backup(new BackupFrame(context, boxes, this))
+{
+    setWindowTitle(QStringLiteral("Setup & Utilities"));
+    m_printerButton->setObjectName(QStringLiteral("SSCommand1"));
+    m_closeButton->setObjectName(QStringLiteral("CloseButton"));
+    m_closeButton->setToolTip(QStringLiteral("Save changes and close setup window"));
+
+    auto* buttonBar = new QHBoxLayout;
+    buttonBar->addWidget(m_printerButton);
+    buttonBar->addStretch();
+    buttonBar->addWidget(m_closeButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttonBar);
+    layout->addWidget(BuildCompanyFrame());
+    layout->addWidget(m_backup, 1);
+
+    m_companySetup.Refresh();
+    m_startupSettings.Refresh();
+    LoadFields();
+    LoadPassword();
+    SetEnterOrder();
+    m_backup->SetBackupFolder(BackupPath());
+
+    connect(m_printerButton, &QPushButton::clicked, this, &SetupForm::OpenPrinterSetup);
+    connect(m_closeButton, &QPushButton::clicked, this, &SetupForm::SaveCompanySetup);
+    connect(m_backup, &BackupFrame::applicationMustEnd, this, &SetupForm::applicationMustEnd);
+    m_backup->setBeforeBackup([this] { SaveBoundFields(); });
+    connect(qApp, &QApplication::focusChanged, this, &SetupForm::FocusChanged);
+    resize(sizeFromTwips(6600, 8400));
+}
+
+QLineEdit* SetupForm::AddField(const QString& controlName, DataConnection& connection,
+                               const QString& fieldName, int maxLength)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(controlName);
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    m_bound.append({edit, &connection, fieldName});
+    return edit;
+}
+
+QWidget* SetupForm::BuildCompanyFrame()
+{
+    auto* frame = new QGroupBox(this);
+    auto* form = new QFormLayout(frame);
+    const auto row = [form](const QString& label, QWidget* field) { form->addRow(label, field); };
+    DataConnection& ledger = m_companySetup;
+    row(QStringLiteral("Company"), AddField(QStringLiteral("CompanyName"), m_startupSettings,
+                                            QStringLiteral("Company Name"), 50));
+    row(QStringLiteral("Address"),
+        AddField(QStringLiteral("CompanyAddress1"), ledger, QStringLiteral("Address Line 1"), 50));
+    row(QString(),
+        AddField(QStringLiteral("CompanyAddress2"), ledger, QStringLiteral("Address Line 2"), 50));
+    row(QStringLiteral("City"),
+        AddField(QStringLiteral("CompanyCity"), ledger, QStringLiteral("City"), 50));
+    row(QStringLiteral("State"),
+        AddField(QStringLiteral("CompanyState"), ledger, QStringLiteral("State"), 3));
+    row(QStringLiteral("Zip"),
+        AddField(QStringLiteral("CompanyZip"), ledger, QStringLiteral("Zip"), 10));
+    QLineEdit* phone = AddField(QStringLiteral("CompanyPhone"), ledger, QStringLiteral("Phone"), 0);
+    phone->setInputMask(PhoneMask);
+    row(QStringLiteral("Phone"), phone);
+    row(QStringLiteral("Federal Tax ID#"),
+        AddField(QStringLiteral("FedTaxId"), ledger, QStringLiteral("Federal Tax ID#"), 50));
+    row(QStringLiteral("State Tax ID#"),
+        AddField(QStringLiteral("StateTaxId"), ledger, QStringLiteral("State Tax ID#"), 50));
+    m_passwordTxt = new QLineEdit(this);
+    m_passwordTxt->setObjectName(QStringLiteral("PasswordTxt"));
+    m_passwordTxt->setEchoMode(QLineEdit::Password);
+    m_passwordTxt->setMaxLength(PasswordMaxLength);
+    row(QStringLiteral("Password"), m_passwordTxt);
+    row(QStringLiteral("Tax Year"),
+        AddField(QStringLiteral("TaxYear"), m_startupSettings, QStringLiteral("Tax Year"), 4));
+    return frame;
+}
+
+QLineEdit* SetupForm::field(const QString& controlName) const
+{
+    if (controlName == m_passwordTxt->objectName())
+        return m_passwordTxt;
+    for (const BoundField& bound : m_bound)
+        if (bound.edit->objectName() == controlName)
+            return bound.edit;
+    return nullptr;
+}
+
+void SetupForm::LoadFields()
+{
+    for (const BoundField& bound : std::as_const(m_bound))
+        bound.edit->setText(bound.connection->recordset().Text(bound.field));
+}
+
+void SetupForm::LoadPassword()
+{
+    m_storedPassword = StartupPassword::Read(m_context.folder);
+    m_passwordTxt->setText(m_storedPassword.isEmpty() ? QString() : StartupPassword::Placeholder());
+}
+
+void SetupForm::SetEnterOrder()
+{
+    const QStringList order{QStringLiteral("CompanyName"),     QStringLiteral("CompanyAddress1"),
+                            QStringLiteral("CompanyAddress2"), QStringLiteral("CompanyCity"),
+                            QStringLiteral("CompanyState"),    QStringLiteral("CompanyZip"),
+                            QStringLiteral("CompanyPhone"),    QStringLiteral("FedTaxId"),
+                            QStringLiteral("StateTaxId")};
+    for (const QString& name : order)
+        field(name)->installEventFilter(this);
+}
+
+bool SetupForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter walks the particulars and comes back round to the first address line.
+            static const QHash<QString, QString> next{
+                {QStringLiteral("CompanyName"), QStringLiteral("CompanyAddress1")},
+                {QStringLiteral("CompanyAddress1"), QStringLiteral("CompanyAddress2")},
+                {QStringLiteral("CompanyAddress2"), QStringLiteral("CompanyCity")},
+                {QStringLiteral("CompanyCity"), QStringLiteral("CompanyState")},
+                {QStringLiteral("CompanyState"), QStringLiteral("CompanyZip")},
+                {QStringLiteral("CompanyZip"), QStringLiteral("CompanyPhone")},
+                {QStringLiteral("CompanyPhone"), QStringLiteral("FedTaxId")},
+                {QStringLiteral("FedTaxId"), QStringLiteral("StateTaxId")},
+                {QStringLiteral("StateTaxId"), QStringLiteral("CompanyAddress1")}};
+            if (QLineEdit* target = field(next.value(watched->objectName()))) {
+                target->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString SetupForm::FieldText(const QLineEdit* edit)
+{
+    // An empty masked field reads as its literals alone, "() -": that is no number at all.
+    if (!edit->inputMask().isEmpty() && std::none_of(edit->text().cbegin(), edit->text().cend(),
+                                                     [](QChar c) { return c.isDigit(); }))
+        return QString();
+    return edit->text();
+}
+
+void SetupForm::SaveBoundFields()
+{
+    for (DataConnection* connection : {&m_companySetup, &m_startupSettings}) {
+        QList<QLineEdit*> changed;
+        for (const BoundField& bound : std::as_const(m_bound))
+            if (bound.connection == connection && bound.edit->isModified())
+                changed << bound.edit;
+        if (changed.isEmpty())
+            continue;
+        try {
+            // Re-read first: the row may have been written by others since the window opened,
+            // and the workspace may have been closed (a new ledger file is made that way).
+            connection->Refresh();
+            Recordset& row = connection->recordset();
+            row.Edit();
+            for (const BoundField& bound : std::as_const(m_bound))
+                if (changed.contains(bound.edit))
+                    row.SetValue(bound.field, FieldText(bound.edit));
+            row.Update();
+            for (QLineEdit* edit : std::as_const(changed))
+                edit->setModified(false);
+        } catch (const EngineError& error) {
+            m_boxes.show(error.description());
+        }
+    }
+}
+
+void SetupForm::SaveCompanySetup()
+{
+    const QString typed = m_passwordTxt->text();
+    const bool placeholderKept =
+        !m_storedPassword.isEmpty() && typed == StartupPassword::Placeholder();
+    const bool edited = m_passwordTxt->isModified() && !placeholderKept;
+    try {
+        StartupPassword::Write(m_context.folder,
+                               StartupPassword::ValueToStore(m_storedPassword, edited, typed));
+    } catch (const EngineError& error) {
+        // The user must not leave believing a password was set: say so and stay open.
+        m_boxes.show(error.description());
+        return;
+    }
+    close();
+}
+
+void SetupForm::OpenPrinterSetup()
+{
+    PrinterSetup::shared().OpenPageSetup(this);
+}
+
+QString SetupForm::BackupPath()
+{
+    try {
+        return m_companySetup.recordset().Text(QStringLiteral("BackupPath"));
+    } catch (const EngineError&) {
+        return QString();
+    }
+}
+
+void SetupForm::FocusChanged(QWidget* old, QWidget* now)
+{
+    // The backup lists go back to their start each time the user comes to this window from
+    // another window of the program; coming back from this window's own message boxes and
+    // dialogs keeps what the user chose.
+    if (!old || !now || now->window() != this || old->window() == this)
+        return;
+    const QWidget* from = old->window();
+    if (qobject_cast<const QDialog*>(from) && from->parentWidget() &&
+        from->parentWidget()->window() == this)
+        return;
+    m_backup->SetBackupFolder(BackupPath());
+}
+
+void SetupForm::closeEvent(QCloseEvent* event)
+{
+    SaveBoundFields();
+    QWidget::closeEvent(event);
+}
+
+void SetupForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    // Centred across the screen, and 600 twips below its middle.
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = frameGeometry().size();
+        move(area.left() + (area.width() - size.width()) / 2,
+             area.top() + (area.height() - size.height()) / 2 + fromTwips(600));
+    }
+}
+
+} // namespace tavrel

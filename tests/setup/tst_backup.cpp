@@ -1,0 +1,263 @@
+#include "AppContext.h"
+#include "BackupFrame.h"
+#include "DBEngine.h"
+#include "Database.h"
+#include "EngineError.h"
+#include "LedgerBackup.h"
+#include "ScriptedMessageBoxes.h"
+#include "StoredFileName.h"
+#include "TestFolder.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+class BackupTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        TestFolder folder;
+        AppContext context;
+        ScriptedMessageBoxes boxes;
+
+        Fixture()
+        {
+            context.folder = folder.path();
+            context.LedgerFileName = folder.makeLedger("Acme", "2004");
+            execSql(context.ledgerPath(),
+                    "INSERT INTO \"Jan Income\" (\"Day\", \"Description\", \"Account Number\", "
+                    "\"Income Amount\", \"Post Date\") VALUES (3, 'Fees', 70, 1250000, "
+                    "'2004-01-03')");
+        }
+        QByteArray ledgerDigest() const
+        {
+            QFile file(context.ledgerPath());
+            file.open(QIODevice::ReadOnly);
+            return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+        }
+    };
+
+    static QStringList everything(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+private slots:
+    void cleanup() { DBEngine::CloseWorkspace(); }
+
+    void destinationJoinsWithOneSeparator_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("root") << "/"
+                              << "/Acme 2004 Ledger.mdb";
+        QTest::newRow("folder") << "/media/usb"
+                                << "/media/usb/Acme 2004 Ledger.mdb";
+        QTest::newRow("folder with separator") << "/media/usb/"
+                                               << "/media/usb/Acme 2004 Ledger.mdb";
+    }
+
+    void destinationJoinsWithOneSeparator()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        QCOMPARE(LedgerBackup::DestinationPath(folder, "\\Acme 2004 Ledger.mdb"), expected);
+        QCOMPARE(LedgerBackup::CompletionMessage(folder).split("\r\n"),
+                 (QStringList{"Database backup and compacting Completed.",
+                              "Data files were copied to...", folder, "",
+                              "Tavrel must now be restarted."}));
+    }
+
+    void sourceFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("same text") << "";
+        QTest::newRow("trailing separator") << "/";
+        QTest::newRow("through a link") << "link";
+    }
+
+    void sourceFolderIsRefused()
+    {
+        QFETCH(QString, spelling);
+        Fixture f;
+        QTemporaryDir links;
+        QString destination = f.folder.path() + spelling;
+        if (spelling == "link") {
+            destination = links.path() + "/data";
+            QVERIFY(QFile::link(f.folder.path(), destination));
+        }
+        auto held = DBEngine::OpenDatabase(f.context.ledgerPath());
+        const QStringList before = everything(f.folder.path());
+        const QByteArray digest = f.ledgerDigest();
+        BackupFrame frame(f.context, f.boxes);
+        QSignalSpy ended(&frame, &BackupFrame::applicationMustEnd);
+        frame.setDestinationFolder(destination);
+        frame.StartButton()->click();
+
+        QCOMPARE(f.boxes.texts(), QStringList{"Cannot copy files into the source folder!"});
+        QCOMPARE(f.boxes.shown()[0].icon, MsgIcon::Critical);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(held->isOpen());
+        QCOMPARE(everything(f.folder.path()), before);
+        QCOMPARE(f.ledgerDigest(), digest);
+    }
+
+    void backupReplacesASameNamedFile()
+    {
+        Fixture f;
+        QTemporaryDir usb;
+        const QString target = usb.path() + "/Acme 2004 Ledger.mdb";
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("last week's copy");
+        }
+        const QByteArray digest = f.ledgerDigest();
+        BackupFrame frame(f.context, f.boxes);
+        QSignalSpy ended(&frame, &BackupFrame::applicationMustEnd);
+        frame.setDestinationFolder(usb.path());
+        QVERIFY(frame.BackupProgressBar()->isHidden());
+        frame.StartButton()->click();
+
+        QCOMPARE(f.boxes.texts(), QStringList{LedgerBackup::CompletionMessage(usb.path())});
+        QCOMPARE(f.boxes.shown()[0].icon, MsgIcon::Information);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(everything(usb.path()), QStringList{"Acme 2004 Ledger.mdb"});
+        QCOMPARE(queryRows(target, "SELECT \"Description\", \"Income Amount\" FROM \"Jan Income\""),
+                 (QList<QVariantList>{{"Fees", 1250000}}));
+        QCOMPARE(queryValue(target, "SELECT count(*) FROM \"Chart Of Accounts\"").toInt(), 85);
+        QCOMPARE(f.ledgerDigest(), digest);
+        QVERIFY(!DBEngine::isOpen(f.context.ledgerPath()));
+        QVERIFY(frame.BackupProgressBar()->isHidden());
+        QVERIFY(frame.copylabel2()->isHidden());
+        QVERIFY(!frame.StartButton()->isHidden());
+    }
+
+    void failedCopyLeavesNoPartialFile_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder not writable")
+            << "read-only"
+            << "Data files our in use by another user.  Have all users exit Tavrel and try "
+               "backup again.";
+        QTest::newRow("name taken by a folder") << "folder"
+                                                << "10 ";
+    }
+
+    void failedCopyLeavesNoPartialFile()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, message);
+        Fixture f;
+        QTemporaryDir usb;
+        QString destination = usb.path();
+        if (obstacle == "read-only") {
+            QVERIFY(
+                QFile::setPermissions(destination, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            // The superuser writes into any folder; sysfs refuses new files even to it.
+            if (QFile probe(destination + "/probe"); probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                destination = "/sys";
+            }
+        } else {
+            QVERIFY(QDir(destination).mkdir("Acme 2004 Ledger.mdb"));
+        }
+        const QStringList before = everything(destination);
+        BackupFrame frame(f.context, f.boxes);
+        QSignalSpy ended(&frame, &BackupFrame::applicationMustEnd);
+        frame.setDestinationFolder(destination);
+        frame.StartButton()->click();
+
+        QCOMPARE(f.boxes.shown().size(), 1);
+        QVERIFY2(f.boxes.lastText().startsWith(message), qPrintable(f.boxes.lastText()));
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(everything(destination), before);
+        QVERIFY(!DBEngine::isOpen(f.context.ledgerPath()));
+        QVERIFY(frame.BackupProgressBar()->isHidden());
+        QFile::setPermissions(usb.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+    }
+
+    void failuresAreClassified_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("disk full") << SQLITE_FULL << int(LedgerBackup::Failure::DiskFull);
+        QTest::newRow("permission") << SQLITE_PERM << int(LedgerBackup::Failure::InUse);
+        QTest::newRow("cannot open") << SQLITE_CANTOPEN << int(LedgerBackup::Failure::InUse);
+        QTest::newRow("busy") << SQLITE_BUSY << int(LedgerBackup::Failure::InUse);
+        QTest::newRow("held by another user")
+            << EngineError::ExclusivelyLocked << int(LedgerBackup::Failure::InUse);
+        QTest::newRow("write error") << SQLITE_IOERR_WRITE << int(LedgerBackup::Failure::Other);
+        QTest::newRow("damaged") << SQLITE_CORRUPT << int(LedgerBackup::Failure::Other);
+    }
+
+    void failuresAreClassified()
+    {
+        QFETCH(int, number);
+        QFETCH(int, failure);
+        QCOMPARE(int(LedgerBackup::Classify(EngineError(number, "x"))), failure);
+    }
+
+    void listsStartOnTheStoredFolderOrHome_data()
+    {
+        QTest::addColumn<QString>("backupPath");
+        QTest::addColumn<bool>("usesIt");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("stored folder") << "*" << true;
+        QTest::newRow("missing folder") << "c:\\" << false;
+    }
+
+    void listsStartOnTheStoredFolderOrHome()
+    {
+        QFETCH(QString, backupPath);
+        QFETCH(bool, usesIt);
+        Fixture f;
+        QTemporaryDir stored;
+        if (backupPath == "*")
+            backupPath = stored.path();
+        BackupFrame frame(f.context, f.boxes);
+        frame.SetBackupFolder(backupPath);
+        const QString expected = usesIt ? stored.path() : QDir::homePath();
+        QCOMPARE(frame.destinationFolder(), QDir::cleanPath(expected));
+        const QString drive = QStorageInfo(expected).rootPath();
+        QCOMPARE(frame.Drive1()->currentData().toString(), drive);
+        QCOMPARE(frame.PreviousDrive(), drive);
+        QVERIFY(f.boxes.shown().isEmpty());
+    }
+
+    void driveNotReadyKeepsTheDriveBefore()
+    {
+        Fixture f;
+        QTemporaryDir stored;
+        BackupFrame frame(f.context, f.boxes);
+        frame.SetBackupFolder(stored.path());
+        const QString before = frame.Drive1()->currentData().toString();
+        frame.ChooseDrive(stored.path() + "/no disk here");
+
+        QCOMPARE(f.boxes.texts(), QStringList{"Destination Drive Not Ready!"});
+        QCOMPARE(f.boxes.shown()[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(frame.Drive1()->currentData().toString(), before);
+        QCOMPARE(frame.destinationFolder(), QDir::cleanPath(stored.path()));
+    }
+};
+
+QTEST_MAIN(BackupTest)
+#include "tst_backup.moc"

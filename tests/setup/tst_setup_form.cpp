@@ -1,0 +1,240 @@
+#include "AppContext.h"
+#include "DBEngine.h"
+#include "PasswordVerifier.h"
+#include "PrinterSetup.h"
+#include "ScriptedMessageBoxes.h"
+#include "SetupForm.h"
+#include "StartupPassword.h"
+#include "StoredFileName.h"
+#include "TestFolder.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+class SetupFormTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        TestFolder folder;
+        AppContext context;
+        ScriptedMessageBoxes boxes;
+        QString ledger;
+        QString startup;
+        QString defaultLedger;
+
+        Fixture()
+        {
+            context.folder = folder.path();
+            context.LedgerFileName = folder.makeLedger("Acme", "2004");
+            ledger = context.ledgerPath();
+            startup = folder.file(StoredFileName::Startup());
+            defaultLedger = folder.file(StoredFileName::DefaultLedger());
+        }
+        void setStoredPassword(const QVariant& value)
+        {
+            execSql(defaultLedger, "UPDATE \"Company Setup\" SET \"Password\" = ?1", {value});
+        }
+        QString storedPassword() const
+        {
+            return queryValue(defaultLedger, "SELECT \"Password\" FROM \"Company Setup\"")
+                .toString();
+        }
+    };
+
+    static void retype(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+private slots:
+    void cleanup() { DBEngine::CloseWorkspace(); }
+
+    void showsTheStoredValues()
+    {
+        Fixture f;
+        execSql(f.ledger, "UPDATE \"Company Setup\" SET \"City\" = 'Leeds', \"Phone\" = "
+                          "'(555) 123-4567', \"Federal Tax ID#\" = NULL");
+        f.setStoredPassword(MakePasswordVerifier("secret"));
+        SetupForm form(f.context, f.boxes);
+        QCOMPARE(form.windowTitle(), QString("Setup & Utilities"));
+        QCOMPARE(form.field("CompanyName")->text(), QString("Acme"));
+        QCOMPARE(form.field("TaxYear")->text(), QString("2004"));
+        QCOMPARE(form.field("CompanyCity")->text(), QString("Leeds"));
+        QCOMPARE(form.field("CompanyPhone")->text(), QString("(555) 123-4567"));
+        QCOMPARE(form.field("FedTaxId")->text(), QString());
+        QCOMPARE(form.PasswordTxt()->text(), StartupPassword::Placeholder());
+        QCOMPARE(form.PasswordTxt()->echoMode(), QLineEdit::Password);
+        QCOMPARE(form.PasswordTxt()->maxLength(), PasswordMaxLength);
+
+        f.setStoredPassword(QVariant());
+        SetupForm unset(f.context, f.boxes);
+        QCOMPARE(unset.PasswordTxt()->text(), QString());
+    }
+
+    void fieldsAreWrittenBackOnClose_data()
+    {
+        QTest::addColumn<bool>("saveButton");
+        QTest::newRow("close box") << false;
+        QTest::newRow("Save and Close") << true;
+    }
+
+    void fieldsAreWrittenBackOnClose()
+    {
+        QFETCH(bool, saveButton);
+        Fixture f;
+        const QString verifier = MakePasswordVerifier("secret");
+        f.setStoredPassword(verifier);
+        SetupForm form(f.context, f.boxes);
+        form.show();
+        const QList<std::pair<QString, QString>> typed{
+            {"CompanyName", "Acme Tools"},  {"CompanyAddress1", "1 High St"},
+            {"CompanyAddress2", "Unit 4"},  {"CompanyCity", "Leeds"},
+            {"CompanyState", "WYK"},        {"CompanyZip", "LS1 4AB"},
+            {"CompanyPhone", "5551234567"}, {"FedTaxId", "12-345"},
+            {"StateTaxId", "S-99"},         {"TaxYear", "2006"}};
+        for (const auto& [control, text] : typed)
+            retype(form.field(control), text);
+
+        if (saveButton)
+            form.CloseButton()->click();
+        else
+            form.close();
+
+        QVERIFY(!form.isVisible());
+        QVERIFY(f.boxes.shown().isEmpty());
+        const auto row = queryRows(f.ledger, "SELECT \"Address Line 1\", \"Address Line 2\", "
+                                             "\"City\", \"State\", \"Zip\", \"Phone\", "
+                                             "\"Federal Tax ID#\", \"State Tax ID#\", "
+                                             "\"Company Name\", \"Tax Year\" "
+                                             "FROM \"Company Setup\"");
+        QCOMPARE(row.value(0), (QVariantList{"1 High St", "Unit 4", "Leeds", "WYK", "LS1 4AB",
+                                             "(555) 123-4567", "12-345", "S-99", "Acme", "2004"}));
+        const auto startup = queryRows(f.startup, "SELECT \"Company Name\", \"Tax Year\", "
+                                                  "\"Ledger Data Base Name\" FROM \"Startup\"");
+        QCOMPARE(startup.value(0), (QVariantList{"Acme Tools", "2006", "\\Acme 2004 Ledger.mdb"}));
+        QCOMPARE(f.storedPassword(), verifier);
+    }
+
+    void untouchedFieldsAreLeftAlone()
+    {
+        Fixture f;
+        SetupForm form(f.context, f.boxes);
+        // Someone else renames the company meanwhile; closing without edits must not undo it.
+        execSql(f.startup, "UPDATE \"Startup\" SET \"Company Name\" = 'Opened Elsewhere'");
+        form.close();
+        QCOMPARE(queryValue(f.startup, "SELECT \"Company Name\" FROM \"Startup\"").toString(),
+                 QString("Opened Elsewhere"));
+        QCOMPARE(queryValue(f.ledger, "SELECT \"Phone\" FROM \"Company Setup\"").toString(),
+                 QString());
+    }
+
+    void passwordIsStoredAsVerifier_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("typed"); // "-" leaves the field as the window showed it
+        QTest::addColumn<bool>("saveButton");
+        QTest::addColumn<QString>("accepted"); // empty: no password afterwards
+        QTest::addColumn<QString>("refused");
+
+        const QString verifier = MakePasswordVerifier("secret");
+        QTest::newRow("placeholder kept") << QVariant(verifier) << "-" << true << "SeCrEt"
+                                          << "x";
+        QTest::newRow("cleared") << QVariant(verifier) << "" << true << ""
+                                 << "secret";
+        QTest::newRow("new password") << QVariant() << "Sesame" << true << "sesame"
+                                      << "secret";
+        QTest::newRow("changed password") << QVariant(verifier) << "Open" << true << "OPEN"
+                                          << "secret";
+        QTest::newRow("legacy clear text replaced")
+            << QVariant("Hunter2") << "-" << true << "hunter2"
+            << "Hunter3";
+        QTest::newRow("close box keeps it") << QVariant(verifier) << "Other" << false << "secret"
+                                            << "other";
+    }
+
+    void passwordIsStoredAsVerifier()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, saveButton);
+        QFETCH(QString, accepted);
+        QFETCH(QString, refused);
+        Fixture f;
+        f.setStoredPassword(stored);
+        SetupForm form(f.context, f.boxes);
+        form.show();
+        if (typed != "-")
+            retype(form.PasswordTxt(), typed);
+        if (saveButton)
+            form.CloseButton()->click();
+        else
+            form.close();
+
+        const QString after = f.storedPassword();
+        if (accepted.isEmpty()) {
+            QVERIFY(after.isEmpty());
+            return;
+        }
+        QVERIFY2(IsPasswordVerifier(after), qPrintable(after));
+        QVERIFY(CheckPassword(accepted, after));
+        QVERIFY(!CheckPassword(refused, after));
+        QVERIFY(!after.contains(accepted, Qt::CaseInsensitive));
+    }
+
+    void enterMovesThroughTheParticulars()
+    {
+        Fixture f;
+        SetupForm form(f.context, f.boxes);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.field("CompanyName")->setFocus();
+        QTest::keyClicks(form.field("CompanyPhone"), "55");
+        const QStringList order{"CompanyAddress1", "CompanyAddress2", "CompanyCity",
+                                "CompanyState",    "CompanyZip",      "CompanyPhone",
+                                "FedTaxId",        "StateTaxId",      "CompanyAddress1"};
+        for (const QString& expected : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget()->objectName(), expected);
+        }
+        form.PasswordTxt()->setFocus();
+        QTest::keyClick(form.PasswordTxt(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), form.PasswordTxt());
+    }
+
+    void printerSetupIsSharedWithLaterPrintouts()
+    {
+        PrinterSetup::shared().reset();
+        Fixture f;
+        SetupForm form(f.context, f.boxes);
+        form.show();
+        QCOMPARE(form.SSCommand1()->text(), QString("&Printer Setup"));
+        form.SSCommand1()->click();
+        auto* dialog = form.findChild<QPageSetupDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        dialog->printer()->setPageOrientation(QPageLayout::Landscape);
+        dialog->accept();
+
+        QVERIFY(PrinterSetup::shared().isChosen());
+        QPrinter preview;
+        QCOMPARE(preview.pageLayout().orientation(), QPageLayout::Portrait);
+        PrinterSetup::shared().applyTo(preview);
+        QCOMPARE(preview.pageLayout().orientation(), QPageLayout::Landscape);
+        PrinterSetup::shared().reset();
+    }
+};
+
+QTEST_MAIN(SetupFormTest)
+#include "tst_setup_form.moc"
