@@ -1,6 +1,7 @@
 #include "DBEngine.h"
 
 #include "Database.h"
+#include "DatabaseSalvage.h"
 #include "EngineError.h"
 #include "Statement.h"
 
@@ -123,6 +124,15 @@ void CompactDatabase(const QString& source, const QString& destination)
     try {
         db->execute(QStringLiteral("VACUUM INTO ?1"), {temp});
         syncFile(temp);
+        {
+            auto copy = Database::open(temp);
+            if (const QStringList problems = DatabaseSalvage::integrityProblems(*copy);
+                !problems.isEmpty())
+                throw EngineError(SQLITE_CORRUPT,
+                                  QStringLiteral("The compacted copy of \"%1\" failed its check "
+                                                 "(%2); the file was left as it was.")
+                                      .arg(db->displayName(), problems.first()));
+        }
         renameNoReplace(temp, destination);
     } catch (...) {
         QFile::remove(temp);
@@ -133,18 +143,63 @@ void CompactDatabase(const QString& source, const QString& destination)
 void RepairDatabase(const QString& path)
 {
     auto db = OpenDatabase(path);
-    Statement check(*db, QStringLiteral("PRAGMA integrity_check"));
-    check.bind({});
-    QStringList problems;
-    while (check.step()) {
-        const QString line = check.column(0).toString();
-        if (line != u"ok")
-            problems << line;
-    }
-    if (!problems.isEmpty())
+    if (const QStringList problems = DatabaseSalvage::integrityProblems(*db); !problems.isEmpty())
         throw EngineError(SQLITE_CORRUPT, QStringLiteral("The file \"%1\" is damaged (%2).")
                                               .arg(db->displayName(), problems.first()));
     db->execute(QStringLiteral("REINDEX"));
+}
+
+std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayout& layout)
+{
+    std::shared_ptr<Database> db;
+    try {
+        db = OpenDatabase(path);
+    } catch (const EngineError& e) {
+        if ((e.number() & 0xff) != SQLITE_CORRUPT)
+            throw;
+        throw EngineError(SQLITE_CORRUPT,
+                          QStringLiteral("The file \"%1\" is damaged beyond repair: its list of "
+                                         "tables cannot be read. It was left as it is.")
+                              .arg(QFileInfo(path).fileName()));
+    }
+    // The write lock keeps other programs out between the check and the rebuilt indexes.
+    db->begin();
+    bool sound = false;
+    try {
+        sound = DatabaseSalvage::integrityProblems(*db).isEmpty();
+        if (sound) {
+            db->execute(QStringLiteral("REINDEX"));
+            db->commit();
+        }
+    } catch (...) {
+        db->rollback();
+        throw;
+    }
+    if (sound)
+        return std::nullopt;
+    db->rollback();
+    return DatabaseSalvage::salvage(*db, layout);
+}
+
+void replaceKeepingPrevious(const QString& file, const QString& replacement,
+                            const QString& previous)
+{
+    const QByteArray from = QFile::encodeName(file);
+    if (::link(from.constData(), QFile::encodeName(previous).constData()) != 0) {
+        if (errno == EEXIST)
+            throw EngineError(EngineError::AlreadyExists,
+                              QStringLiteral("The file \"%1\" already exists.")
+                                  .arg(QFileInfo(previous).fileName()));
+        raiseErrno(QStringLiteral("Keeping the previous version of"), file);
+    }
+    syncFolder(QFileInfo(file).absolutePath());
+    if (::rename(QFile::encodeName(replacement).constData(), from.constData()) != 0) {
+        const int err = errno;
+        ::unlink(QFile::encodeName(previous).constData());
+        errno = err;
+        raiseErrno(QStringLiteral("Replacing"), file);
+    }
+    syncFolder(QFileInfo(file).absolutePath());
 }
 
 } // namespace tavrel::DBEngine

@@ -3,10 +3,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tavrel {
 
 class Database;
+struct FileLayout;
+struct SalvageResult;
 
 // The process's database engine: one connection per file, shared by every window that opens it,
 // and the file-level operations that need all connections closed.
@@ -23,12 +26,24 @@ void CloseWorkspace();
 bool isOpen(const QString& path);
 
 // Writes a compacted copy of `source` to `destination`, which must not exist. The copy is made
-// under a temporary name in the destination's folder, flushed to disk, and only then given its
-// name, so `destination` is either absent or complete.
+// under a temporary name in the destination's folder, flushed to disk, passed through SQLite's
+// integrity check, and only then given its name, so `destination` is either absent or a
+// complete, sound copy.
 void CompactDatabase(const QString& source, const QString& destination);
 // Checks `path` and rebuilds its indexes. A file that fails SQLite's integrity check raises
 // EngineError (SQLITE_CORRUPT) and is left as it is.
 void RepairDatabase(const QString& path);
+// Repairs a data file of `layout` in place. A file that passes SQLite's integrity check has its
+// indexes rebuilt and the result is empty. A damaged file is salvaged (see DatabaseSalvage): the
+// result says where the damaged original was kept and which rows could not be read. A file that
+// is not a database, or whose table list cannot be read, raises EngineError and is left as it is.
+std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayout& layout);
+
+// Puts `replacement` in the place of `file` and keeps the old `file` as `previous`, which must
+// not exist. At every moment `file` names either the old or the new content: the old one is
+// linked to `previous` first and `replacement` is then renamed over it in one step.
+void replaceKeepingPrevious(const QString& file, const QString& replacement,
+                            const QString& previous);
 
 // Flushes a written file and its folder entry to disk.
 void syncFile(const QString& path);

@@ -1,0 +1,77 @@
+#include "AppFolderLock.h"
+
+#include "EngineError.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace tavrel {
+
+AppFolderLock::AppFolderLock(QString folder) : m_folder(std::move(folder)) {}
+
+AppFolderLock::~AppFolderLock()
+{
+    unlock();
+}
+
+QString AppFolderLock::fileName()
+{
+    return QStringLiteral(".tavrel.lock");
+}
+
+QString AppFolderLock::path() const
+{
+    return QDir(m_folder).filePath(fileName());
+}
+
+bool AppFolderLock::tryLock(Mode mode)
+{
+    if (m_fd < 0) {
+        m_fd = ::open(QFile::encodeName(path()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            const int err = errno;
+            throw EngineError(SQLITE_CANTOPEN,
+                              QStringLiteral("The application folder \"%1\" cannot be locked: %2")
+                                  .arg(QDir::toNativeSeparators(m_folder),
+                                       QString::fromLocal8Bit(std::strerror(err))));
+        }
+    }
+    int rc;
+    do
+        rc = ::flock(m_fd, (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        if (errno != EWOULDBLOCK) {
+            const int err = errno;
+            throw EngineError(SQLITE_IOERR,
+                              QStringLiteral("The application folder \"%1\" cannot be locked: %2")
+                                  .arg(QDir::toNativeSeparators(m_folder),
+                                       QString::fromLocal8Bit(std::strerror(err))));
+        }
+        // flock() may drop a lock it failed to convert, so a refusal leaves none held.
+        unlock();
+        return false;
+    }
+    m_locked = true;
+    return true;
+}
+
+void AppFolderLock::unlock()
+{
+    if (m_fd < 0)
+        return;
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
+    m_locked = false;
+}
+
+} // namespace tavrel

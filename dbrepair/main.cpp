@@ -1,0 +1,18 @@
+#include "DataFileUtilities.h"
+#include "Form1.h"
+#include "MessageBoxes.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("dbrepair"));
+    QApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));
+    tavrel::WidgetMessageBoxes boxes(tavrel::Form1::Title());
+    tavrel::DataFileUtilities utilities(QCoreApplication::applicationDirPath(), boxes);
+    tavrel::Form1 form(utilities, boxes);
+    QObject::connect(&form, &tavrel::Form1::exitRequested, &app, &QCoreApplication::exit);
+    form.show();
+    return app.exec();
+}

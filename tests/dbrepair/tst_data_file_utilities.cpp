@@ -1,0 +1,256 @@
+#include "AppFolderLock.h"
+#include "DBEngine.h"
+#include "DataFileUtilities.h"
+#include "Database.h"
+#include "Layouts.h"
+#include "RepairFixtures.h"
+#include "ScriptedMessageBoxes.h"
+#include "StoredFileName.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+class TestDataFileUtilities : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestFolder> folder;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<DataFileUtilities> utilities;
+
+    QString path(const char* name) const { return QDir(folder->path()).filePath(name); }
+    QStringList files() const
+    {
+        return QDir(folder->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<TestFolder>();
+        boxes.clear();
+        utilities = std::make_unique<DataFileUtilities>(folder->path(), boxes);
+    }
+    void cleanup()
+    {
+        DBEngine::CloseWorkspace();
+        Database::setBusyTimeout(5000);
+    }
+
+    void compactsTheFourFilesKeepingPreviousVersions()
+    {
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QString ledger = folder->file(stored);
+        // A compaction interrupted earlier left its work files behind.
+        for (const char* leftover : {"LedgerNew.mdb", "LedgerOld.mdb"}) {
+            QFile f(path(leftover));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("left over");
+        }
+        const auto before = snapshot(folder->path());
+        const QList<QVariantList> content = ledgerContent(ledger);
+        const qint64 size = QFileInfo(ledger).size();
+
+        QCOMPARE(utilities->ReadCurrentLedgerName(), stored);
+        QCOMPARE(utilities->CompactDatabase(), CompactResult::Compacted);
+        QCOMPARE(boxes.texts(), QStringList());
+
+        const auto after = snapshot(folder->path());
+        QCOMPARE(files(), QStringList({".tavrel.lock", "Accts Report.mdb", "Accts ReportOld.mdb",
+                                       "Acme 2004 Ledger.mdb", "Ledger.mdb", "LedgerOld.mdb",
+                                       "LedgerStartup.mdb", "LedgerStartupOld.mdb", "Reports.mdb",
+                                       "ReportsOld.mdb"}));
+        for (const auto& [name, previous] : {std::pair{"Acme 2004 Ledger.mdb", "LedgerOld.mdb"},
+                                             {"LedgerStartup.mdb", "LedgerStartupOld.mdb"},
+                                             {"Reports.mdb", "ReportsOld.mdb"},
+                                             {"Accts Report.mdb", "Accts ReportOld.mdb"}}) {
+            QCOMPARE(after.value(previous), before.value(name));
+            QCOMPARE(queryValue(path(name), "PRAGMA integrity_check").toString(), "ok");
+        }
+        QCOMPARE(ledgerContent(ledger), content);
+        QVERIFY(QFileInfo(ledger).size() < size);
+        QCOMPARE(after.value("Ledger.mdb"), before.value("Ledger.mdb"));
+        QCOMPARE(queryValue(ledger, "PRAGMA user_version").toInt(), Layouts::ledger().version);
+
+        // The next run replaces the previous versions with this run's.
+        QCOMPARE(utilities->CompactDatabase(), CompactResult::Compacted);
+        QCOMPARE(snapshot(folder->path()).value("LedgerOld.mdb"),
+                 after.value("Acme 2004 Ledger.mdb"));
+    }
+
+    void newLedgerNameCompactsNothing()
+    {
+        const auto before = snapshot(folder->path());
+        QCOMPARE(utilities->ReadCurrentLedgerName(), QStringLiteral("NEW"));
+        QCOMPARE(utilities->CompactDatabase(), CompactResult::NothingToDo);
+        QCOMPARE(snapshot(folder->path()), before);
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+
+    void missingReportsFileStopsAtIt()
+    {
+        makeLedgerWithEntries(*folder);
+        QVERIFY(QFile::remove(path("Reports.mdb")));
+        const auto before = snapshot(folder->path());
+
+        QCOMPARE(utilities->CompactDatabase(), CompactResult::Stopped);
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY2(boxes.lastText().contains("Reports.mdb"), qPrintable(boxes.lastText()));
+        QCOMPARE(boxes.shown().first().buttons, MsgButtons::Ok);
+        QCOMPARE(boxes.shown().first().icon, MsgIcon::None);
+
+        const auto after = snapshot(folder->path());
+        QCOMPARE(after.value("LedgerOld.mdb"), before.value("Acme 2004 Ledger.mdb"));
+        QCOMPARE(after.value("LedgerStartupOld.mdb"), before.value("LedgerStartup.mdb"));
+        QCOMPARE(after.value("Accts Report.mdb"), before.value("Accts Report.mdb"));
+        QVERIFY(!after.contains("Accts ReportOld.mdb"));
+        QVERIFY(!after.contains("ReportsOld.mdb"));
+        for (const QString& name : after.keys())
+            QVERIFY2(!name.contains("New"), qPrintable(name));
+    }
+
+    void folderLockBetweenProcesses()
+    {
+        {
+            LockHolder ledger(folder->path(), AppFolderLock::Mode::Shared);
+            QVERIFY(ledger.holds());
+            AppFolderLock second(folder->path());
+            QVERIFY(second.tryLock(AppFolderLock::Mode::Shared));
+            second.unlock();
+            AppFolderLock repair(folder->path());
+            QVERIFY(!repair.tryLock(AppFolderLock::Mode::Exclusive));
+            QVERIFY(!repair.isLocked());
+        }
+        AppFolderLock repair(folder->path());
+        QVERIFY(repair.tryLock(AppFolderLock::Mode::Exclusive));
+        LockHolder ledger(folder->path(), AppFolderLock::Mode::Shared);
+        QVERIFY(!ledger.holds());
+    }
+
+    void runningLedgerRefusesBothProcedures()
+    {
+        const QString stored = makeLedgerWithEntries(*folder);
+        LockHolder ledger(folder->path(), AppFolderLock::Mode::Shared);
+        QVERIFY(ledger.holds());
+        const auto before = snapshot(folder->path());
+
+        QCOMPARE(utilities->CompactDatabase(), CompactResult::Stopped);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Stopped);
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY2(boxes.lastText().contains("in use by Tavrel"), qPrintable(boxes.lastText()));
+        QCOMPARE(snapshot(folder->path()), before);
+    }
+
+    void repairOfSoundFilesKeepsThem()
+    {
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QList<QVariantList> content = ledgerContent(folder->file(stored));
+        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Repaired);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(ledgerContent(folder->file(stored)), content);
+        for (const QString& name : files())
+            QVERIFY2(!name.contains("damaged"), qPrintable(name));
+    }
+
+    void salvagesEveryReadableRowOfADamagedLedger()
+    {
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QString ledger = folder->file(stored);
+        execSql(ledger, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                        "WHERE i < 3000) INSERT INTO \"Jul Income\" SELECT i % 28 + 1, "
+                        "printf('entry %05d with a longer description', i), 70 + i % 10, i * 100, "
+                        "'2004-07-01' FROM n");
+        const QList<QVariantList> july =
+            queryRows(ledger, "SELECT rowid, * FROM \"Jul Income\" ORDER BY rowid");
+        const QList<QVariantList> content = ledgerContent(ledger);
+        const qint64 lost = damageLeafPages(ledger, "Jul Income", 2);
+        QVERIFY(lost > 0);
+        const QByteArray damaged = snapshot(folder->path()).value(QFileInfo(ledger).fileName());
+
+        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Repaired);
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.lastText(),
+                 QString("The file \"Acme 2004 Ledger.mdb\" was damaged. It has been rebuilt from "
+                         "every row that could still be read. Rows that could not be read: up to "
+                         "%1 rows of \"Jul Income\". The damaged file is kept as "
+                         "\"Acme 2004 Ledger.mdb.damaged\".")
+                     .arg(lost));
+
+        QCOMPARE(queryValue(ledger, "PRAGMA integrity_check").toString(), "ok");
+        QCOMPARE(snapshot(folder->path()).value("Acme 2004 Ledger.mdb.damaged"), damaged);
+        // Every row outside the damaged pages is back, unchanged and in its place.
+        const QList<QVariantList> salvaged =
+            queryRows(ledger, "SELECT rowid, * FROM \"Jul Income\" ORDER BY rowid");
+        QCOMPARE(salvaged.size(), july.size() - lost);
+        qsizetype i = 0;
+        for (const QVariantList& row : salvaged) {
+            while (i < july.size() && july.at(i).first() != row.first())
+                ++i;
+            QVERIFY(i < july.size());
+            QCOMPARE(row, july.at(i));
+        }
+        QList<QVariantList> others = ledgerContent(ledger), expected = content;
+        const auto isJuly = [](const QVariantList& r) { return r.first() == "Jul Income"; };
+        others.removeIf(isJuly);
+        expected.removeIf(isJuly);
+        QCOMPARE(others, expected);
+        QCOMPARE(queryValue(ledger, "PRAGMA user_version").toInt(), Layouts::ledger().version);
+        QCOMPARE(
+            queryValue(ledger, "SELECT count(*) FROM sqlite_master WHERE type = 'index'").toInt(),
+            1);
+    }
+
+    void fileThatIsNotADatabaseIsReportedNotReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text") << QByteArray("these are not the reports\n").repeated(200)
+                              << "not a Tavrel data file";
+        QTest::newRow("table list damaged") << QByteArray() << "damaged beyond repair";
+    }
+    void fileThatIsNotADatabaseIsReportedNotReplaced()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        const QString stored = makeLedgerWithEntries(*folder);
+        QFile reports(path("Reports.mdb"));
+        if (content.isEmpty()) {
+            // The table list starts on page 1, after the file header.
+            QVERIFY(reports.open(QIODevice::ReadWrite));
+            reports.seek(100);
+            reports.write(QByteArray(3000, '\x5a'));
+        } else {
+            QVERIFY(reports.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            reports.write(content);
+        }
+        reports.close();
+        const auto before = snapshot(folder->path());
+
+        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Stopped);
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY2(boxes.lastText().contains(expected), qPrintable(boxes.lastText()));
+        const auto after = snapshot(folder->path());
+        QCOMPARE(after.value("Reports.mdb"), before.value("Reports.mdb"));
+        QCOMPARE(after.value("Accts Report.mdb"), before.value("Accts Report.mdb"));
+        QVERIFY(!after.contains("Reports.mdb.damaged"));
+    }
+
+    void ledgerNameOutsideTheFolderIsRefused()
+    {
+        const auto before = snapshot(folder->path());
+        QCOMPARE(utilities->RepairDataFiles("\\..\\Other Ledger.mdb"), RepairResult::Stopped);
+        QVERIFY2(boxes.lastText().contains("not a file of the application folder"),
+                 qPrintable(boxes.lastText()));
+        QCOMPARE(snapshot(folder->path()).size(), before.size() + 1); // the lock file
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataFileUtilities)
+#include "tst_data_file_utilities.moc"
