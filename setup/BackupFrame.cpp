@@ -5,18 +5,18 @@
 #include "EngineError.h"
 #include "LedgerBackup.h"
 #include "MessageBoxes.h"
+#include "Twips.h"
 #include "WaitCursor.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStorageInfo>
-#include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -37,8 +37,7 @@ QString DriveOf(const QString& folder)
 
 BackupFrame::BackupFrame(AppContext& context, MessageBoxes& boxes, QWidget* parent)
     : QGroupBox(QStringLiteral("Backup Data Files"), parent), m_context(context), m_boxes(boxes),
-      m_drive1(new QComboBox(this)), m_dir1(new QTreeView(this)),
-      m_folders(new QFileSystemModel(this)),
+      m_drive1(new QComboBox(this)), m_dir1(new QTreeWidget(this)),
       m_startButton(new QPushButton(QStringLiteral("&Backup Database"), this)),
       m_progress(new QProgressBar(this)),
       m_copyLabel2(new QLabel(QStringLiteral("Copying files..."), this))
@@ -51,12 +50,11 @@ BackupFrame::BackupFrame(AppContext& context, MessageBoxes& boxes, QWidget* pare
 
     m_drive1->setObjectName(QStringLiteral("Drive1"));
     m_dir1->setObjectName(QStringLiteral("Dir1"));
-    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_folders->setReadOnly(true);
-    m_dir1->setModel(m_folders);
-    for (int column = 1; column < m_folders->columnCount(); ++column)
-        m_dir1->hideColumn(column);
+    m_dir1->setColumnCount(1);
     m_dir1->header()->hide();
+    m_dir1->setRootIsDecorated(false);
+    m_dir1->setItemsExpandable(false);
+    m_dir1->setMinimumHeight(fromTwips(2400));
     m_startButton->setObjectName(QStringLiteral("StartButton"));
     m_startButton->setToolTip(
         QStringLiteral("Makes a backup copy of your data and then compacts your database."));
@@ -78,11 +76,12 @@ BackupFrame::BackupFrame(AppContext& context, MessageBoxes& boxes, QWidget* pare
     FillDriveList();
     connect(m_drive1, &QComboBox::activated, this,
             [this](int row) { ChooseDrive(m_drive1->itemData(row).toString()); });
-    connect(m_dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    m_folder = m_folders->filePath(current);
-            });
+    connect(m_dir1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            m_folder = item->data(0, Qt::UserRole).toString();
+    });
+    connect(m_dir1, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { ShowFolder(item->data(0, Qt::UserRole).toString()); });
     connect(m_startButton, &QPushButton::clicked, this, &BackupFrame::BackupLedgerFile);
 }
 
@@ -118,13 +117,36 @@ void BackupFrame::setDestinationFolder(const QString& folder)
 {
     const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     const QString drive = DriveOf(path);
-    m_folders->setRootPath(drive);
-    m_dir1->setRootIndex(m_folders->index(drive));
-    const QModelIndex current = m_folders->index(path);
-    m_dir1->setCurrentIndex(current);
-    m_dir1->scrollTo(current);
-    m_folder = path;
+    ShowFolder(path);
     ShowDrive(drive);
+}
+
+void BackupFrame::ShowFolder(const QString& folder)
+{
+    const QString drive = DriveOf(folder);
+    QStringList chain{folder};
+    for (QDir up(folder); up.absolutePath() != drive && up.cdUp();)
+        chain.prepend(up.absolutePath());
+    if (chain.first() != drive)
+        chain.prepend(drive);
+
+    m_dir1->clear();
+    QTreeWidgetItem* open = nullptr;
+    for (const QString& path : std::as_const(chain)) {
+        const QString name = path == drive ? QDir::toNativeSeparators(drive) : QDir(path).dirName();
+        open = open ? new QTreeWidgetItem(open, {name}) : new QTreeWidgetItem(m_dir1, {name});
+        open->setData(0, Qt::UserRole, path);
+        open->setExpanded(true);
+    }
+    const auto subfolders = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                                       QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& sub : subfolders)
+        (new QTreeWidgetItem(open, {sub.fileName()}))
+            ->setData(0, Qt::UserRole, sub.absoluteFilePath());
+    m_dir1->expandAll();
+    m_dir1->setCurrentItem(open);
+    m_dir1->scrollToItem(open);
+    m_folder = folder;
 }
 
 void BackupFrame::SetBackupFolder(const QString& backupPath)

@@ -5,11 +5,11 @@
 #include <functional>
 
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tavrel {
 
@@ -18,6 +18,10 @@ class MessageBoxes;
 
 // The "Backup Data Files" frame of the setup window: a drive list (the mounted volumes), a folder
 // list on the chosen drive, and the button that copies the current ledger file there.
+//
+// The folder list shows, like the platform lists it stands for, the chain of folders from the
+// drive's root down to the open folder and the open folder's subfolders; a double click (or
+// Enter) opens a folder, and the selected folder is where the copy goes.
 //
 // A backup closes every database of the program before it copies, so once it has reached the
 // copy the program cannot go on: applicationMustEnd() is emitted then, whether the copy worked
@@ -48,7 +52,7 @@ public:
     QString PreviousDrive() const { return m_previousDrive; }
 
     QComboBox* Drive1() const { return m_drive1; }
-    QTreeView* Dir1() const { return m_dir1; }
+    QTreeWidget* Dir1() const { return m_dir1; }
     QPushButton* StartButton() const { return m_startButton; }
     QProgressBar* BackupProgressBar() const { return m_progress; }
     QLabel* copylabel2() const { return m_copyLabel2; }
@@ -58,6 +62,7 @@ signals:
 
 private:
     void FillDriveList();
+    void ShowFolder(const QString& folder);
     void ShowDrive(const QString& rootPath);
     void ShowProgress(int value);
     void EndProgress();
@@ -69,8 +74,7 @@ private:
     QString m_folder;
     QString m_previousDrive;
     QComboBox* m_drive1;
-    QTreeView* m_dir1;
-    QFileSystemModel* m_folders;
+    QTreeWidget* m_dir1;
     QPushButton* m_startButton;
     QProgressBar* m_progress;
     QLabel* m_copyLabel2;

@@ -178,11 +178,12 @@ bool SetupForm::eventFilter(QObject* watched, QEvent* event)
 
 QString SetupForm::FieldText(const QLineEdit* edit)
 {
+    const QString text = edit->text();
     // An empty masked field reads as its literals alone, "() -": that is no number at all.
-    if (!edit->inputMask().isEmpty() && std::none_of(edit->text().cbegin(), edit->text().cend(),
-                                                     [](QChar c) { return c.isDigit(); }))
+    if (!edit->inputMask().isEmpty() &&
+        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }))
         return QString();
-    return edit->text();
+    return text;
 }
 
 void SetupForm::SaveBoundFields()

@@ -19,6 +19,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <sqlite3.h>
 
@@ -241,6 +242,29 @@ private slots:
         QCOMPARE(frame.Drive1()->currentData().toString(), drive);
         QCOMPARE(frame.PreviousDrive(), drive);
         QVERIFY(f.boxes.shown().isEmpty());
+    }
+
+    void folderListOpensFolders()
+    {
+        Fixture f;
+        QTemporaryDir usb;
+        QVERIFY(QDir(usb.path()).mkpath("b/inner"));
+        QVERIFY(QDir(usb.path()).mkpath("A"));
+        BackupFrame frame(f.context, f.boxes);
+        frame.SetBackupFolder(usb.path());
+        QTreeWidgetItem* open = frame.Dir1()->currentItem();
+        QVERIFY(open);
+        QCOMPARE(open->text(0), QDir(usb.path()).dirName());
+        QCOMPARE(frame.Dir1()->topLevelItem(0)->text(0), QStorageInfo(usb.path()).rootPath());
+        QCOMPARE(open->childCount(), 2);
+        QCOMPARE(open->child(0)->text(0), QString("A"));
+        QCOMPARE(open->child(1)->text(0), QString("b"));
+
+        frame.Dir1()->setCurrentItem(open->child(0));
+        QCOMPARE(frame.destinationFolder(), usb.path() + "/A");
+        emit frame.Dir1()->itemActivated(open->child(1), 0);
+        QCOMPARE(frame.destinationFolder(), usb.path() + "/b");
+        QCOMPARE(frame.Dir1()->currentItem()->child(0)->text(0), QString("inner"));
     }
 
     void driveNotReadyKeepsTheDriveBefore()

@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "BackupFrame.h"
 #include "DBEngine.h"
 #include "PasswordVerifier.h"
 #include "PrinterSetup.h"
@@ -9,10 +10,13 @@
 #include "TestFolder.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tavrel;
@@ -211,6 +215,42 @@ private slots:
         form.PasswordTxt()->setFocus();
         QTest::keyClick(form.PasswordTxt(), Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), form.PasswordTxt());
+    }
+
+    void comingBackResetsTheBackupLists()
+    {
+        Fixture f;
+        QTemporaryDir stored;
+        execSql(f.ledger, "UPDATE \"Company Setup\" SET \"BackupPath\" = ?1", {stored.path()});
+        SetupForm form(f.context, f.boxes);
+        QLineEdit mainWindow;
+        mainWindow.show();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.field("CompanyCity")->setFocus();
+        QCOMPARE(form.backup()->destinationFolder(), QDir::cleanPath(stored.path()));
+        form.backup()->setDestinationFolder(QDir::tempPath());
+
+        // Back from one of its own message boxes: the user's choice stays.
+        {
+            QDialog box(&form);
+            QLineEdit inBox(&box);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+            inBox.setFocus();
+            box.hide();
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+        }
+        QCOMPARE(form.backup()->destinationFolder(), QDir::cleanPath(QDir::tempPath()));
+
+        // Back from another window of the program: the lists start again.
+        mainWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+        mainWindow.setFocus();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.backup()->destinationFolder(), QDir::cleanPath(stored.path()));
     }
 
     void printerSetupIsSharedWithLaterPrintouts()
