@@ -1,0 +1,35 @@
+#include "ReportControl.h"
+
+#include "ReportData.h"
+#include "ReportPreview.h"
+#include "ReportTemplate.h"
+
+namespace tavrel {
+
+ReportControl::ReportControl(QString folder, MessageBoxes& messages, QWidget* previewParent)
+    : m_folder(std::move(folder)), m_messages(messages), m_previewParent(previewParent)
+{
+}
+
+ReportPreview* ReportControl::preview() const
+{
+    return m_preview;
+}
+
+void ReportControl::Run()
+{
+    ReportTemplate tpl = ReportTemplate::load(m_reportFileName);
+    ReportData data = ReportData::load(tpl, m_folder);
+    auto* preview = new ReportPreview(std::move(tpl), std::move(data), m_messages, m_previewParent);
+    preview->setWindowTitle(m_title);
+    if (m_placement.isValid())
+    {
+        preview->resize(m_placement.size());
+        preview->move(m_placement.topLeft());
+    }
+    preview->show();
+    preview->raise();
+    m_preview = preview;
+}
+
+} // namespace tavrel

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QLineF>
+#include <QPageLayout>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+namespace tavrel {
+
+// A laid-out report: pages of lines, each line a row of cells, in points (1/72 inch) from the
+// top left corner of the page's printable area. The painter draws it on any device; tests read
+// it to see what a printed page holds.
+struct ReportCell
+{
+    QString text;
+    double x = 0;
+    double width = 0;
+    bool alignRight = false;
+};
+
+struct ReportLine
+{
+    enum class Kind {
+        Title,
+        Subtitle,
+        PageHeader,
+        ColumnHeader,
+        GroupHeader,
+        Detail,
+        Empty,
+        GroupFooter,
+        ReportTotal,
+        PageFooter,
+    };
+
+    Kind kind = Kind::Detail;
+    double y = 0;
+    double height = 0;
+    double fontSize = 9;
+    bool bold = false;
+    QList<ReportCell> cells;
+    QList<QLineF> rules; // underlines and overlines, in page coordinates
+
+    // The cells' texts, those that are not empty, joined by one blank.
+    QString text() const;
+};
+
+struct ReportPage
+{
+    QList<ReportLine> lines;
+
+    QStringList texts() const;
+    QList<const ReportLine*> linesOf(ReportLine::Kind kind) const;
+};
+
+struct ReportDocument
+{
+    QString title;
+    QPageLayout pageLayout; // paper, orientation and margins it was laid out for
+    QSizeF pageSize;        // the printable area, in points
+    QList<ReportPage> pages;
+};
+
+} // namespace tavrel

@@ -1,0 +1,390 @@
+#include "ReportLayout.h"
+
+#include "ReportData.h"
+#include "ReportError.h"
+#include "ReportTemplate.h"
+
+#include <QHash>
+#include <QRect>
+#include <QLocale>
+
+#include <stdexcept>
+
+namespace tavrel::ReportLayout {
+
+namespace {
+
+using Kind = ReportLine::Kind;
+
+constexpr double columnGap = 8;
+constexpr double footerHeight = 18;
+
+struct LineStyle
+{
+    double fontSize;
+    bool bold;
+    double height;
+};
+
+LineStyle styleOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Title: return {15, true, 22};
+    case Kind::Subtitle: return {11, false, 16};
+    case Kind::PageHeader: return {9, false, 13};
+    case Kind::ColumnHeader: return {9, true, 16};
+    case Kind::GroupHeader: return {10, true, 19};
+    case Kind::Detail: return {9, false, 12.5};
+    case Kind::Empty: return {9, false, 8};
+    case Kind::GroupFooter: return {9, true, 18};
+    case Kind::ReportTotal: return {10, true, 17};
+    case Kind::PageFooter: return {8, false, 12};
+    }
+    return {9, false, 12};
+}
+
+struct OpenGroup
+{
+    QString header;
+    QString footer;
+    QVariant key;
+    QHash<int, Currency> sums;
+    int details = 0;
+    QString emptyText;
+};
+
+class Layouter
+{
+public:
+    Layouter(const ReportTemplate& tpl, const ReportData& data, QSizeF printable, QDate today)
+        : m_tpl(tpl), m_data(data), m_size(printable), m_today(today)
+    {
+        double weights = 0;
+        for (const auto& c : tpl.columns)
+            weights += c.width;
+        const double usable = printable.width() - columnGap * double(tpl.columns.size() - 1);
+        double x = 0;
+        for (const auto& c : tpl.columns) {
+            const double w = usable * c.width / weights;
+            m_columnX << x;
+            m_columnWidth << w;
+            m_fieldIndex << data.indexOf(c.field);
+            x += w + columnGap;
+        }
+        for (const auto& g : tpl.groups)
+            m_groupField << data.indexOf(g.field);
+        m_doc.title = tpl.pageHeader.isEmpty() ? tpl.name : resolve(tpl.pageHeader[0].text, {});
+        m_doc.pageSize = printable;
+    }
+
+    ReportDocument run()
+    {
+        startPage();
+        for (const QVariantList& row : m_data.rows)
+            addRow(row);
+        closeGroups(0);
+        addTotals();
+        finishPages();
+        return std::move(m_doc);
+    }
+
+private:
+    QString fieldText(const QString& name, const QVariantList* row) const
+    {
+        if (name.startsWith(QStringLiteral("info:")))
+            return m_data.info.value(name.mid(5)).toString();
+        if (name == u"today")
+            return m_today.toString(m_tpl.datePattern);
+        if (!row)
+            return {};
+        const int i = m_data.indexOf(name);
+        if (i < 0)
+            return {};
+        const QVariant& v = row->at(i);
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return formatAmount(v.value<Currency>());
+        if (v.metaType() == QMetaType::fromType<QDate>())
+            return v.toDate().toString(m_tpl.datePattern);
+        return v.toString();
+    }
+
+    // Fills {Field}, {info:Field} and {today}; {page} and {pages} wait for the last page.
+    QString resolve(const QString& text, const QVariantList* row) const
+    {
+        QString out = text;
+        for (const QString& p : placeholdersOf(text))
+            if (p != u"page" && p != u"pages")
+                out.replace(u'{' + p + u'}', fieldText(p, row));
+        return out;
+    }
+
+    QString cellText(int column, const QVariantList& row) const
+    {
+        const int i = m_fieldIndex[column];
+        const QVariant& v = row.at(i);
+        if (!v.isValid())
+            return {};
+        switch (m_tpl.columns[column].format) {
+        case ReportTemplate::Format::Amount:
+            return formatAmount(v.metaType() == QMetaType::fromType<Currency>()
+                                    ? v.value<Currency>()
+                                    : Currency::fromStored(v.toLongLong()));
+        case ReportTemplate::Format::Date:
+            return v.metaType() == QMetaType::fromType<QDate>()
+                       ? v.toDate().toString(m_tpl.datePattern)
+                       : v.toString();
+        case ReportTemplate::Format::Integer: return QString::number(v.toLongLong());
+        case ReportTemplate::Format::Text: return v.toString();
+        }
+        return {};
+    }
+
+    ReportLine line(Kind kind) const
+    {
+        const LineStyle s = styleOf(kind);
+        ReportLine l;
+        l.kind = kind;
+        l.fontSize = s.fontSize;
+        l.bold = s.bold;
+        l.height = s.height;
+        return l;
+    }
+
+    ReportCell wholeWidth(const QString& text) const { return {text, 0, m_size.width(), false}; }
+
+    double bodyBottom() const { return m_size.height() - footerHeight; }
+
+    void place(ReportLine l)
+    {
+        l.y = m_y;
+        for (QLineF& r : l.rules)
+            r.translate(0, m_y);
+        m_y += l.height;
+        m_doc.pages.last().lines << l;
+    }
+
+    void startPage()
+    {
+        m_doc.pages.append(ReportPage{});
+        m_y = 0;
+        for (const auto& h : m_tpl.pageHeader) {
+            const Kind kind = h.style == ReportTemplate::Style::Title      ? Kind::Title
+                              : h.style == ReportTemplate::Style::Subtitle ? Kind::Subtitle
+                                                                           : Kind::PageHeader;
+            ReportLine l = line(kind);
+            l.cells << wholeWidth(resolve(h.text, nullptr));
+            place(l);
+        }
+        place(line(Kind::Empty));
+        ReportLine headings = line(Kind::ColumnHeader);
+        for (int c = 0; c < m_tpl.columns.size(); ++c)
+            headings.cells << ReportCell{m_tpl.columns[c].caption, m_columnX[c],
+                                         m_columnWidth[c], m_tpl.columns[c].alignRight};
+        headings.rules << QLineF(0, headings.height - 3, m_size.width(), headings.height - 3);
+        place(headings);
+        for (const OpenGroup& g : std::as_const(m_open))
+            place(groupHeader(g.header + QStringLiteral(" (continued)")));
+    }
+
+    // Starts a new page unless `height` more points fit on this one.
+    void ensure(double height)
+    {
+        if (m_y + height > bodyBottom() + 0.01)
+            startPage();
+    }
+
+    ReportLine groupHeader(const QString& text) const
+    {
+        ReportLine l = line(Kind::GroupHeader);
+        l.cells << wholeWidth(text);
+        return l;
+    }
+
+    bool isPlaceholder(const QVariantList& row) const
+    {
+        for (int i : m_fieldIndex)
+            if (row.at(i).isValid())
+                return false;
+        return true;
+    }
+
+    void addRow(const QVariantList& row)
+    {
+        int changed = int(m_open.size());
+        for (int g = 0; g < m_open.size(); ++g)
+            if (row.at(m_groupField[g]) != m_open[g].key) {
+                changed = g;
+                break;
+            }
+        closeGroups(changed);
+        const double detail = styleOf(Kind::Detail).height;
+        for (int g = int(m_open.size()); g < m_tpl.groups.size(); ++g) {
+            const auto& spec = m_tpl.groups[g];
+            OpenGroup open{resolve(spec.header, &row), resolve(spec.footer, &row),
+                           row.at(m_groupField[g]), {}, 0, resolve(spec.emptyText, &row)};
+            ensure(styleOf(Kind::GroupHeader).height + detail);
+            m_open << open;
+            if (!open.header.isEmpty())
+                place(groupHeader(open.header));
+        }
+        if (isPlaceholder(row))
+            return;
+        ensure(detail);
+        ReportLine l = line(Kind::Detail);
+        for (int c = 0; c < m_tpl.columns.size(); ++c) {
+            l.cells << ReportCell{cellText(c, row), m_columnX[c], m_columnWidth[c],
+                                  m_tpl.columns[c].alignRight};
+            if (m_tpl.columns[c].format == ReportTemplate::Format::Amount) {
+                const QVariant& v = row.at(m_fieldIndex[c]);
+                const Currency amount = v.isValid() ? v.value<Currency>() : Currency();
+                for (OpenGroup& g : m_open)
+                    g.sums[c] = add(g.sums.value(c), amount);
+                m_reportSums[c] = add(m_reportSums.value(c), amount);
+            }
+        }
+        for (OpenGroup& g : m_open)
+            ++g.details;
+        place(l);
+    }
+
+    static Currency add(Currency a, Currency b)
+    {
+        try {
+            return a + b;
+        } catch (const std::overflow_error&) {
+            throw ReportError(QStringLiteral("A total of the report is too large to be shown."));
+        }
+    }
+
+    // An amount line: a label, then amounts under their columns with a rule above each.
+    ReportLine amountLine(Kind kind, const QString& label, const QHash<int, Currency>& amounts,
+                          bool doubleRule) const
+    {
+        ReportLine l = line(kind);
+        double labelEnd = m_size.width();
+        for (auto it = amounts.begin(); it != amounts.end(); ++it)
+            labelEnd = std::min(labelEnd, m_columnX[it.key()] - columnGap);
+        l.cells << ReportCell{label, 0, std::max(labelEnd, 0.0), false};
+        for (auto it = amounts.begin(); it != amounts.end(); ++it) {
+            const double x = m_columnX[it.key()], w = m_columnWidth[it.key()];
+            l.cells << ReportCell{formatAmount(it.value()), x, w, true};
+            l.rules << QLineF(x + w * 0.25, 1, x + w, 1);
+            if (doubleRule)
+                l.rules << QLineF(x + w * 0.25, 3, x + w, 3);
+        }
+        return l;
+    }
+
+    void closeGroups(int downTo)
+    {
+        while (m_open.size() > downTo) {
+            const auto& spec = m_tpl.groups[m_open.size() - 1];
+            const bool showEmpty = m_open.last().details == 0 && !m_open.last().emptyText.isEmpty();
+            const bool showFooter = !m_open.last().footer.isEmpty();
+            // While the group is still open, so that a new page repeats its heading.
+            ensure((showEmpty ? styleOf(Kind::Detail).height : 0) +
+                   (showFooter ? styleOf(Kind::GroupFooter).height : 0));
+            const OpenGroup g = m_open.takeLast();
+            if (showEmpty) {
+                ReportLine l = line(Kind::Detail);
+                l.cells << wholeWidth(g.emptyText);
+                place(l);
+            }
+            if (showFooter) {
+                QHash<int, Currency> sums;
+                for (const QString& f : spec.sums)
+                    sums.insert(m_tpl.columnOf(f), g.sums.value(m_tpl.columnOf(f)));
+                place(amountLine(Kind::GroupFooter, g.footer, sums, false));
+            }
+        }
+    }
+
+    void addTotals()
+    {
+        bool first = true;
+        for (const auto& t : m_tpl.totals) {
+            Currency amount;
+            if (!t.sum.isEmpty()) {
+                amount = m_reportSums.value(m_tpl.columnOf(t.sum));
+            } else {
+                const QVariant v = m_data.info.value(t.info);
+                amount = v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>()
+                                                                         : Currency();
+            }
+            ensure(styleOf(Kind::ReportTotal).height);
+            place(amountLine(Kind::ReportTotal, resolve(t.label, nullptr),
+                             {{m_tpl.columnOf(t.column), amount}}, first));
+            first = false;
+        }
+    }
+
+    void finishPages()
+    {
+        const QString pages = QString::number(m_doc.pages.size());
+        for (int p = 0; p < m_doc.pages.size(); ++p) {
+            const QString page = QString::number(p + 1);
+            auto pageFields = [&](QString text) {
+                return text.replace(QStringLiteral("{pages}"), pages)
+                    .replace(QStringLiteral("{page}"), page);
+            };
+            ReportPage& pg = m_doc.pages[p];
+            for (ReportLine& l : pg.lines)
+                if (l.kind == Kind::Title || l.kind == Kind::Subtitle ||
+                    l.kind == Kind::PageHeader)
+                    for (ReportCell& c : l.cells)
+                        c.text = pageFields(c.text);
+            ReportLine f = line(Kind::PageFooter);
+            f.y = m_size.height() - f.height;
+            f.cells << ReportCell{pageFields(resolve(m_tpl.footerLeft, nullptr)), 0,
+                                  m_size.width() / 2, false};
+            f.cells << ReportCell{pageFields(resolve(m_tpl.footerRight, nullptr)),
+                                  m_size.width() / 2, m_size.width() / 2, true};
+            f.rules << QLineF(0, f.y - 2, m_size.width(), f.y - 2);
+            pg.lines << f;
+        }
+    }
+
+    const ReportTemplate& m_tpl;
+    const ReportData& m_data;
+    QSizeF m_size;
+    QDate m_today;
+    QList<double> m_columnX, m_columnWidth;
+    QList<int> m_fieldIndex, m_groupField;
+    QList<OpenGroup> m_open;
+    QHash<int, Currency> m_reportSums;
+    ReportDocument m_doc;
+    double m_y = 0;
+};
+
+} // namespace
+
+QString formatAmount(const Currency& amount)
+{
+    QString digits = amount.toString();
+    const bool negative = digits.startsWith(u'-');
+    if (negative)
+        digits.remove(0, 1);
+    const qsizetype point = digits.indexOf(u'.');
+    for (qsizetype i = (point < 0 ? digits.size() : point) - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return negative ? u'-' + digits : digits;
+}
+
+ReportDocument lay(const ReportTemplate& tpl, const ReportData& data, const QPageLayout& page,
+                   QDate today)
+{
+    ReportDocument doc = Layouter(tpl, data, page.paintRectPoints().size(), today).run();
+    doc.pageLayout = page;
+    return doc;
+}
+
+QPageLayout defaultPageLayout()
+{
+    const QPageSize::PageSizeId paper = QLocale().measurementSystem() == QLocale::MetricSystem
+                                            ? QPageSize::A4
+                                            : QPageSize::Letter;
+    return QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
+                       QPageLayout::Point);
+}
+
+} // namespace tavrel::ReportLayout

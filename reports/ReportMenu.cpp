@@ -1,0 +1,88 @@
+#include "ReportMenu.h"
+
+#include "AppContext.h"
+#include "EngineError.h"
+#include "MessageBoxes.h"
+#include "ReportError.h"
+#include "RptForm.h"
+#include "StagingTables.h"
+#include "StoredFileName.h"
+#include "WaitCursor.h"
+
+#include <QWidget>
+
+namespace tavrel {
+
+ReportMenu::ReportMenu(AppContext& context, MessageBoxes& messages, QWidget* parent)
+    : QObject(parent), m_context(context), m_messages(messages), m_parent(parent),
+      m_report(context.folder, messages, parent)
+{
+    m_report.setWindowPlacement(QRect(7, 110, 778, 449));
+}
+
+ReportMenu::~ReportMenu()
+{
+    delete m_form;
+}
+
+void ReportMenu::ExpenseReport()
+{
+    OpenPeriodReport(QStringLiteral("Expense Summary"));
+}
+
+void ReportMenu::IncomeReport()
+{
+    OpenPeriodReport(QStringLiteral("Income Summary"));
+}
+
+void ReportMenu::FinanceReport()
+{
+    OpenPeriodReport(QStringLiteral("Income Statement"));
+}
+
+void ReportMenu::UnloadReportWindow()
+{
+    // Deleted at once, not later: a window built next must not meet the old one.
+    delete m_form;
+}
+
+void ReportMenu::OpenPeriodReport(const QString& name)
+{
+    const QString reports = m_context.pathOf(StoredFileName::Reports());
+    try {
+        StagingTables::ClearStagingTable(reports, name);
+        StagingTables::ClearStagingTable(reports, QStringLiteral("Report Info"));
+    } catch (const EngineError& e) {
+        m_messages.show(e.description(), MsgButtons::Ok, MsgIcon::None);
+        return;
+    }
+    UnloadReportWindow();
+    m_context.ReportName = name;
+    m_form = new RptForm(m_context, m_messages, m_state, m_parent, m_parent);
+    m_form->setWindowTitle(name);
+    m_form->show();
+}
+
+void ReportMenu::ChartOfAccounts()
+{
+    QString failure;
+    {
+        WaitCursor wait;
+        UnloadReportWindow();
+        try {
+            StagingTables::StageChartOfAccounts(
+                m_context.ledgerPath(), m_context.pathOf(StoredFileName::AcctsReport()));
+            m_report.setReportFileName(m_context.pathOf(QStringLiteral("\\chart of accounts.rpt")));
+            m_report.setWindowTitle(QStringLiteral("Chart Of Accounts"));
+            m_report.Run();
+        } catch (const EngineError& e) {
+            failure = e.description();
+        } catch (const ReportError& e) {
+            failure = e.description();
+        }
+    }
+    if (!failure.isEmpty())
+        m_messages.show(failure, MsgButtons::Ok, MsgIcon::None);
+}
+
+} // namespace tavrel

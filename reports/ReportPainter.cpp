@@ -1,0 +1,115 @@
+#include "ReportPainter.h"
+
+#include "ReportDocument.h"
+#include "ReportError.h"
+
+#include <QSaveFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <map>
+
+namespace tavrel::ReportPainter {
+
+namespace {
+
+QFont reportFont(double pointSize, bool bold)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("Arial")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+void paintPage(QPainter& painter, const ReportPage& page)
+{
+    QPaintDevice* device = painter.device();
+    const double scale = device->logicalDpiX() / 72.0;
+    const double scaleY = device->logicalDpiY() / 72.0;
+    struct Face
+    {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    std::map<std::pair<double, bool>, Face> faces;
+    painter.save();
+    painter.setPen(QPen(Qt::black, 0.6 * scale));
+    for (const ReportLine& line : page.lines) {
+        auto it = faces.find({line.fontSize, line.bold});
+        if (it == faces.end()) {
+            const QFont f = reportFont(line.fontSize, line.bold);
+            it = faces.emplace(std::make_pair(line.fontSize, line.bold), Face{f, {f, device}})
+                     .first;
+        }
+        const Face& face = it->second;
+        painter.setFont(face.font);
+        const double baseline =
+            line.y * scaleY +
+            (line.height * scaleY + face.metrics.ascent() - face.metrics.descent()) / 2;
+        for (const ReportCell& cell : line.cells) {
+            if (cell.text.isEmpty())
+                continue;
+            const double width = cell.width * scale;
+            QString text = cell.text;
+            double advance = face.metrics.horizontalAdvance(text);
+            if (advance > width) {
+                text = face.metrics.elidedText(text, Qt::ElideRight, width);
+                advance = face.metrics.horizontalAdvance(text);
+            }
+            const double x = cell.x * scale + (cell.alignRight ? width - advance : 0);
+            painter.drawText(QPointF(x, baseline), text);
+        }
+        for (const QLineF& rule : line.rules)
+            painter.drawLine(QLineF(rule.x1() * scale, rule.y1() * scaleY, rule.x2() * scale,
+                                    rule.y2() * scaleY));
+    }
+    painter.restore();
+}
+
+bool paintDocument(const ReportDocument& doc, QPagedPaintDevice& device, int from, int to)
+{
+    const int first = from > 0 ? from - 1 : 0;
+    const int last =
+        to > 0 ? std::min<int>(to, int(doc.pages.size())) - 1 : int(doc.pages.size()) - 1;
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (int p = first; p <= last; ++p) {
+        if (p > first)
+            device.newPage();
+        paintPage(painter, doc.pages[p]);
+    }
+    return painter.end();
+}
+
+void writePdf(const ReportDocument& doc, const QString& path)
+{
+    // Written whole under a temporary name and only then put in place, so an existing file is
+    // replaced by a complete PDF or not at all.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written: %2.")
+                              .arg(QFileInfo(path).fileName(), file.errorString()));
+    bool painted = false;
+    {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(doc.title);
+        pdf.setCreator(QStringLiteral("Tavrel"));
+        pdf.setResolution(600);
+        pdf.setPageLayout(doc.pageLayout);
+        painted = paintDocument(doc, pdf);
+    }
+    if (!painted || !file.commit())
+        throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written: %2.")
+                              .arg(QFileInfo(path).fileName(), file.errorString()));
+}
+
+} // namespace tavrel::ReportPainter

@@ -1,0 +1,172 @@
+#include "ReportPreview.h"
+
+#include "MessageBoxes.h"
+#include "ReportError.h"
+#include "ReportLayout.h"
+#include "ReportPainter.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace tavrel {
+
+ReportPreview::ReportPreview(ReportTemplate tpl, ReportData data, MessageBoxes& messages,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window), m_tpl(std::move(tpl)), m_data(std::move(data)),
+      m_messages(messages), m_printer(QPrinter::HighResolution)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_doc = ReportLayout::lay(m_tpl, m_data, ReportLayout::defaultPageLayout());
+    m_printer.setPageLayout(m_doc.pageLayout);
+    m_printer.setDocName(m_doc.title);
+    m_view = new QPrintPreviewWidget(&m_printer, this);
+    connect(m_view, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter* printer) { ReportPainter::paintDocument(m_doc, *printer); });
+    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::showPageNumber);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar();
+    layout->addWidget(m_view);
+    m_view->fitToWidth();
+    m_view->updatePreview();
+}
+
+void ReportPreview::buildToolBar()
+{
+    auto* bar = new QToolBar(this);
+    layout()->addWidget(bar);
+    auto action = [&](const QString& text, const QKeySequence& key, auto slot) {
+        QAction* a = bar->addAction(text, this, slot);
+        a->setShortcut(key);
+        a->setToolTip(text + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) +
+                      u')');
+        return a;
+    };
+    action(tr("&Print..."), QKeySequence::Print, &ReportPreview::PrintReport);
+    action(tr("Page &Setup..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+           &ReportPreview::PageSetup);
+    action(tr("&Export PDF..."), QKeySequence(Qt::CTRL | Qt::Key_E), &ReportPreview::ExportPdf);
+    bar->addSeparator();
+    action(tr("First Page"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { setCurrentPage(1); });
+    action(tr("Previous Page"), QKeySequence(Qt::Key_PageUp),
+           [this] { setCurrentPage(currentPage() - 1); });
+    m_page = new QSpinBox(bar);
+    m_page->setAccessibleName(tr("Page"));
+    bar->addWidget(m_page);
+    m_pages = new QLabel(bar);
+    bar->addWidget(m_pages);
+    connect(m_page, &QSpinBox::valueChanged, this, [this](int p) {
+        if (p != currentPage())
+            setCurrentPage(p);
+    });
+    action(tr("Next Page"), QKeySequence(Qt::Key_PageDown),
+           [this] { setCurrentPage(currentPage() + 1); });
+    action(tr("Last Page"), QKeySequence(Qt::CTRL | Qt::Key_End),
+           [this] { setCurrentPage(pageCount()); });
+    bar->addSeparator();
+    action(tr("Zoom Out"), QKeySequence::ZoomOut, [this] { setZoomFactor(zoomFactor() / 1.25); });
+    m_zoom = new QComboBox(bar);
+    m_zoom->setAccessibleName(tr("Zoom"));
+    m_zoom->addItems({tr("Fit Width"), tr("Whole Page"), QStringLiteral("50%"),
+                      QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("150%"),
+                      QStringLiteral("200%")});
+    bar->addWidget(m_zoom);
+    connect(m_zoom, &QComboBox::activated, this, [this](int i) {
+        if (i == 0)
+            m_view->fitToWidth();
+        else if (i == 1)
+            m_view->fitInView();
+        else
+            m_view->setZoomFactor(m_zoom->itemText(i).chopped(1).toDouble() / 100);
+    });
+    action(tr("Zoom In"), QKeySequence::ZoomIn, [this] { setZoomFactor(zoomFactor() * 1.25); });
+    bar->addSeparator();
+    action(tr("&Close"), QKeySequence(Qt::Key_Escape), [this] { close(); });
+}
+
+void ReportPreview::showPageNumber()
+{
+    const QSignalBlocker block(m_page);
+    m_page->setRange(1, std::max(1, pageCount()));
+    m_page->setValue(currentPage());
+    m_pages->setText(tr(" of %1 ").arg(pageCount()));
+}
+
+int ReportPreview::currentPage() const
+{
+    return m_view->currentPage();
+}
+
+void ReportPreview::setCurrentPage(int page)
+{
+    m_view->setCurrentPage(std::clamp(page, 1, std::max(1, pageCount())));
+    showPageNumber();
+}
+
+double ReportPreview::zoomFactor() const
+{
+    return m_view->zoomFactor();
+}
+
+void ReportPreview::setZoomFactor(double factor)
+{
+    m_view->setZoomFactor(std::clamp(factor, 0.1, 8.0));
+}
+
+void ReportPreview::applyPageLayout(const QPageLayout& layout)
+{
+    m_doc = ReportLayout::lay(m_tpl, m_data, layout);
+    m_printer.setPageLayout(layout);
+    m_view->updatePreview();
+    showPageNumber();
+}
+
+void ReportPreview::exportPdfTo(const QString& path) const
+{
+    ReportPainter::writePdf(m_doc, path);
+}
+
+void ReportPreview::PrintReport()
+{
+    QPrintDialog dialog(&m_printer, this);
+    dialog.setMinMax(1, pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!ReportPainter::paintDocument(m_doc, m_printer, m_printer.fromPage(), m_printer.toPage()))
+        m_messages.show(tr("The report could not be sent to the printer \"%1\".")
+                            .arg(m_printer.printerName()));
+}
+
+void ReportPreview::PageSetup()
+{
+    QPageSetupDialog dialog(&m_printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        applyPageLayout(m_printer.pageLayout());
+}
+
+void ReportPreview::ExportPdf()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Export PDF"), QDir(folder).filePath(windowTitle() + QStringLiteral(".pdf")),
+        tr("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    try {
+        exportPdfTo(path);
+    } catch (const ReportError& e) {
+        m_messages.show(e.description());
+    }
+}
+
+} // namespace tavrel

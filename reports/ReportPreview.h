@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ReportData.h"
+#include "ReportDocument.h"
+#include "ReportTemplate.h"
+
+#include <QPrinter>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPrintPreviewWidget;
+class QSpinBox;
+
+namespace tavrel {
+
+class MessageBoxes;
+
+// The report engine's preview window: shows the laid-out pages, turns and zooms them, prints
+// through the platform's print dialog, changes the page setup (which lays the report out again)
+// and exports a PDF file.
+class ReportPreview : public QWidget
+{
+    Q_OBJECT
+public:
+    ReportPreview(ReportTemplate tpl, ReportData data, MessageBoxes& messages,
+                  QWidget* parent = nullptr);
+
+    const ReportDocument& document() const { return m_doc; }
+    int currentPage() const;
+    int pageCount() const { return int(m_doc.pages.size()); }
+    void setCurrentPage(int page);
+    double zoomFactor() const;
+    void setZoomFactor(double factor);
+
+    // Lays the report out again for another paper, orientation or margins.
+    void applyPageLayout(const QPageLayout& layout);
+    // Writes the pages to a PDF file. Throws ReportError.
+    void exportPdfTo(const QString& path) const;
+
+    void PrintReport();
+    void PageSetup();
+    void ExportPdf();
+
+private:
+    void buildToolBar();
+    void showPageNumber();
+
+    ReportTemplate m_tpl;
+    ReportData m_data;
+    MessageBoxes& m_messages;
+    ReportDocument m_doc;
+    QPrinter m_printer;
+    QPrintPreviewWidget* m_view = nullptr;
+    QSpinBox* m_page = nullptr;
+    QLabel* m_pages = nullptr;
+    QComboBox* m_zoom = nullptr;
+};
+
+} // namespace tavrel

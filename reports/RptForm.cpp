@@ -1,0 +1,199 @@
+#include "RptForm.h"
+
+#include "AppContext.h"
+#include "EngineError.h"
+#include "MessageBoxes.h"
+#include "MonthTableSet.h"
+#include "ReportError.h"
+#include "Twips.h"
+#include "WaitCursor.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace tavrel {
+
+namespace {
+
+const QString generateCaption = QStringLiteral("&Generate Report");
+
+QStringList monthNames(int from)
+{
+    QStringList names;
+    for (int m = from + 1; m <= 12; ++m)
+        names << MonthTableSet::of(MonthIndex(m)).longName;
+    return names;
+}
+
+} // namespace
+
+RptForm::RptForm(const AppContext& context, MessageBoxes& messages, ReportState& state,
+                 QWidget* previewParent, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_context(context), m_messages(messages), m_generator(context, state),
+      m_report(context.folder, messages, previewParent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Reports"));
+    setFixedSize(sizeFromTwips(6375, 1950));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xC0));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    buildControls();
+    // The report control's preview window, in pixels as the control takes it.
+    m_report.setWindowPlacement(QRect(7, 110, 778, 449));
+    m_generator.Load();
+    move(fromTwips(100), fromTwips(525));
+    m_blink.setInterval(400);
+    connect(&m_blink, &QTimer::timeout, this, [this] {
+        m_generate->setText(m_generate->text().isEmpty() ? QStringLiteral("Processing...")
+                                                         : QString());
+    });
+}
+
+void RptForm::buildControls()
+{
+    auto* frame = new QGroupBox(this);
+    frame->setGeometry(rectFromTwips(120, 120, 6135, 1695));
+    QFont bold = font();
+    bold.setBold(true);
+    auto label = [&](const QString& text, int left) {
+        auto* l = new QLabel(text, frame);
+        l->setFont(bold);
+        l->setGeometry(rectFromTwips(left, 360, 1575, 255));
+        return l;
+    };
+    QLabel* startLabel = label(QStringLiteral("Starting Month"), 240);
+    QLabel* endLabel = label(QStringLiteral("Ending Month"), 2160);
+    m_start = new QComboBox(frame);
+    m_start->setGeometry(rectFromTwips(120, 840, 1695, 330));
+    m_start->setAccessibleName(startLabel->text());
+    m_end = new QComboBox(frame);
+    m_end->setGeometry(rectFromTwips(2040, 840, 1695, 330));
+    m_end->setAccessibleName(endLabel->text());
+    m_generate = new QPushButton(generateCaption, frame);
+    m_generate->setGeometry(rectFromTwips(4080, 240, 1815, 555));
+    m_cancel = new QPushButton(QStringLiteral("&Cancel"), frame);
+    m_cancel->setGeometry(rectFromTwips(4080, 960, 1815, 555));
+    for (QComboBox* c : {m_start, m_end})
+        c->installEventFilter(this);
+    setTabOrder(m_start, m_end);
+    setTabOrder(m_end, m_generate);
+    setTabOrder(m_generate, m_cancel);
+    m_start->setFocus();
+    connect(m_generate, &QPushButton::clicked, this, &RptForm::GenReportButtonClick);
+    connect(m_cancel, &QPushButton::clicked, this, &RptForm::SSCommand1Click);
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this,
+            [this] {
+                if (m_cancel->isEnabled())
+                    SSCommand1Click();
+            });
+}
+
+bool RptForm::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* combo = qobject_cast<QComboBox*>(watched);
+    if (combo && event->type() == QEvent::FocusIn) {
+        // Coming back from the list's own popup, or the window being activated again, is not
+        // the user entering the list: the choice made stays. The first entry fills the list.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool entered = reason != Qt::PopupFocusReason &&
+                             (reason != Qt::ActiveWindowFocusReason || combo->count() == 0);
+        if (entered)
+            combo == m_start ? StartMonthComboGotFocus() : EndMonthComboGotFocus();
+    } else if (combo && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            (combo == m_start ? static_cast<QWidget*>(m_end) : m_generate)->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RptForm::StartMonthComboGotFocus()
+{
+    m_end->setCurrentIndex(-1);
+    m_start->clear();
+    m_start->addItems(monthNames(0));
+    if (m_start->isVisible())
+        m_start->showPopup();
+    m_start->setCurrentText(monthNames(0).first());
+}
+
+void RptForm::EndMonthComboGotFocus()
+{
+    m_end->clear();
+    const int p = std::max(0, m_start->currentIndex());
+    m_end->setMaxVisibleItems(12 - p);
+    m_end->addItems(monthNames(p));
+    m_end->setCurrentIndex(m_end->findText(m_start->currentText()));
+    if (m_end->isVisible())
+        m_end->showPopup();
+}
+
+void RptForm::showProcessing()
+{
+    m_cancel->setEnabled(false);
+    m_generate->setText(QStringLiteral("Processing..."));
+    m_blink.start();
+    m_generate->repaint();
+}
+
+void RptForm::GenReportButtonClick()
+{
+    showProcessing();
+    const QString start = m_start->currentText();
+    const QString end = m_end->currentText();
+    QString failure;
+    try {
+        WaitCursor wait;
+        const QString templateName = m_generator.Stage(m_context.ReportName, start, end);
+        PrintStagedReport(templateName, m_context.ReportName);
+        return;
+    } catch (const EngineError& e) {
+        failure = e.description();
+    } catch (const ReportError& e) {
+        failure = e.description();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    m_blink.stop();
+    m_messages.show(failure, MsgButtons::Ok, MsgIcon::None);
+    Unload();
+}
+
+void RptForm::PrintStagedReport(const QString& templateName, const QString& title)
+{
+    {
+        WaitCursor wait;
+        m_generator.Reports.Refresh();
+        m_report.setReportFileName(m_context.pathOf(templateName));
+        m_report.setWindowTitle(title);
+        m_report.Run();
+    }
+    m_blink.stop();
+    m_generate->setText(generateCaption);
+    m_cancel->setEnabled(true);
+    hide();
+}
+
+void RptForm::SSCommand1Click()
+{
+    Unload();
+}
+
+void RptForm::Unload()
+{
+    m_blink.stop();
+    close();
+}
+
+} // namespace tavrel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "PeriodReportGenerator.h"
+#include "ReportControl.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QComboBox;
+class QPushButton;
+
+namespace tavrel {
+
+struct AppContext;
+class MessageBoxes;
+struct ReportState;
+
+// The report window: the user picks a starting and an ending month for the period report named
+// by the context's ReportName (the window's caption) and presses "&Generate Report", which stages
+// the months and previews the report. Modeless beside the main window. It is built anew for every
+// report; what generation keeps across reports lives in the ReportState it is given.
+class RptForm : public QWidget
+{
+    Q_OBJECT
+public:
+    RptForm(const AppContext& context, MessageBoxes& messages, ReportState& state,
+            QWidget* previewParent, QWidget* parent = nullptr);
+
+    QComboBox* StartMonthCombo() const { return m_start; }
+    QComboBox* EndMonthCombo() const { return m_end; }
+    QPushButton* GenReportButton() const { return m_generate; }
+    QPushButton* SSCommand1() const { return m_cancel; }
+    ReportControl& CrystalReport1() { return m_report; }
+    PeriodReportGenerator& generator() { return m_generator; }
+    bool isBlinking() const { return m_blink.isActive(); }
+
+    // Refill the lists as the user enters them (also called by the focus events).
+    void StartMonthComboGotFocus();
+    void EndMonthComboGotFocus();
+    // Stages the chosen months and previews the report; a failure is shown with the engine's
+    // description and unloads the window.
+    void GenReportButtonClick();
+    void SSCommand1Click();
+    // Hands the staged data to the report control and hides the window, which stays loaded.
+    void PrintStagedReport(const QString& templateName, const QString& title);
+    // Closes the window for good; it is deleted once control returns to the event loop.
+    void Unload();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void showProcessing();
+
+    const AppContext& m_context;
+    MessageBoxes& m_messages;
+    PeriodReportGenerator m_generator;
+    ReportControl m_report;
+    QComboBox* m_start = nullptr;
+    QComboBox* m_end = nullptr;
+    QPushButton* m_generate = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QTimer m_blink;
+};
+
+} // namespace tavrel

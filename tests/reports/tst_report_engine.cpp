@@ -1,0 +1,267 @@
+#include "PeriodReportGenerator.h"
+#include "ReportData.h"
+#include "ReportError.h"
+#include "ReportFixture.h"
+#include "ReportLayout.h"
+#include "ReportPainter.h"
+#include "ReportPreview.h"
+#include "ReportTemplate.h"
+#include "ScriptedMessageBoxes.h"
+#include "StagingTables.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+namespace {
+
+using Kind = ReportLine::Kind;
+
+const QDate printed(2022, 6, 30);
+
+ReportDocument layShipped(const ReportFixture& f, const QString& name,
+                          const QPageLayout& page = ReportLayout::defaultPageLayout())
+{
+    const ReportTemplate tpl = ReportTemplate::load(QDir(f.folder.path()).filePath(name));
+    return ReportLayout::lay(tpl, ReportData::load(tpl, f.folder.path()), page, printed);
+}
+
+void stage(ReportFixture& f, const QString& report, const QString& start, const QString& end)
+{
+    const QString table = report;
+    StagingTables::ClearStagingTable(f.reports(), table);
+    StagingTables::ClearStagingTable(f.reports(), "Report Info");
+    ReportState state;
+    PeriodReportGenerator(f.context, state).Stage(report, start, end);
+}
+
+QString errorOf(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const ReportError& e) {
+        return e.description();
+    }
+    return {};
+}
+
+QStringList allTexts(const ReportDocument& doc)
+{
+    QStringList texts;
+    for (const ReportPage& p : doc.pages)
+        texts << p.texts();
+    return texts;
+}
+
+} // namespace
+
+class TestReportEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shippedTemplatesAreValid()
+    {
+        ReportFixture f;
+        for (const char* name : {"income month sort.rpt", "expense month sort.rpt",
+                                 "income statement.rpt", "chart of accounts.rpt"}) {
+            const ReportTemplate tpl =
+                ReportTemplate::load(QDir(f.folder.path()).filePath(QString::fromLatin1(name)));
+            QVERIFY(!tpl.columns.isEmpty());
+            ReportData::load(tpl, f.folder.path()); // every field it names is staged
+        }
+    }
+
+    void templateFaultsAreDescribed_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("message");
+        const QByteArray source = R"("source": {"file": "\\Reports.mdb", "table": "Income Summary"})";
+        QTest::newRow("not JSON") << QByteArray("{ \"source\": ") << "is not valid JSON";
+        QTest::newRow("no columns") << "{" + source + "}" << "\"columns\" must be a list";
+        QTest::newRow("file outside the folder")
+            << QByteArray(R"({"source": {"file": "\\..\\x.mdb", "table": "T"}, "columns": [{"field": "Day"}]})")
+            << "must name a file of the application folder";
+        QTest::newRow("unknown format")
+            << "{" + source + R"(, "columns": [{"field": "Day", "format": "roman"}]})"
+            << "the format \"roman\" is unknown";
+        QTest::newRow("total of a text column")
+            << "{" + source + R"(, "columns": [{"field": "Description"}], "totals": [{"label": "x", "sum": "Description"}]})"
+            << "which is not an amount column";
+        QTest::newRow("info without info table")
+            << "{" + source + R"(, "columns": [{"field": "Day"}], "pageHeader": [{"text": "{info:Date Range}"}]})"
+            << "\"info\" is not given";
+    }
+    void templateFaultsAreDescribed()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, message);
+        const QString error = errorOf([&] { ReportTemplate::parse(json, "x.rpt"); });
+        QVERIFY2(error.startsWith("The report template \"x.rpt\" cannot be used: "),
+                 qPrintable(error));
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    void missingTemplateOrStagedDataIsDescribed()
+    {
+        ReportFixture f;
+        QVERIFY(errorOf([&] { ReportTemplate::load(f.folder.path() + "/nothing.rpt"); })
+                    .contains("\"nothing.rpt\" is missing"));
+        const QByteArray noTable =
+            R"({"source": {"file": "\\Reports.mdb", "table": "Gone"}, "columns": [{"field": "Day"}]})";
+        QCOMPARE(errorOf([&] { ReportData::load(ReportTemplate::parse(noTable, "t.rpt"), f.folder.path()); }),
+                 "The report \"t.rpt\" cannot be run: the file \"Reports.mdb\" has no table \"Gone\".");
+        const QByteArray noField =
+            R"({"source": {"file": "\\Reports.mdb", "table": "Income Summary"}, "columns": [{"field": "Colour"}]})";
+        QVERIFY(errorOf([&] { ReportData::load(ReportTemplate::parse(noField, "t.rpt"), f.folder.path()); })
+                    .contains("has no field \"Colour\""));
+        const QByteArray noFile =
+            R"({"source": {"file": "\\Missing.mdb", "table": "T"}, "columns": [{"field": "Day"}]})";
+        QVERIFY(errorOf([&] { ReportData::load(ReportTemplate::parse(noFile, "t.rpt"), f.folder.path()); })
+                    .contains("Missing.mdb"));
+    }
+
+    void summaryGroupsByMonthWithTotals()
+    {
+        ReportFixture f;
+        f.postIncome(3, 4, "Consulting", 75, "1200.50");
+        f.postIncome(3, 9, "Interest", 80, "3.25");
+        f.postIncome(5, 1, "Rent received", 76, "800");
+        stage(f, "Income Summary", "March", "May");
+        const ReportDocument doc = layShipped(f, "income month sort.rpt");
+        QCOMPARE(doc.pages.size(), 1);
+        const ReportPage& page = doc.pages.first();
+        QCOMPARE(page.texts(),
+                 (QStringList{"Income Summary", "March - May, 2022", "",
+                              "Day Description Account Posted Amount", "March",
+                              "4 Consulting 75 03/01/2022 1,200.50",
+                              "9 Interest 80 03/01/2022 3.25", "Total March 1,203.75", "April",
+                              "No income entries", "Total April 0.00", "May",
+                              "1 Rent received 76 05/01/2022 800.00", "Total May 800.00",
+                              "Total Income for March - May, 2022 2,003.75",
+                              "Printed 06/30/2022 Page 1 of 1"}));
+        // Amounts stand right-aligned in their column, the same right edge on every line.
+        const ReportCell& amount = page.linesOf(Kind::Detail).first()->cells.last();
+        const ReportCell& total = page.linesOf(Kind::GroupFooter).first()->cells.last();
+        QVERIFY(amount.alignRight && total.alignRight);
+        QCOMPARE(amount.x + amount.width, total.x + total.width);
+    }
+
+    void incomeStatementShowsGroupsAndNetFigures()
+    {
+        ReportFixture f;
+        execSql(f.ledger(), "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = 'Sales' "
+                            "WHERE \"Account Number\" = 75");
+        f.postIncome(3, 4, "Consulting", 75, "1000");
+        f.postExpense(3, 5, "Rent", 5, "250.40");
+        f.postExpense(4, 5, "Gifts", 55, "20");
+        stage(f, "Income Statement", "March", "April");
+        const QStringList texts = layShipped(f, "income statement.rpt").pages.first().texts();
+        for (const char* expected :
+             {"Deductible Expenses", "Total Deductible Expenses 250.40",
+              "Total Non-Deductible Expenses 20.00", "75 Sales 1,000.00",
+              "Total Taxable Income 1,000.00", "Net Income 729.60", "Net Taxable Income 749.60",
+              "March - April, 2022"})
+            QVERIFY2(texts.contains(QString::fromLatin1(expected)),
+                     qPrintable(expected + (" not in: " + texts.join(" | "))));
+    }
+
+    void pageBreaksRepeatHeaders()
+    {
+        ReportFixture f;
+        for (int i = 1; i <= 150; ++i)
+            execSql(f.ledger(), "INSERT INTO \"Mar Income\" (\"Day\", \"Description\", "
+                                "\"Account Number\", \"Income Amount\") VALUES (?1, ?2, 75, 10000)",
+                    {i % 28 + 1, QString("Entry %1").arg(i)});
+        for (int i = 1; i <= 10; ++i)
+            execSql(f.ledger(), "INSERT INTO \"Apr Income\" (\"Day\", \"Description\", "
+                                "\"Account Number\", \"Income Amount\") VALUES (1, 'April', 75, 20000)");
+        stage(f, "Income Summary", "March", "April");
+        const ReportDocument doc = layShipped(f, "income month sort.rpt");
+        const qsizetype pages = doc.pages.size();
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+        int details = 0;
+        for (int p = 0; p < pages; ++p) {
+            const ReportPage& page = doc.pages[p];
+            QCOMPARE(page.lines[0].text(), "Income Summary");
+            QCOMPARE(page.linesOf(Kind::ColumnHeader).size(), 1);
+            QCOMPARE(page.lines.last().text(),
+                     QString("Printed 06/30/2022 Page %1 of %2").arg(p + 1).arg(pages));
+            details += int(page.linesOf(Kind::Detail).size());
+            for (const ReportLine& l : page.lines)
+                QVERIFY(l.y + l.height <= doc.pageSize.height() + 0.01);
+        }
+        QCOMPARE(details, 160);
+        QCOMPARE(doc.pages[1].linesOf(Kind::GroupHeader).first()->text(), "March (continued)");
+        const QStringList texts = allTexts(doc);
+        QVERIFY(texts.contains("Total March 150.00"));
+        QVERIFY(texts.contains("Total April 20.00"));
+        QVERIFY(texts.contains("Total Income for March - April, 2022 170.00"));
+        QCOMPARE(texts.count("March"), 1);
+
+        // Landscape holds fewer lines a page: laid out again, more pages, same figures.
+        QPageLayout landscape = doc.pageLayout;
+        landscape.setOrientation(QPageLayout::Landscape);
+        const ReportDocument wide = layShipped(f, "income month sort.rpt", landscape);
+        QVERIFY(wide.pages.size() > pages);
+        QVERIFY(allTexts(wide).contains("Total Income for March - April, 2022 170.00"));
+    }
+
+    void chartGroupsByCaption()
+    {
+        ReportFixture f;
+        StagingTables::StageChartOfAccounts(f.ledger(), f.acctsReport());
+        const ReportDocument doc = layShipped(f, "chart of accounts.rpt");
+        QStringList headers;
+        for (const ReportPage& p : doc.pages)
+            for (const ReportLine* l : p.linesOf(Kind::GroupHeader))
+                headers << l->text();
+        headers.removeIf([](const QString& h) { return h.endsWith("(continued)"); });
+        QCOMPARE(headers, (QStringList{"Deductible Expense Accounts",
+                                       "Non-Deductible Expense Accounts",
+                                       "Taxable Income Accounts", "Non-Taxable Income Accounts"}));
+    }
+
+    void pdfIsWrittenOrFailureDescribed()
+    {
+        ReportFixture f;
+        f.postIncome(3, 4, "Consulting", 75, "1200.50");
+        stage(f, "Income Summary", "March", "");
+        const ReportDocument doc = layShipped(f, "income month sort.rpt");
+        const QString path = f.folder.path() + "/summary.pdf";
+        ReportPainter::writePdf(doc, path);
+        QFile pdf(path);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.readAll().startsWith("%PDF"));
+        QVERIFY(errorOf([&] { ReportPainter::writePdf(doc, f.folder.path() + "/no/such/x.pdf"); })
+                    .startsWith("The PDF file \"x.pdf\" cannot be written"));
+    }
+
+    void previewTurnsPagesAndRelaysOut()
+    {
+        ReportFixture f;
+        StagingTables::StageChartOfAccounts(f.ledger(), f.acctsReport());
+        const ReportTemplate tpl =
+            ReportTemplate::load(QDir(f.folder.path()).filePath("chart of accounts.rpt"));
+        ScriptedMessageBoxes boxes;
+        ReportPreview preview(tpl, ReportData::load(tpl, f.folder.path()), boxes);
+        preview.show();
+        const int pages = preview.pageCount();
+        QVERIFY(pages >= 2);
+        preview.setCurrentPage(pages);
+        QCOMPARE(preview.currentPage(), pages);
+        preview.setCurrentPage(pages + 5);
+        QCOMPARE(preview.currentPage(), pages);
+        preview.setZoomFactor(2.0);
+        QCOMPARE(preview.zoomFactor(), 2.0);
+        QPageLayout landscape = preview.document().pageLayout;
+        landscape.setOrientation(QPageLayout::Landscape);
+        preview.applyPageLayout(landscape);
+        QVERIFY(preview.pageCount() > pages);
+        QCOMPARE(preview.document().pageLayout.orientation(), QPageLayout::Landscape);
+    }
+};
+
+QTEST_MAIN(TestReportEngine)
+#include "tst_report_engine.moc"
