@@ -34,8 +34,7 @@ public:
     ~AttachedLedger()
     {
         if (m_db.isOpen())
-            sqlite3_exec(m_db.handle(), "DETACH DATABASE tavrel_ledger", nullptr, nullptr,
-                         nullptr);
+            sqlite3_exec(m_db.handle(), "DETACH DATABASE tavrel_ledger", nullptr, nullptr, nullptr);
     }
     AttachedLedger(const AttachedLedger&) = delete;
     AttachedLedger& operator=(const AttachedLedger&) = delete;
@@ -103,9 +102,9 @@ QString PeriodReportGenerator::Stage(const QString& reportName, const QString& s
             templateName = QStringLiteral("\\income statement.rpt");
             StageIncomeStatement(startText, endText);
         } else {
-            throw EngineError(SQLITE_MISUSE,
-                              QStringLiteral("There is no period report named \"%1\".")
-                                  .arg(reportName));
+            throw EngineError(
+                SQLITE_MISUSE,
+                QStringLiteral("There is no period report named \"%1\".").arg(reportName));
         }
         m_state.DateRange = MonthWalk::DateRange(startText, endText, m_context.CurrentTaxYear);
         WriteReportInfo();
@@ -128,13 +127,15 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
     DataConnection& source = income ? Income : Expenses;
     source.SetRecordSource(income ? names.incomeTable : names.expenseTable);
     source.Refresh(); // names a missing month table in its message
-    static const QStringList incomeFields{QStringLiteral("Day"), QStringLiteral("Description"),
-                                          QStringLiteral("Account Number"),
-                                          QStringLiteral("Income Amount"),
-                                          QStringLiteral("Post Date")};
-    static const QStringList expenseFields{
-        QStringLiteral("Day"),    QStringLiteral("Payee"),    QStringLiteral("Reference Number"),
-        QStringLiteral("Account Number"), QStringLiteral("Amount"), QStringLiteral("Post Date")};
+    static const QStringList incomeFields{
+        QStringLiteral("Day"), QStringLiteral("Description"), QStringLiteral("Account Number"),
+        QStringLiteral("Income Amount"), QStringLiteral("Post Date")};
+    static const QStringList expenseFields{QStringLiteral("Day"),
+                                           QStringLiteral("Payee"),
+                                           QStringLiteral("Reference Number"),
+                                           QStringLiteral("Account Number"),
+                                           QStringLiteral("Amount"),
+                                           QStringLiteral("Post Date")};
     const QStringList& fields = income ? incomeFields : expenseFields;
     const QString target = Database::quoted(income ? incomeSummary : expenseSummary);
     Database& staging = *Reports.database();
@@ -147,14 +148,14 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
     copy.bind({names.longName, month.value()});
     copy.run();
     if (sqlite3_changes(staging.handle()) == 0)
-        staging.prepared(QStringLiteral("INSERT INTO ") + target +
-                         QStringLiteral(" (\"Month\", \"Month Number\") VALUES (?1, ?2)"))
+        staging
+            .prepared(QStringLiteral("INSERT INTO ") + target +
+                      QStringLiteral(" (\"Month\", \"Month Number\") VALUES (?1, ?2)"))
             .bind({names.longName, month.value()})
             .run();
 }
 
-void PeriodReportGenerator::StageIncomeStatement(const QString& startText,
-                                                 const QString& endText)
+void PeriodReportGenerator::StageIncomeStatement(const QString& startText, const QString& endText)
 {
     m_state.TotalIncome = Currency();
     m_state.TotalTaxableIncome = Currency();
@@ -170,23 +171,29 @@ void PeriodReportGenerator::StageIncomeStatement(const QString& startText,
         report.SetValue(QStringLiteral("Account Type"), type);
         report.SetValue(QStringLiteral("Account Number"),
                         chart.Value(QStringLiteral("Account Number")));
-        report.SetValue(QStringLiteral("Account Name"), chart.Value(QStringLiteral("Account Name")));
+        report.SetValue(QStringLiteral("Account Name"),
+                        chart.Value(QStringLiteral("Account Name")));
         report.SetValue(QStringLiteral("Period Total"), QVariant::fromValue(m_state.PeriodTotal));
         const auto group = AccountGroups::fromType(int(type.toLongLong()));
         if (group) {
-            report.SetValue(QStringLiteral("Account Group"), AccountGroups::statementCaption(*group));
+            report.SetValue(QStringLiteral("Account Group"),
+                            AccountGroups::statementCaption(*group));
             const Currency t = m_state.PeriodTotal;
             switch (*group) {
             case AccountGroup::DeductibleExpense:
                 m_state.TotalIncome -= t;
                 m_state.TotalTaxableIncome -= t;
                 break;
-            case AccountGroup::NonDeductibleExpense: m_state.TotalIncome -= t; break;
+            case AccountGroup::NonDeductibleExpense:
+                m_state.TotalIncome -= t;
+                break;
             case AccountGroup::TaxableIncome:
                 m_state.TotalIncome += t;
                 m_state.TotalTaxableIncome += t;
                 break;
-            case AccountGroup::NonTaxableIncome: m_state.TotalIncome += t; break;
+            case AccountGroup::NonTaxableIncome:
+                m_state.TotalIncome += t;
+                break;
             }
         }
         report.Update();

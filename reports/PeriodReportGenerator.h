@@ -17,7 +17,11 @@ struct AppContext;
 class PeriodReportGenerator
 {
 public:
-    enum class Summary { Income, Expense };
+    enum class Summary
+    {
+        Income,
+        Expense
+    };
 
     PeriodReportGenerator(const AppContext& context, ReportState& state);
 

@@ -22,8 +22,7 @@ void ReportControl::Run()
     ReportData data = ReportData::load(tpl, m_folder);
     auto* preview = new ReportPreview(std::move(tpl), std::move(data), m_messages, m_previewParent);
     preview->setWindowTitle(m_title);
-    if (m_placement.isValid())
-    {
+    if (m_placement.isValid()) {
         preview->resize(m_placement.size());
         preview->move(m_placement.topLeft());
     }

@@ -22,8 +22,10 @@ QVariant typed(FieldType type, const QVariant& raw)
     switch (type) {
     case FieldType::Currency:
         return QVariant::fromValue(Currency::fromStored(raw.toLongLong()));
-    case FieldType::Date: return QDate::fromString(raw.toString().left(10), Qt::ISODate);
-    default: return raw;
+    case FieldType::Date:
+        return QDate::fromString(raw.toString().left(10), Qt::ISODate);
+    default:
+        return raw;
     }
 }
 
@@ -54,8 +56,8 @@ std::shared_ptr<Database> openStaging(const ReportTemplate& tpl, const QString& 
     try {
         return DBEngine::OpenDatabase(StoredFileName(storedName).pathIn(folder));
     } catch (const EngineError& e) {
-        throw ReportError(QStringLiteral("The report \"%1\" cannot be run: %2")
-                              .arg(tpl.name, e.description()));
+        throw ReportError(
+            QStringLiteral("The report \"%1\" cannot be run: %2").arg(tpl.name, e.description()));
     }
 }
 
@@ -88,8 +90,7 @@ ReportData ReportData::load(const ReportTemplate& tpl, const QString& folder)
         auto infoDb = openStaging(tpl, folder, tpl.infoFile);
         const QList<ColumnInfo> infoColumns =
             checkedColumns(*infoDb, tpl, tpl.infoTable, tpl.infoFieldsUsed());
-        Statement info(*infoDb, QStringLiteral("SELECT * FROM ") +
-                                    Database::quoted(tpl.infoTable) +
+        Statement info(*infoDb, QStringLiteral("SELECT * FROM ") + Database::quoted(tpl.infoTable) +
                                     QStringLiteral(" ORDER BY rowid DESC LIMIT 1"));
         info.bind({});
         if (info.step())

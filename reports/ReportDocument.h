@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QLineF>
-#include <QPageLayout>
 #include <QList>
+#include <QPageLayout>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -22,7 +22,8 @@ struct ReportCell
 
 struct ReportLine
 {
-    enum class Kind {
+    enum class Kind
+    {
         Title,
         Subtitle,
         PageHeader,

@@ -5,8 +5,8 @@
 #include "ReportTemplate.h"
 
 #include <QHash>
-#include <QRect>
 #include <QLocale>
+#include <QRect>
 
 #include <stdexcept>
 
@@ -29,16 +29,26 @@ struct LineStyle
 LineStyle styleOf(Kind kind)
 {
     switch (kind) {
-    case Kind::Title: return {15, true, 22};
-    case Kind::Subtitle: return {11, false, 16};
-    case Kind::PageHeader: return {9, false, 13};
-    case Kind::ColumnHeader: return {9, true, 16};
-    case Kind::GroupHeader: return {10, true, 19};
-    case Kind::Detail: return {9, false, 12.5};
-    case Kind::Empty: return {9, false, 8};
-    case Kind::GroupFooter: return {9, true, 18};
-    case Kind::ReportTotal: return {10, true, 17};
-    case Kind::PageFooter: return {8, false, 12};
+    case Kind::Title:
+        return {15, true, 22};
+    case Kind::Subtitle:
+        return {11, false, 16};
+    case Kind::PageHeader:
+        return {9, false, 13};
+    case Kind::ColumnHeader:
+        return {9, true, 16};
+    case Kind::GroupHeader:
+        return {10, true, 19};
+    case Kind::Detail:
+        return {9, false, 12.5};
+    case Kind::Empty:
+        return {9, false, 8};
+    case Kind::GroupFooter:
+        return {9, true, 18};
+    case Kind::ReportTotal:
+        return {10, true, 17};
+    case Kind::PageFooter:
+        return {8, false, 12};
     }
     return {9, false, 12};
 }
@@ -133,8 +143,10 @@ private:
             return v.metaType() == QMetaType::fromType<QDate>()
                        ? v.toDate().toString(m_tpl.datePattern)
                        : v.toString();
-        case ReportTemplate::Format::Integer: return QString::number(v.toLongLong());
-        case ReportTemplate::Format::Text: return v.toString();
+        case ReportTemplate::Format::Integer:
+            return QString::number(v.toLongLong());
+        case ReportTemplate::Format::Text:
+            return v.toString();
         }
         return {};
     }
@@ -178,8 +190,8 @@ private:
         place(line(Kind::Empty));
         ReportLine headings = line(Kind::ColumnHeader);
         for (int c = 0; c < m_tpl.columns.size(); ++c)
-            headings.cells << ReportCell{m_tpl.columns[c].caption, m_columnX[c],
-                                         m_columnWidth[c], m_tpl.columns[c].alignRight};
+            headings.cells << ReportCell{m_tpl.columns[c].caption, m_columnX[c], m_columnWidth[c],
+                                         m_tpl.columns[c].alignRight};
         headings.rules << QLineF(0, headings.height - 3, m_size.width(), headings.height - 3);
         place(headings);
         for (const OpenGroup& g : std::as_const(m_open))
@@ -220,8 +232,12 @@ private:
         const double detail = styleOf(Kind::Detail).height;
         for (int g = int(m_open.size()); g < m_tpl.groups.size(); ++g) {
             const auto& spec = m_tpl.groups[g];
-            OpenGroup open{resolve(spec.header, &row), resolve(spec.footer, &row),
-                           row.at(m_groupField[g]), {}, 0, resolve(spec.emptyText, &row)};
+            OpenGroup open{resolve(spec.header, &row),
+                           resolve(spec.footer, &row),
+                           row.at(m_groupField[g]),
+                           {},
+                           0,
+                           resolve(spec.emptyText, &row)};
             ensure(styleOf(Kind::GroupHeader).height + detail);
             m_open << open;
             if (!open.header.isEmpty())
@@ -329,8 +345,7 @@ private:
             };
             ReportPage& pg = m_doc.pages[p];
             for (ReportLine& l : pg.lines)
-                if (l.kind == Kind::Title || l.kind == Kind::Subtitle ||
-                    l.kind == Kind::PageHeader)
+                if (l.kind == Kind::Title || l.kind == Kind::Subtitle || l.kind == Kind::PageHeader)
                     for (ReportCell& c : l.cells)
                         c.text = pageFields(c.text);
             ReportLine f = line(Kind::PageFooter);
@@ -380,9 +395,8 @@ ReportDocument lay(const ReportTemplate& tpl, const ReportData& data, const QPag
 
 QPageLayout defaultPageLayout()
 {
-    const QPageSize::PageSizeId paper = QLocale().measurementSystem() == QLocale::MetricSystem
-                                            ? QPageSize::A4
-                                            : QPageSize::Letter;
+    const QPageSize::PageSizeId paper =
+        QLocale().measurementSystem() == QLocale::MetricSystem ? QPageSize::A4 : QPageSize::Letter;
     return QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
                        QPageLayout::Point);
 }

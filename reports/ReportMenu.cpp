@@ -70,8 +70,8 @@ void ReportMenu::ChartOfAccounts()
         WaitCursor wait;
         UnloadReportWindow();
         try {
-            StagingTables::StageChartOfAccounts(
-                m_context.ledgerPath(), m_context.pathOf(StoredFileName::AcctsReport()));
+            StagingTables::StageChartOfAccounts(m_context.ledgerPath(),
+                                                m_context.pathOf(StoredFileName::AcctsReport()));
             m_report.setReportFileName(m_context.pathOf(QStringLiteral("\\chart of accounts.rpt")));
             m_report.setWindowTitle(QStringLiteral("Chart Of Accounts"));
             m_report.Run();

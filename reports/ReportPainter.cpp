@@ -3,12 +3,12 @@
 #include "ReportDocument.h"
 #include "ReportError.h"
 
-#include <QSaveFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <map>
 
@@ -46,8 +46,8 @@ void paintPage(QPainter& painter, const ReportPage& page)
         auto it = faces.find({line.fontSize, line.bold});
         if (it == faces.end()) {
             const QFont f = reportFont(line.fontSize, line.bold);
-            it = faces.emplace(std::make_pair(line.fontSize, line.bold), Face{f, {f, device}})
-                     .first;
+            it =
+                faces.emplace(std::make_pair(line.fontSize, line.bold), Face{f, {f, device}}).first;
         }
         const Face& face = it->second;
         painter.setFont(face.font);

@@ -16,8 +16,7 @@ namespace ReportPainter {
 void paintPage(QPainter& painter, const ReportPage& page);
 // Every page, or pages `from` to `to` (1-based, as a print dialog gives them; 0 means all).
 // False when the device cannot be painted on (a printer or file that cannot be opened).
-bool paintDocument(const ReportDocument& doc, QPagedPaintDevice& device, int from = 0,
-                   int to = 0);
+bool paintDocument(const ReportDocument& doc, QPagedPaintDevice& device, int from = 0, int to = 0);
 // Writes the document as a PDF file. Throws ReportError when the file cannot be written.
 void writePdf(const ReportDocument& doc, const QString& path);
 

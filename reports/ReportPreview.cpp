@@ -1,9 +1,11 @@
 #include "ReportPreview.h"
 
 #include "MessageBoxes.h"
+#include "PrinterSetup.h"
 #include "ReportError.h"
 #include "ReportLayout.h"
 #include "ReportPainter.h"
+#include "WaitCursor.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,7 +27,11 @@ ReportPreview::ReportPreview(ReportTemplate tpl, ReportData data, MessageBoxes& 
       m_messages(messages), m_printer(QPrinter::HighResolution)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    m_doc = ReportLayout::lay(m_tpl, m_data, ReportLayout::defaultPageLayout());
+    // The printer and page chosen in the setup window, if any, are where a report starts.
+    const PrinterSetup& setup = PrinterSetup::shared();
+    setup.applyTo(m_printer);
+    m_doc = ReportLayout::lay(
+        m_tpl, m_data, setup.isChosen() ? setup.pageLayout() : ReportLayout::defaultPageLayout());
     m_printer.setPageLayout(m_doc.pageLayout);
     m_printer.setDocName(m_doc.title);
     m_view = new QPrintPreviewWidget(&m_printer, this);
@@ -48,8 +54,7 @@ void ReportPreview::buildToolBar()
     auto action = [&](const QString& text, const QKeySequence& key, auto slot) {
         QAction* a = bar->addAction(text, this, slot);
         a->setShortcut(key);
-        a->setToolTip(text + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) +
-                      u')');
+        a->setToolTip(text + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + u')');
         return a;
     };
     action(tr("&Print..."), QKeySequence::Print, &ReportPreview::PrintReport);
@@ -136,37 +141,52 @@ void ReportPreview::exportPdfTo(const QString& path) const
     ReportPainter::writePdf(m_doc, path);
 }
 
-void ReportPreview::PrintReport()
+QPrintDialog* ReportPreview::PrintReport()
 {
-    QPrintDialog dialog(&m_printer, this);
-    dialog.setMinMax(1, pageCount());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (!ReportPainter::paintDocument(m_doc, m_printer, m_printer.fromPage(), m_printer.toPage()))
-        m_messages.show(tr("The report could not be sent to the printer \"%1\".")
-                            .arg(m_printer.printerName()));
+    auto* dialog = new QPrintDialog(&m_printer, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinMax(1, pageCount());
+    connect(dialog, &QDialog::accepted, this, [this] {
+        if (!ReportPainter::paintDocument(m_doc, m_printer, m_printer.fromPage(),
+                                          m_printer.toPage()))
+            m_messages.show(tr("The report could not be sent to the printer \"%1\".")
+                                .arg(m_printer.printerName()));
+    });
+    dialog->open();
+    return dialog;
 }
 
-void ReportPreview::PageSetup()
+QPageSetupDialog* ReportPreview::PageSetup()
 {
-    QPageSetupDialog dialog(&m_printer, this);
-    if (dialog.exec() == QDialog::Accepted)
+    auto* dialog = new QPageSetupDialog(&m_printer, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this] {
+        PrinterSetup::shared().keepFrom(m_printer);
         applyPageLayout(m_printer.pageLayout());
+    });
+    dialog->open();
+    return dialog;
 }
 
-void ReportPreview::ExportPdf()
+QFileDialog* ReportPreview::ExportPdf()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Export PDF"), QDir(folder).filePath(windowTitle() + QStringLiteral(".pdf")),
-        tr("PDF files (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    try {
-        exportPdfTo(path);
-    } catch (const ReportError& e) {
-        m_messages.show(e.description());
-    }
+    auto* dialog = new QFileDialog(this, tr("Export PDF"),
+                                   QDir(folder).filePath(windowTitle() + QStringLiteral(".pdf")),
+                                   tr("PDF files (*.pdf)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        try {
+            WaitCursor wait;
+            exportPdfTo(path);
+        } catch (const ReportError& e) {
+            m_messages.show(e.description());
+        }
+    });
+    dialog->open();
+    return dialog;
 }
 
 } // namespace tavrel

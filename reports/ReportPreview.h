@@ -8,6 +8,9 @@
 #include <QWidget>
 
 class QComboBox;
+class QFileDialog;
+class QPageSetupDialog;
+class QPrintDialog;
 class QLabel;
 class QPrintPreviewWidget;
 class QSpinBox;
@@ -38,9 +41,11 @@ public:
     // Writes the pages to a PDF file. Throws ReportError.
     void exportPdfTo(const QString& path) const;
 
-    void PrintReport();
-    void PageSetup();
-    void ExportPdf();
+    // The platform's dialogs, opened without blocking; accepting one prints, lays the report out
+    // for the page chosen (kept for later reports too), or writes the PDF file.
+    QPrintDialog* PrintReport();
+    QPageSetupDialog* PageSetup();
+    QFileDialog* ExportPdf();
 
 private:
     void buildToolBar();

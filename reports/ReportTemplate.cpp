@@ -21,8 +21,8 @@ public:
 
     [[noreturn]] void fail(const QString& what) const
     {
-        throw ReportError(QStringLiteral("The report template \"%1\" cannot be used: %2.")
-                              .arg(m_name, what));
+        throw ReportError(
+            QStringLiteral("The report template \"%1\" cannot be used: %2.").arg(m_name, what));
     }
 
     QString text(const QJsonObject& o, const char* key, bool required, const QString& where) const
@@ -55,8 +55,8 @@ public:
             fail(QStringLiteral("\"%1\" must be a list of objects").arg(QLatin1StringView(key)));
         for (const QJsonValue& item : v.toArray()) {
             if (!item.isObject())
-                fail(QStringLiteral("\"%1\" must be a list of objects")
-                         .arg(QLatin1StringView(key)));
+                fail(
+                    QStringLiteral("\"%1\" must be a list of objects").arg(QLatin1StringView(key)));
             out << item.toObject();
         }
         return out;
@@ -104,7 +104,8 @@ ReportTemplate::Format formatOf(const Reader& r, const QString& text)
         return ReportTemplate::Format::Amount;
     if (text == u"date")
         return ReportTemplate::Format::Date;
-    r.fail(QStringLiteral("the format \"%1\" is unknown (text, integer, amount or date)").arg(text));
+    r.fail(
+        QStringLiteral("the format \"%1\" is unknown (text, integer, amount or date)").arg(text));
 }
 
 ReportTemplate::Style styleOf(const Reader& r, const QString& text)

@@ -15,8 +15,19 @@ namespace tavrel {
 // {today}. See resources/*.rpt for the four that ship.
 struct ReportTemplate
 {
-    enum class Format { Text, Integer, Amount, Date };
-    enum class Style { Title, Subtitle, Plain };
+    enum class Format
+    {
+        Text,
+        Integer,
+        Amount,
+        Date
+    };
+    enum class Style
+    {
+        Title,
+        Subtitle,
+        Plain
+    };
 
     struct Column
     {
@@ -28,18 +39,18 @@ struct ReportTemplate
     };
     struct Group
     {
-        QString field;          // a new group starts where this field's value changes
-        QString header;         // heading printed above the group's rows
-        QString footer;         // label of the group's total line; none when empty
-        QStringList sums;       // amount columns totalled in the footer
-        QString emptyText;      // printed when the group has only placeholder rows
+        QString field;     // a new group starts where this field's value changes
+        QString header;    // heading printed above the group's rows
+        QString footer;    // label of the group's total line; none when empty
+        QStringList sums;  // amount columns totalled in the footer
+        QString emptyText; // printed when the group has only placeholder rows
     };
     struct Total
     {
         QString label;
-        QString sum;            // an amount column summed over the report, or
-        QString info;           // a field of the info row
-        QString column;         // the column the amount stands under
+        QString sum;    // an amount column summed over the report, or
+        QString info;   // a field of the info row
+        QString column; // the column the amount stands under
     };
     struct HeaderLine
     {

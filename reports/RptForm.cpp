@@ -34,8 +34,8 @@ QStringList monthNames(int from)
 
 RptForm::RptForm(const AppContext& context, MessageBoxes& messages, ReportState& state,
                  QWidget* previewParent, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_context(context), m_messages(messages), m_generator(context, state),
       m_report(context.folder, messages, previewParent)
 {
@@ -90,11 +90,10 @@ void RptForm::buildControls()
     m_start->setFocus();
     connect(m_generate, &QPushButton::clicked, this, &RptForm::GenReportButtonClick);
     connect(m_cancel, &QPushButton::clicked, this, &RptForm::SSCommand1Click);
-    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this,
-            [this] {
-                if (m_cancel->isEnabled())
-                    SSCommand1Click();
-            });
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, [this] {
+        if (m_cancel->isEnabled())
+            SSCommand1Click();
+    });
 }
 
 bool RptForm::eventFilter(QObject* watched, QEvent* event)

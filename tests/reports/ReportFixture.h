@@ -33,24 +33,26 @@ struct ReportFixture
     QString reports() const { return folder.file(StoredFileName::Reports()); }
     QString acctsReport() const { return folder.file(StoredFileName::AcctsReport()); }
 
-    void post(int month, int day, const QString& text, int account, const char* amount,
-              bool income)
+    void post(int month, int day, const QString& text, int account, const char* amount, bool income)
     {
         const MonthNames& n = MonthTableSet::of(MonthIndex(month));
         const qint64 stored = qint64(money(amount).stored());
         if (income)
-            execSql(ledger(),
-                    QStringLiteral("INSERT INTO \"%1\" (\"Day\", \"Description\", \"Account Number\", "
-                                   "\"Income Amount\", \"Post Date\") VALUES (?1, ?2, ?3, ?4, ?5)")
-                        .arg(n.incomeTable),
-                    {day, text, account, stored, QStringLiteral("2022-%1-01").arg(month, 2, 10, QChar(u'0'))});
+            execSql(
+                ledger(),
+                QStringLiteral("INSERT INTO \"%1\" (\"Day\", \"Description\", \"Account Number\", "
+                               "\"Income Amount\", \"Post Date\") VALUES (?1, ?2, ?3, ?4, ?5)")
+                    .arg(n.incomeTable),
+                {day, text, account, stored,
+                 QStringLiteral("2022-%1-01").arg(month, 2, 10, QChar(u'0'))});
         else
             execSql(ledger(),
                     QStringLiteral("INSERT INTO \"%1\" (\"Day\", \"Payee\", \"Reference Number\", "
                                    "\"Account Number\", \"Amount\", \"Post Date\") "
                                    "VALUES (?1, ?2, '', ?3, ?4, ?5)")
                         .arg(n.expenseTable),
-                    {day, text, account, stored, QStringLiteral("2022-%1-01").arg(month, 2, 10, QChar(u'0'))});
+                    {day, text, account, stored,
+                     QStringLiteral("2022-%1-01").arg(month, 2, 10, QChar(u'0'))});
         addToTotals(month, account, amount);
     }
     void postIncome(int month, int day, const QString& text, int account, const char* amount)

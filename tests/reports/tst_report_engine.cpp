@@ -9,7 +9,8 @@
 #include "ScriptedMessageBoxes.h"
 #include "StagingTables.h"
 
-#include <QTemporaryDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace tavrel;
@@ -77,20 +78,25 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
-        const QByteArray source = R"("source": {"file": "\\Reports.mdb", "table": "Income Summary"})";
+        const QByteArray source =
+            R"("source": {"file": "\\Reports.mdb", "table": "Income Summary"})";
         QTest::newRow("not JSON") << QByteArray("{ \"source\": ") << "is not valid JSON";
-        QTest::newRow("no columns") << "{" + source + "}" << "\"columns\" must be a list";
+        QTest::newRow("no columns") << "{" + source + "}"
+                                    << "\"columns\" must be a list";
         QTest::newRow("file outside the folder")
-            << QByteArray(R"({"source": {"file": "\\..\\x.mdb", "table": "T"}, "columns": [{"field": "Day"}]})")
+            << QByteArray(
+                   R"({"source": {"file": "\\..\\x.mdb", "table": "T"}, "columns": [{"field": "Day"}]})")
             << "must name a file of the application folder";
         QTest::newRow("unknown format")
             << "{" + source + R"(, "columns": [{"field": "Day", "format": "roman"}]})"
             << "the format \"roman\" is unknown";
         QTest::newRow("total of a text column")
-            << "{" + source + R"(, "columns": [{"field": "Description"}], "totals": [{"label": "x", "sum": "Description"}]})"
+            << "{" + source +
+                   R"(, "columns": [{"field": "Description"}], "totals": [{"label": "x", "sum": "Description"}]})"
             << "which is not an amount column";
         QTest::newRow("info without info table")
-            << "{" + source + R"(, "columns": [{"field": "Day"}], "pageHeader": [{"text": "{info:Date Range}"}]})"
+            << "{" + source +
+                   R"(, "columns": [{"field": "Day"}], "pageHeader": [{"text": "{info:Date Range}"}]})"
             << "\"info\" is not given";
     }
     void templateFaultsAreDescribed()
@@ -106,20 +112,26 @@ private slots:
     void missingTemplateOrStagedDataIsDescribed()
     {
         ReportFixture f;
-        QVERIFY(errorOf([&] { ReportTemplate::load(f.folder.path() + "/nothing.rpt"); })
-                    .contains("\"nothing.rpt\" is missing"));
+        QVERIFY(errorOf([&] {
+                    ReportTemplate::load(f.folder.path() + "/nothing.rpt");
+                }).contains("\"nothing.rpt\" is missing"));
         const QByteArray noTable =
             R"({"source": {"file": "\\Reports.mdb", "table": "Gone"}, "columns": [{"field": "Day"}]})";
-        QCOMPARE(errorOf([&] { ReportData::load(ReportTemplate::parse(noTable, "t.rpt"), f.folder.path()); }),
-                 "The report \"t.rpt\" cannot be run: the file \"Reports.mdb\" has no table \"Gone\".");
+        QCOMPARE(
+            errorOf([&] {
+                ReportData::load(ReportTemplate::parse(noTable, "t.rpt"), f.folder.path());
+            }),
+            "The report \"t.rpt\" cannot be run: the file \"Reports.mdb\" has no table \"Gone\".");
         const QByteArray noField =
             R"({"source": {"file": "\\Reports.mdb", "table": "Income Summary"}, "columns": [{"field": "Colour"}]})";
-        QVERIFY(errorOf([&] { ReportData::load(ReportTemplate::parse(noField, "t.rpt"), f.folder.path()); })
-                    .contains("has no field \"Colour\""));
+        QVERIFY(errorOf([&] {
+                    ReportData::load(ReportTemplate::parse(noField, "t.rpt"), f.folder.path());
+                }).contains("has no field \"Colour\""));
         const QByteArray noFile =
             R"({"source": {"file": "\\Missing.mdb", "table": "T"}, "columns": [{"field": "Day"}]})";
-        QVERIFY(errorOf([&] { ReportData::load(ReportTemplate::parse(noFile, "t.rpt"), f.folder.path()); })
-                    .contains("Missing.mdb"));
+        QVERIFY(errorOf([&] {
+                    ReportData::load(ReportTemplate::parse(noFile, "t.rpt"), f.folder.path());
+                }).contains("Missing.mdb"));
     }
 
     void summaryGroupsByMonthWithTotals()
@@ -132,15 +144,14 @@ private slots:
         const ReportDocument doc = layShipped(f, "income month sort.rpt");
         QCOMPARE(doc.pages.size(), 1);
         const ReportPage& page = doc.pages.first();
-        QCOMPARE(page.texts(),
-                 (QStringList{"Income Summary", "March - May, 2022", "",
-                              "Day Description Account Posted Amount", "March",
-                              "4 Consulting 75 03/01/2022 1,200.50",
-                              "9 Interest 80 03/01/2022 3.25", "Total March 1,203.75", "April",
-                              "No income entries", "Total April 0.00", "May",
-                              "1 Rent received 76 05/01/2022 800.00", "Total May 800.00",
-                              "Total Income for March - May, 2022 2,003.75",
-                              "Printed 06/30/2022 Page 1 of 1"}));
+        QCOMPARE(
+            page.texts(),
+            (QStringList{
+                "Income Summary", "March - May, 2022", "", "Day Description Account Posted Amount",
+                "March", "4 Consulting 75 03/01/2022 1,200.50", "9 Interest 80 03/01/2022 3.25",
+                "Total March 1,203.75", "April", "No income entries", "Total April 0.00", "May",
+                "1 Rent received 76 05/01/2022 800.00", "Total May 800.00",
+                "Total Income for March - May, 2022 2,003.75", "Printed 06/30/2022 Page 1 of 1"}));
         // Amounts stand right-aligned in their column, the same right edge on every line.
         const ReportCell& amount = page.linesOf(Kind::Detail).first()->cells.last();
         const ReportCell& total = page.linesOf(Kind::GroupFooter).first()->cells.last();
@@ -158,11 +169,10 @@ private slots:
         f.postExpense(4, 5, "Gifts", 55, "20");
         stage(f, "Income Statement", "March", "April");
         const QStringList texts = layShipped(f, "income statement.rpt").pages.first().texts();
-        for (const char* expected :
-             {"Deductible Expenses", "Total Deductible Expenses 250.40",
-              "Total Non-Deductible Expenses 20.00", "75 Sales 1,000.00",
-              "Total Taxable Income 1,000.00", "Net Income 729.60", "Net Taxable Income 749.60",
-              "March - April, 2022"})
+        for (const char* expected : {"Deductible Expenses", "Total Deductible Expenses 250.40",
+                                     "Total Non-Deductible Expenses 20.00", "75 Sales 1,000.00",
+                                     "Total Taxable Income 1,000.00", "Net Income 729.60",
+                                     "Net Taxable Income 749.60", "March - April, 2022"})
             QVERIFY2(texts.contains(QString::fromLatin1(expected)),
                      qPrintable(expected + (" not in: " + texts.join(" | "))));
     }
@@ -171,12 +181,14 @@ private slots:
     {
         ReportFixture f;
         for (int i = 1; i <= 150; ++i)
-            execSql(f.ledger(), "INSERT INTO \"Mar Income\" (\"Day\", \"Description\", "
-                                "\"Account Number\", \"Income Amount\") VALUES (?1, ?2, 75, 10000)",
+            execSql(f.ledger(),
+                    "INSERT INTO \"Mar Income\" (\"Day\", \"Description\", "
+                    "\"Account Number\", \"Income Amount\") VALUES (?1, ?2, 75, 10000)",
                     {i % 28 + 1, QString("Entry %1").arg(i)});
         for (int i = 1; i <= 10; ++i)
-            execSql(f.ledger(), "INSERT INTO \"Apr Income\" (\"Day\", \"Description\", "
-                                "\"Account Number\", \"Income Amount\") VALUES (1, 'April', 75, 20000)");
+            execSql(f.ledger(),
+                    "INSERT INTO \"Apr Income\" (\"Day\", \"Description\", "
+                    "\"Account Number\", \"Income Amount\") VALUES (1, 'April', 75, 20000)");
         stage(f, "Income Summary", "March", "April");
         const ReportDocument doc = layShipped(f, "income month sort.rpt");
         const qsizetype pages = doc.pages.size();
@@ -218,9 +230,9 @@ private slots:
             for (const ReportLine* l : p.linesOf(Kind::GroupHeader))
                 headers << l->text();
         headers.removeIf([](const QString& h) { return h.endsWith("(continued)"); });
-        QCOMPARE(headers, (QStringList{"Deductible Expense Accounts",
-                                       "Non-Deductible Expense Accounts",
-                                       "Taxable Income Accounts", "Non-Taxable Income Accounts"}));
+        QCOMPARE(headers,
+                 (QStringList{"Deductible Expense Accounts", "Non-Deductible Expense Accounts",
+                              "Taxable Income Accounts", "Non-Taxable Income Accounts"}));
     }
 
     void pdfIsWrittenOrFailureDescribed()
@@ -234,8 +246,9 @@ private slots:
         QFile pdf(path);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().startsWith("%PDF"));
-        QVERIFY(errorOf([&] { ReportPainter::writePdf(doc, f.folder.path() + "/no/such/x.pdf"); })
-                    .startsWith("The PDF file \"x.pdf\" cannot be written"));
+        QVERIFY(errorOf([&] {
+                    ReportPainter::writePdf(doc, f.folder.path() + "/no/such/x.pdf");
+                }).startsWith("The PDF file \"x.pdf\" cannot be written"));
     }
 
     void previewTurnsPagesAndRelaysOut()
@@ -260,6 +273,15 @@ private slots:
         preview.applyPageLayout(landscape);
         QVERIFY(preview.pageCount() > pages);
         QCOMPARE(preview.document().pageLayout.orientation(), QPageLayout::Landscape);
+
+        // Export through the file dialog, as the user does.
+        const QString path = f.folder.path() + "/chart.pdf";
+        QFileDialog* dialog = preview.ExportPdf();
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+        QVERIFY(QFileInfo(path).size() > 1000);
+        QVERIFY(boxes.shown().isEmpty());
     }
 };
 

@@ -51,13 +51,20 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QList<int>>("months");
-        QTest::newRow("range") << "March" << "May" << range(3, 5);
-        QTest::newRow("one month") << "March" << "March" << range(3, 3);
-        QTest::newRow("start after end runs to December") << "May" << "March" << range(5, 12);
-        QTest::newRow("empty end runs to December") << "October" << "" << range(10, 12);
-        QTest::newRow("empty start begins in January") << "" << "April" << range(1, 4);
-        QTest::newRow("both empty") << "" << "" << range(1, 12);
-        QTest::newRow("December alone") << "December" << "January" << range(12, 12);
+        QTest::newRow("range") << "March"
+                               << "May" << range(3, 5);
+        QTest::newRow("one month") << "March"
+                                   << "March" << range(3, 3);
+        QTest::newRow("start after end runs to December") << "May"
+                                                          << "March" << range(5, 12);
+        QTest::newRow("empty end runs to December") << "October"
+                                                    << "" << range(10, 12);
+        QTest::newRow("empty start begins in January") << ""
+                                                       << "April" << range(1, 4);
+        QTest::newRow("both empty") << ""
+                                    << "" << range(1, 12);
+        QTest::newRow("December alone") << "December"
+                                        << "January" << range(12, 12);
     }
     void monthWalk()
     {
@@ -72,9 +79,15 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("text");
-        QTest::newRow("range") << "March" << "May" << "March - May, 2022";
-        QTest::newRow("one month") << "March" << "March" << "March, 2022";
-        QTest::newRow("no month") << "" << "" << ", 2022";
+        QTest::newRow("range") << "March"
+                               << "May"
+                               << "March - May, 2022";
+        QTest::newRow("one month") << "March"
+                                   << "March"
+                                   << "March, 2022";
+        QTest::newRow("no month") << ""
+                                  << ""
+                                  << ", 2022";
     }
     void dateRange()
     {
@@ -96,10 +109,10 @@ private slots:
         PeriodReportGenerator generator(f.context, state);
         QCOMPARE(generator.Stage("Income Summary", "March", "May"), "\\income month sort.rpt");
 
-        const auto rows = queryRows(f.reports(),
-                                    "SELECT \"Day\", \"Description\", \"Account Number\", "
-                                    "\"Income Amount\", \"Post Date\", \"Month\", \"Month Number\" "
-                                    "FROM \"Income Summary\" ORDER BY rowid");
+        const auto rows =
+            queryRows(f.reports(), "SELECT \"Day\", \"Description\", \"Account Number\", "
+                                   "\"Income Amount\", \"Post Date\", \"Month\", \"Month Number\" "
+                                   "FROM \"Income Summary\" ORDER BY rowid");
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0], (QVariantList{4, "Consulting", 75, 12005000, "2022-03-01", "March", 3}));
         QCOMPARE(rows[1][1], "Interest");
@@ -146,23 +159,26 @@ private slots:
         QTest::addColumn<QString>("totalIncome");
         QTest::addColumn<QString>("totalTaxable");
         QTest::newRow("all four groups")
-            << QList<QVariantList>{{3, 5, "100.00"}, {3, 55, "30.00"}, {3, 75, "500.00"},
+            << QList<QVariantList>{{3, 5, "100.00"},  {3, 55, "30.00"}, {3, 75, "500.00"},
                                    {4, 75, "200.00"}, {3, 85, "50.00"}, {6, 71, "9.99"}}
             << QList<QVariantList>{{5, "Deductible Expenses", "100.00"},
                                    {55, "Non-Deductible Expenses", "30.00"},
                                    {71, "Taxable Income", "0.00"},
                                    {75, "Taxable Income", "500.00"},
                                    {85, "Non-Taxable Income", "50.00"}}
-            << "420.00" << "400.00";
+            << "420.00"
+            << "400.00";
         QTest::newRow("only non-deductible expenses")
             << QList<QVariantList>{{3, 55, "30.00"}, {3, 60, "0.01"}}
             << QList<QVariantList>{{55, "Non-Deductible Expenses", "30.00"},
                                    {60, "Non-Deductible Expenses", "0.01"}}
-            << "-30.01" << "0.00";
+            << "-30.01"
+            << "0.00";
         // Month totals that cancel over the year leave the account out, though March is not 0.
         QTest::newRow("year-to-date zero is left out")
             << QList<QVariantList>{{3, 20, "40.00"}, {4, 20, "-40.00"}, {3, 70, "10.00"}}
-            << QList<QVariantList>{{70, "Taxable Income", "10.00"}} << "10.00" << "10.00";
+            << QList<QVariantList>{{70, "Taxable Income", "10.00"}} << "10.00"
+            << "10.00";
     }
     void incomeStatementArithmetic()
     {
@@ -180,9 +196,9 @@ private slots:
         QCOMPARE(generator.Stage("Income Statement", "March", "March"), "\\income statement.rpt");
 
         QList<QVariantList> rows;
-        for (const QVariantList& r :
-             queryRows(f.reports(), "SELECT \"Account Number\", \"Account Group\", \"Period Total\" "
-                                    "FROM \"Income Statement\" ORDER BY rowid"))
+        for (const QVariantList& r : queryRows(
+                 f.reports(), "SELECT \"Account Number\", \"Account Group\", \"Period Total\" "
+                              "FROM \"Income Statement\" ORDER BY rowid"))
             rows << QVariantList{r[0].toInt(), r[1],
                                  Currency::fromStored(r[2].toLongLong()).toString()};
         QCOMPARE(rows, staged);
@@ -255,9 +271,9 @@ private slots:
         StagingTables::StageChartOfAccounts(f.ledger(), f.acctsReport());
         StagingTables::StageChartOfAccounts(f.ledger(), f.acctsReport());
         QCOMPARE(queryValue(f.acctsReport(), "SELECT count(*) FROM \"Chart Of Accounts\""), 85);
-        const auto rows = queryRows(f.acctsReport(),
-                                    "SELECT \"Account Number\", \"Account Type\", \"Account Group\" "
-                                    "FROM \"Chart Of Accounts\" ORDER BY rowid");
+        const auto rows = queryRows(
+            f.acctsReport(), "SELECT \"Account Number\", \"Account Type\", \"Account Group\" "
+                             "FROM \"Chart Of Accounts\" ORDER BY rowid");
         QCOMPARE(rows.first(), (QVariantList{1, 1, "Deductible Expense Accounts"}));
         QCOMPARE(rows[49], (QVariantList{50, 2, "Non-Deductible Expense Accounts"}));
         QCOMPARE(rows[65], (QVariantList{70, 3, "Taxable Income Accounts"}));
