@@ -126,6 +126,9 @@ void CompactDatabase(const QString& source, const QString& destination)
         syncFile(temp);
         {
             auto copy = Database::open(temp);
+            // The check reads every page of a file just written: mapped, it reads them from the
+            // page cache without a copy.
+            copy->execute(QStringLiteral("PRAGMA mmap_size = 1073741824"));
             if (const QStringList problems = DatabaseSalvage::integrityProblems(*copy);
                 !problems.isEmpty())
                 throw EngineError(SQLITE_CORRUPT,

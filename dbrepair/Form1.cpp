@@ -23,8 +23,7 @@ const QColor teal(0, 128, 128);
 } // namespace
 
 Form1::Form1(DataFileUtilities& utilities, MessageBoxes& boxes, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_utilities(utilities), m_boxes(boxes),
       Command1(new QPushButton(QStringLiteral("&Repair Database"), this)),
       Command2(new QPushButton(QStringLiteral("&Compact Database"), this)),

@@ -1,0 +1,147 @@
+// Compacting a ledger file of 100 MB as dbrepair does it (the compacted copy written, flushed and
+// passed through SQLite's integrity check, then renamed into place with the previous version kept,
+// the three small data files after it), beside a raw VACUUM INTO of the same file, and beside a
+// raw VACUUM INTO followed by the same integrity check of the copy.
+#include "BenchSupport.h"
+#include "LedgerGenerator.h"
+
+#include "DBEngine.h"
+#include "DataFileUtilities.h"
+#include "Database.h"
+#include "MessageBoxes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace tavrel;
+
+namespace {
+
+constexpr qint64 kLedgerBytes = 100LL * 1024 * 1024;
+
+class FailOnMessage final : public MessageBoxes
+{
+public:
+    MsgAnswer show(const QString& text, MsgButtons, MsgIcon, const QString&) override
+    {
+        std::fprintf(stderr, "compaction failed: %s\n", qPrintable(text));
+        std::abort();
+    }
+};
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, error);
+        std::abort();
+    }
+}
+
+// An application folder whose current ledger is a realistic ledger grown to 100 MB and compacted
+// once, so that every measured compaction does the same work.
+const QString& folder()
+{
+    static const QString path = [] {
+        const QString dir = bench::freshFolder();
+        const QString ledger = QDir(dir).filePath("Acme 2004 Ledger.mdb");
+        bench::generateLedger(ledger, {2000, 12, 20261215});
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(ledger).constData(), &db);
+        exec(db, "PRAGMA synchronous=OFF");
+        sqlite3_stmt* tables = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT group_concat('INSERT INTO \"' || name || '\" SELECT * FROM \"' "
+                           "|| name || '\"', ';') FROM sqlite_master WHERE type = 'table' AND "
+                           "(name LIKE '% Income' OR name LIKE '% Expense')",
+                           -1, &tables, nullptr);
+        sqlite3_step(tables);
+        const std::string doubling = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
+        sqlite3_finalize(tables);
+        while (QFileInfo(ledger).size() < kLedgerBytes)
+            exec(db, doubling.c_str());
+        exec(db, "VACUUM");
+        sqlite3_close(db);
+        sqlite3* startup = nullptr;
+        sqlite3_open(QFile::encodeName(QDir(dir).filePath("LedgerStartup.mdb")).constData(),
+                     &startup);
+        exec(startup,
+             "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = '\\Acme 2004 Ledger.mdb'");
+        sqlite3_close(startup);
+        std::printf("ledger file: %.1f MB\n", double(QFileInfo(ledger).size()) / 1e6);
+        return dir;
+    }();
+    return path;
+}
+
+QString ledgerPath()
+{
+    return QDir(folder()).filePath("Acme 2004 Ledger.mdb");
+}
+
+void BM_CompactThroughDbrepair(benchmark::State& state)
+{
+    FailOnMessage boxes;
+    DataFileUtilities utilities(folder(), boxes);
+    for (auto _ : state) {
+        if (utilities.CompactDatabase() != CompactResult::Compacted)
+            std::abort();
+    }
+    DBEngine::CloseWorkspace();
+}
+
+void rawVacuum(benchmark::State& state, bool check)
+{
+    const QByteArray source = QFile::encodeName(ledgerPath());
+    const QByteArray copy = QFile::encodeName(QDir(folder()).filePath("raw copy.mdb"));
+    const std::string vacuum = "VACUUM INTO '" + copy.toStdString() + "'";
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(QString::fromLocal8Bit(copy));
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(source.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        exec(db, vacuum.c_str());
+        sqlite3_close(db);
+        if (check) {
+            sqlite3_open_v2(copy.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+            exec(db, "PRAGMA integrity_check");
+            sqlite3_close(db);
+        }
+    }
+    QFile::remove(QString::fromLocal8Bit(copy));
+}
+
+void BM_RawVacuumInto(benchmark::State& state)
+{
+    rawVacuum(state, false);
+}
+
+void BM_RawVacuumIntoAndCheck(benchmark::State& state)
+{
+    rawVacuum(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_CompactThroughDbrepair)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawVacuumInto)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawVacuumIntoAndCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    // Each run rewrites 100 MB: five repetitions keep the whole run short.
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=5";
+    args.push_back(reps.data());
+    folder();
+    return bench::runAndReport(int(args.size()), args.data(),
+                               {{"BM_CompactThroughDbrepair", "BM_RawVacuumInto", 1.2},
+                                {"BM_CompactThroughDbrepair", "BM_RawVacuumIntoAndCheck", 1.1}});
+}
