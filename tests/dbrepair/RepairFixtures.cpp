@@ -56,27 +56,49 @@ QList<QVariantList> ledgerContent(const QString& path)
     return rows;
 }
 
-qint64 damageLeafPages(const QString& path, const QString& table, int count)
+namespace {
+
+QList<QVariantList> pagesOf(const QString& path, const QString& table, const QString& pageType)
+{
+    return queryRows(path,
+                     "SELECT pageno, ncell FROM dbstat WHERE name = ?1 AND pagetype = ?2 "
+                     "ORDER BY path",
+                     {table, pageType});
+}
+
+void overwritePage(const QString& path, qint64 pageNumber)
 {
     const qint64 pageSize = queryValue(path, "PRAGMA page_size").toLongLong();
-    const QList<QVariantList> leaves =
-        queryRows(path,
-                  "SELECT pageno, ncell FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' "
-                  "ORDER BY path",
-                  {table});
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek((pageNumber - 1) * pageSize) ||
+        f.write(QByteArray(int(pageSize), '\x5a')) != pageSize)
+        qFatal("cannot damage the file");
+}
+
+} // namespace
+
+qint64 damageLeafPages(const QString& path, const QString& table, int count)
+{
+    const QList<QVariantList> leaves = pagesOf(path, table, "leaf");
     if (leaves.size() < count + 2)
         qFatal("too few leaf pages to damage");
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        qFatal("cannot open the file to damage");
     qint64 rows = 0;
     for (int i = 1; i <= count; ++i) {
         const QVariantList& leaf = leaves.at(i * leaves.size() / (count + 1));
-        f.seek((leaf.at(0).toLongLong() - 1) * pageSize);
-        f.write(QByteArray(int(pageSize), '\x5a'));
+        overwritePage(path, leaf.at(0).toLongLong());
         rows += leaf.at(1).toLongLong();
     }
     return rows;
+}
+
+qint64 damagePage(const QString& path, const QString& table, const QString& pageType, int index)
+{
+    const QList<QVariantList> pages = pagesOf(path, table, pageType);
+    if (pages.isEmpty())
+        qFatal("no page of that kind to damage");
+    const QVariantList& page = pages.at(index < 0 ? pages.size() - 1 : index);
+    overwritePage(path, page.at(0).toLongLong());
+    return page.at(1).toLongLong();
 }
 
 LockHolder::LockHolder(const QString& folder, AppFolderLock::Mode mode)

@@ -22,6 +22,9 @@ QList<QVariantList> ledgerContent(const QString& path);
 // Overwrites `count` leaf pages of `table`, spread over its rows, with garbage. Returns how many
 // rows those pages held.
 qint64 damageLeafPages(const QString& path, const QString& table, int count);
+// Overwrites the page of `table` of the kind `pageType` ("leaf", "overflow") at `index` in tree
+// order (-1: the last) with garbage. Returns how many cells it held.
+qint64 damagePage(const QString& path, const QString& table, const QString& pageType, int index);
 
 // Another process holding the folder lock (the helper tavrel_lock_holder), as a running Ledger
 // does; the lock goes when the object does.

@@ -207,6 +207,49 @@ private slots:
             1);
     }
 
+    void salvageAtTheEdges_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("pageType");
+        QTest::addColumn<int>("lostRows");
+        QTest::addColumn<QString>("lostText");
+        // Nothing after the last leaf shows where the table ended.
+        QTest::newRow("last leaf") << "Jul Income"
+                                   << "leaf" << -1 << "an unknown number of rows of \"Jul Income\"";
+        QTest::newRow("long memo") << "Jun Memo"
+                                   << "overflow" << 1 << "up to 1 row of \"Jun Memo\"";
+    }
+    void salvageAtTheEdges()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, pageType);
+        QFETCH(int, lostRows);
+        QFETCH(QString, lostText);
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QString ledger = folder->file(stored);
+        execSql(ledger, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                        "WHERE i < 1000) INSERT INTO \"Jul Income\" SELECT i % 28 + 1, "
+                        "printf('entry %05d', i), 70, i, '2004-07-01' FROM n");
+        execSql(ledger, "UPDATE \"Jun Memo\" SET \"Memo\" = ?1", {QString(20000, u'm')});
+        const QString quotedTable = Database::quoted(table);
+        const qint64 rows = queryValue(ledger, "SELECT count(*) FROM " + quotedTable).toLongLong();
+        const QList<QVariantList> content = ledgerContent(ledger);
+        const qint64 cells = damagePage(ledger, table, pageType, pageType == "leaf" ? -1 : 0);
+        const qint64 lost = lostRows < 0 ? cells : lostRows;
+
+        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Repaired);
+        QVERIFY2(boxes.lastText().contains("Rows that could not be read: " + lostText + "."),
+                 qPrintable(boxes.lastText()));
+        QCOMPARE(queryValue(ledger, "PRAGMA integrity_check").toString(), "ok");
+        QCOMPARE(queryValue(ledger, "SELECT count(*) FROM " + quotedTable).toLongLong(),
+                 rows - lost);
+        // Every row the salvage kept is one of the originals, and every other table is whole.
+        QList<QVariantList> after = ledgerContent(ledger);
+        QCOMPARE(after.size(), content.size() - lost);
+        for (const QVariantList& row : std::as_const(after))
+            QVERIFY(content.contains(row));
+    }
+
     void fileThatIsNotADatabaseIsReportedNotReplaced_data()
     {
         QTest::addColumn<QByteArray>("content");
