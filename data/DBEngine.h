@@ -26,7 +26,8 @@ void CloseWorkspace();
 bool isOpen(const QString& path);
 
 // Writes a compacted copy of `source` to `destination`, which must not exist. The copy is made
-// under a temporary name in the destination's folder, flushed to disk, passed through SQLite's
+// under a temporary name in the destination's folder (".<destination's name>.XXXXXX", which a
+// run cut short by a power failure may leave behind), flushed to disk, passed through SQLite's
 // integrity check, and only then given its name, so `destination` is either absent or a
 // complete, sound copy.
 void CompactDatabase(const QString& source, const QString& destination);

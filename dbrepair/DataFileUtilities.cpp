@@ -78,6 +78,12 @@ CompactResult DataFileUtilities::CompactDatabase()
             const QString compacted = pathOf(file.compacted);
             QFile::remove(previous);
             QFile::remove(compacted);
+            // A run cut short (a power failure) can leave its copy under the temporary name.
+            const QString pattern = u'.' + QFileInfo(compacted).fileName() + QStringLiteral(".*");
+            const QStringList partial =
+                QDir(m_folder).entryList({pattern}, QDir::Files | QDir::Hidden);
+            for (const QString& name : partial)
+                QFile::remove(QDir(m_folder).filePath(name));
             DBEngine::CloseWorkspace();
             const QString path = pathOf(file.stored);
             DBEngine::CompactDatabase(path, compacted);

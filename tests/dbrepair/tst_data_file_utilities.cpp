@@ -48,7 +48,7 @@ private slots:
         const QString stored = makeLedgerWithEntries(*folder);
         const QString ledger = folder->file(stored);
         // A compaction interrupted earlier left its work files behind.
-        for (const char* leftover : {"LedgerNew.mdb", "LedgerOld.mdb"}) {
+        for (const char* leftover : {"LedgerNew.mdb", "LedgerOld.mdb", ".LedgerNew.mdb.x5Tq9a"}) {
             QFile f(path(leftover));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("left over");
