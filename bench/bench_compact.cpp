@@ -1,7 +1,9 @@
 // Compacting a ledger file of 100 MB as dbrepair does it (the compacted copy written, flushed and
 // passed through SQLite's integrity check, then renamed into place with the previous version kept,
 // the three small data files after it), beside a raw VACUUM INTO of the same file, and beside a
-// raw VACUUM INTO followed by the same integrity check of the copy.
+// raw VACUUM INTO followed by the same integrity check of the copy. The check walks every page and
+// record of the copy, which alone costs about as much as writing it; the second ratio shows what
+// the program adds beyond that work.
 #include "BenchSupport.h"
 #include "LedgerGenerator.h"
 
@@ -16,8 +18,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 using namespace tavrel;
 
@@ -55,17 +59,26 @@ const QString& folder()
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(ledger).constData(), &db);
         exec(db, "PRAGMA synchronous=OFF");
-        sqlite3_stmt* tables = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT group_concat('INSERT INTO \"' || name || '\" SELECT * FROM \"' "
-                           "|| name || '\"', ';') FROM sqlite_master WHERE type = 'table' AND "
-                           "(name LIKE '% Income' OR name LIKE '% Expense')",
-                           -1, &tables, nullptr);
-        sqlite3_step(tables);
-        const std::string doubling = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
-        sqlite3_finalize(tables);
-        while (QFileInfo(ledger).size() < kLedgerBytes)
-            exec(db, doubling.c_str());
+        // Copies of the entries double the file until one more doubling would pass 100 MB;
+        // a share of them then fills the rest.
+        const auto copies = [&](const QString& filter) {
+            sqlite3_stmt* tables = nullptr;
+            const QByteArray sql =
+                QStringLiteral("SELECT group_concat('INSERT INTO \"' || name || '\" SELECT * FROM "
+                               "\"' || name || '\" %1', ';') FROM sqlite_master WHERE type = "
+                               "'table' AND (name LIKE '% Income' OR name LIKE '% Expense')")
+                    .arg(filter)
+                    .toUtf8();
+            sqlite3_prepare_v2(db, sql.constData(), -1, &tables, nullptr);
+            sqlite3_step(tables);
+            exec(db, reinterpret_cast<const char*>(sqlite3_column_text(tables, 0)));
+            sqlite3_finalize(tables);
+        };
+        while (2 * QFileInfo(ledger).size() <= kLedgerBytes)
+            copies(QString());
+        const qint64 size = QFileInfo(ledger).size();
+        copies(
+            QStringLiteral("WHERE rowid % 1000 < %1").arg((kLedgerBytes - size) * 1000 / size + 1));
         exec(db, "VACUUM");
         sqlite3_close(db);
         sqlite3* startup = nullptr;
@@ -139,7 +152,10 @@ int main(int argc, char** argv)
     // Each run rewrites 100 MB: five repetitions keep the whole run short.
     std::vector<char*> args(argv, argv + argc);
     std::string reps = "--benchmark_repetitions=5";
-    args.push_back(reps.data());
+    if (std::none_of(argv + 1, argv + argc, [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_repetitions");
+        }))
+        args.push_back(reps.data());
     folder();
     return bench::runAndReport(int(args.size()), args.data(),
                                {{"BM_CompactThroughDbrepair", "BM_RawVacuumInto", 1.2},
