@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -23,9 +24,13 @@ TwoColumnPicker::TwoColumnPicker(QWidget* parent)
     setColumnWidths(m_firstUnits, m_secondUnits);
 }
 
+// Rebuilding the rows is not a selection: like the list control, an emptied and refilled
+// picker has no row selected and raises no selection notification.
 void TwoColumnPicker::clearRows()
 {
+    const QSignalBlocker quiet(this);
     m_model->removeRows(0, m_model->rowCount());
+    setCurrentIndex(-1);
 }
 
 void TwoColumnPicker::setColumnWidths(int firstUnits, int secondUnits)
@@ -41,7 +46,10 @@ void TwoColumnPicker::setColumnWidths(int firstUnits, int secondUnits)
 
 void TwoColumnPicker::addRow(const QString& first, const QString& second)
 {
+    const QSignalBlocker quiet(this);
+    const int selected = currentIndex();
     m_model->appendRow({new QStandardItem(first), new QStandardItem(second)});
+    setCurrentIndex(selected);
 }
 
 int TwoColumnPicker::rowCount() const

@@ -10,7 +10,8 @@ namespace tavrel {
 // selected row's first column. Column widths are given in character units.
 //
 // Notifications: selectionChanged(row) whenever the selected row changes (by the user or by
-// setSelectedIndex / setText); enterPressed() for Enter; listOpened() each time the list opens
+// setSelectedIndex / setText; emptying and refilling the rows leaves no row selected and
+// notifies nothing); enterPressed() for Enter; listOpened() each time the list opens
 // (the picker's argument-less notification).
 class TwoColumnPicker : public QComboBox
 {

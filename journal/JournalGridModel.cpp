@@ -1,0 +1,183 @@
+#include "JournalGridModel.h"
+
+#include "Currency.h"
+#include "DataConnection.h"
+#include "Database.h"
+#include "EngineError.h"
+#include "JournalSide.h"
+#include "Statement.h"
+
+#include <algorithm>
+
+namespace tavrel {
+
+namespace {
+
+// Rows read at a time: more than any view shows at once.
+constexpr int Block = 200;
+
+} // namespace
+
+JournalGridModel::JournalGridModel(JournalKind kind, DataConnection& journal, QObject* parent)
+    : QAbstractTableModel(parent), m_kind(kind), m_journal(journal)
+{
+    QStringList fields;
+    for (const auto& column : sideOf(kind).gridColumns)
+        fields << Database::quoted(column.second);
+    m_columns = fields.join(QStringLiteral(", "));
+}
+
+void JournalGridModel::refresh()
+{
+    beginResetModel();
+    m_cache.clear();
+    m_first = 0;
+    m_count = 0;
+    m_db.reset();
+    m_table.clear();
+    try {
+        if (m_journal.isOpen()) {
+            m_db = m_journal.database();
+            m_table = m_journal.RecordSource();
+            m_count = m_journal.recordset().RecordCount();
+        }
+    } catch (const EngineError&) {
+        m_db.reset();
+        m_count = 0;
+    }
+    endResetModel();
+}
+
+int JournalGridModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_db)
+        return 0;
+    return int(std::min<qint64>(m_count + 1, std::numeric_limits<int>::max()));
+}
+
+int JournalGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(sideOf(m_kind).gridColumns.size());
+}
+
+QVariant JournalGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < columnCount())
+        return sideOf(m_kind).gridColumns.at(section).first;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QVariant JournalGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const JournalSide& side = sideOf(m_kind);
+    if (role == Qt::TextAlignmentRole) {
+        const int c = index.column();
+        const bool number = c == 0 || c == side.gridAccountColumn || c == side.gridAmountColumn;
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    return cellText(index.row(), index.column());
+}
+
+std::optional<qint64> JournalGridModel::rowidAt(int row) const
+{
+    const Row* r = rowAt(row);
+    return r ? std::optional<qint64>(r->rowid) : std::nullopt;
+}
+
+QString JournalGridModel::cellText(int row, int column) const
+{
+    const Row* r = rowAt(row);
+    return r && column >= 0 && column < r->cells.size() ? r->cells.at(column) : QString();
+}
+
+const JournalGridModel::Row* JournalGridModel::rowAt(int row) const
+{
+    if (!m_db || row < 0 || row >= m_count)
+        return nullptr;
+    if (row < m_first || row >= m_first + m_cache.size())
+        fetchAround(row);
+    const int k = row - m_first;
+    return k >= 0 && k < m_cache.size() ? &m_cache[k] : nullptr;
+}
+
+// Reads the block of rows around `row`, stepping from whichever known place is nearest: the
+// first row, the last row, or an edge of the block held now. A jump to the middle of a large
+// month costs one skip over the rows in between; scrolling costs one block at a time.
+void JournalGridModel::fetchAround(int row) const
+{
+    const qint64 start = std::max<qint64>(0, std::min<qint64>(row - Block / 2, m_count - Block));
+    const int limit = int(std::min<qint64>(Block, m_count - start));
+    const qint64 end = start + limit;
+    QList<Row> rows;
+    try {
+        const qint64 fromTop = start;
+        const qint64 fromBottom = m_count - end;
+        const bool haveBlock = !m_cache.isEmpty();
+        const qint64 blockEnd = m_first + m_cache.size();
+        const qint64 afterBlock = haveBlock && start >= blockEnd ? start - blockEnd : -1;
+        const qint64 beforeBlock = haveBlock && end <= m_first ? m_first - end : -1;
+        if (afterBlock >= 0 && afterBlock < std::min(fromTop, fromBottom)) {
+            rows = readRows(QStringLiteral("WHERE rowid > ?3"), false, limit, afterBlock,
+                            m_cache.last().rowid);
+        } else if (beforeBlock >= 0 && beforeBlock < std::min(fromTop, fromBottom)) {
+            rows = readRows(QStringLiteral("WHERE rowid < ?3"), true, limit, beforeBlock,
+                            m_cache.first().rowid);
+        } else if (fromTop <= fromBottom) {
+            rows = readRows({}, false, limit, fromTop, std::nullopt);
+        } else {
+            rows = readRows({}, true, limit, fromBottom, std::nullopt);
+        }
+    } catch (const EngineError&) {
+        rows.clear();
+    }
+    m_cache = rows;
+    m_first = int(start);
+}
+
+QList<JournalGridModel::Row> JournalGridModel::readRows(const QString& where, bool descending,
+                                                        int limit, qint64 offset,
+                                                        std::optional<qint64> anchor) const
+{
+    const JournalSide& side = sideOf(m_kind);
+    const QString sql = QStringLiteral("SELECT rowid, ") + m_columns + QStringLiteral(" FROM ") +
+                        Database::quoted(m_table) + u' ' + where +
+                        (descending ? QStringLiteral(" ORDER BY rowid DESC")
+                                    : QStringLiteral(" ORDER BY rowid")) +
+                        QStringLiteral(" LIMIT ?1 OFFSET ?2");
+    Statement& st = m_db->prepared(sql);
+    st.bind({limit, offset});
+    if (anchor)
+        st.bindAt(3, *anchor);
+    QList<Row> rows;
+    rows.reserve(limit);
+    try {
+        while (st.step()) {
+            Row r{st.columnInt(0), {}};
+            for (int c = 0; c < side.gridColumns.size(); ++c) {
+                const QVariant v = st.column(c + 1);
+                if (!v.isValid())
+                    r.cells << QString();
+                else if (c == side.gridAmountColumn)
+                    r.cells << Currency::fromStored(v.toLongLong()).toString();
+                else
+                    r.cells << v.toString();
+            }
+            rows << r;
+        }
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
+    if (descending)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace tavrel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "JournalKind.h"
+#include "MonthIndex.h"
+
+#include <optional>
+
+namespace tavrel {
+
+class DataConnection;
+
+// What a journal tab needs of the main window that holds it. The main window implements it; the
+// tab never includes the main window's header.
+class JournalHost
+{
+public:
+    virtual ~JournalHost() = default;
+
+    // The month list's selection; nullopt when nothing is selected.
+    virtual std::optional<MonthIndex> shownMonth() const = 0;
+    // The main window's "Chart Of Accounts" connection (`Accounts`). The account lookup leaves it
+    // positioned on the account found.
+    virtual DataConnection& accountsConnection() = 0;
+    // `Income` or `Expenses`: the month's table, which month switching re-points and refreshes
+    // (and then calls JournalTab::RefreshGrid).
+    virtual DataConnection& journalConnection(JournalKind kind) = 0;
+    // Rebuilds the accounts grid and both account pickers from the saved chart. May throw
+    // EngineError; the tab reports it.
+    virtual void LoadAccounts() = 0;
+};
+
+} // namespace tavrel

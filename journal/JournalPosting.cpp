@@ -1,0 +1,128 @@
+#include "JournalPosting.h"
+
+#include "AccountLookup.h"
+#include "DataConnection.h"
+#include "EngineError.h"
+#include "JournalSide.h"
+#include "MonthTableSet.h"
+#include "Recordset.h"
+#include "TransactionGuard.h"
+
+namespace tavrel {
+
+namespace {
+
+const QString AccountNumber = QStringLiteral("Account Number");
+
+// Both connections must reach the same file for the entry and the totals to share a transaction.
+Database& ledgerOf(DataConnection& accounts, DataConnection& journal)
+{
+    Database& db = journal.recordset().database();
+    if (&accounts.recordset().database() != &db)
+        throw EngineError(3001, QStringLiteral("The chart of accounts and the month's entries are "
+                                               "not in the same ledger file."));
+    return db;
+}
+
+} // namespace
+
+JournalPosting::JournalPosting(JournalKind kind, DataConnection& accounts, DataConnection& journal)
+    : m_kind(kind), m_accounts(accounts), m_journal(journal)
+{
+}
+
+QString JournalPosting::noMonthMessage()
+{
+    return QStringLiteral("No month is selected. Choose a month in the month list first.");
+}
+
+std::variant<EntryProblem, QString> JournalPosting::Check(const JournalEntry& entry,
+                                                          std::optional<MonthIndex> month)
+{
+    const JournalSide& side = sideOf(m_kind);
+    if (!month)
+        return EntryProblem{noMonthMessage(), MsgIcon::Information, EntryField::None};
+    if (entry.description.isEmpty())
+        return EntryProblem{side.descriptionMessage, MsgIcon::Information,
+                            EntryField::Description};
+    if (entry.account.isEmpty())
+        return EntryProblem{QStringLiteral("Account number required."), MsgIcon::Information,
+                            EntryField::Account};
+    const AccountLookupResult found = LookUpAccount(m_kind, entry.account, m_accounts.recordset());
+    switch (found.kind) {
+    case AccountLookupResult::Blank:
+    case AccountLookupResult::OutOfRange:
+        return EntryProblem{side.rangeMessage, MsgIcon::Information, EntryField::Account};
+    case AccountLookupResult::NotFound:
+        return EntryProblem{QStringLiteral("Account number not found!"), MsgIcon::Exclamation,
+                            EntryField::Account};
+    case AccountLookupResult::Unnamed:
+        return EntryProblem{QStringLiteral("An account name must be assigned to #") +
+                                entry.account +
+                                QStringLiteral(" before you can use this account."),
+                            MsgIcon::Information, EntryField::Account};
+    case AccountLookupResult::Found:
+        break;
+    }
+    if (entry.amount.isZero())
+        return EntryProblem{side.zeroAmountMessage, MsgIcon::Information, EntryField::Amount};
+    return found.name;
+}
+
+void JournalPosting::Post(const JournalEntry& entry, MonthIndex month, QDate today)
+{
+    const JournalSide& side = sideOf(m_kind);
+    Recordset& accounts = m_accounts.recordset();
+    Recordset& journal = m_journal.recordset();
+    {
+        TransactionGuard tx(ledgerOf(m_accounts, m_journal));
+        journal.AddNew();
+        try {
+            journal.SetValue(QStringLiteral("Day"), entry.day);
+            journal.SetValue(side.descriptionField, entry.description);
+            journal.SetValue(AccountNumber, entry.account.toInt());
+            if (side.hasReference())
+                journal.SetValue(side.referenceField, entry.reference);
+            journal.SetValue(side.amountField, QVariant::fromValue(entry.amount));
+            journal.SetValue(QStringLiteral("Post Date"), today);
+            journal.Update();
+        } catch (...) {
+            journal.CancelUpdate();
+            throw;
+        }
+        ApplyToAccountTotals(accounts, entry.amount, month);
+        tx.commit();
+    }
+    m_journal.Refresh();
+}
+
+bool JournalPosting::Delete(qint64 rowid, MonthIndex month)
+{
+    const JournalSide& side = sideOf(m_kind);
+    Recordset& accounts = m_accounts.recordset();
+    Recordset& journal = m_journal.recordset();
+    TransactionGuard tx(ledgerOf(m_accounts, m_journal));
+    // The row is read inside the transaction, so the amount taken off is the one stored even
+    // if another program changed the month since the grid was drawn.
+    if (!journal.MoveTo(rowid))
+        return false;
+    const QVariant account = journal.Value(AccountNumber);
+    const Currency amount = journal.Amount(side.amountField);
+    accounts.SetIndex(AccountNumber);
+    accounts.Seek(QStringLiteral("="), account);
+    if (!account.isValid() || accounts.NoMatch())
+        return false;
+    ApplyToAccountTotals(accounts, -amount, month);
+    journal.Delete();
+    tx.commit();
+    m_journal.Refresh();
+    return true;
+}
+
+void JournalPosting::ApplyToAccountTotals(Recordset& accounts, Currency amount, MonthIndex month)
+{
+    accounts.AddToFields({QStringLiteral("Year-To-Date Total"), MonthTableSet::of(month).totalField},
+                         amount);
+}
+
+} // namespace tavrel

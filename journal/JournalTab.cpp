@@ -1,0 +1,550 @@
+#include "JournalTab.h"
+
+#include "AccountLookup.h"
+#include "AmountField.h"
+#include "Clock.h"
+#include "DataConnection.h"
+#include "EngineError.h"
+#include "JournalGridModel.h"
+#include "JournalHost.h"
+#include "JournalSide.h"
+#include "MessageBoxes.h"
+#include "MonthDayLimit.h"
+#include "TwoColumnPicker.h"
+#include "Twips.h"
+
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tavrel {
+
+namespace {
+
+const QColor EntryTint(255, 255, 255);
+const QColor DeleteTint(255, 255, 0);
+
+QLabel* boldLabel(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+} // namespace
+
+JournalTab::JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes,
+                       const Clock& clock, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_host(host), m_boxes(boxes), m_clock(clock),
+      m_posting(kind, host.accountsConnection(), host.journalConnection(kind))
+{
+    const JournalSide& side = sideOf(kind);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    m_monthYear = boldLabel(side.monthYearLabelName, this);
+    m_monthYear->setText(QStringLiteral("Current Month/Year"));
+    m_picker = new TwoColumnPicker(this);
+    m_picker->setObjectName(side.pickerName);
+    m_picker->setToolTip(side.pickerToolTip);
+    m_picker->setMinimumWidth(fromTwips(4500));
+    m_rowLabel = boldLabel(side.rowLabelName, this);
+    m_rowLabel->setMinimumWidth(fromTwips(4500));
+    m_rowLabel->hide();
+    top->addWidget(m_monthYear, 1);
+    top->addWidget(m_picker, 1);
+    top->addWidget(m_rowLabel, 1);
+    layout->addLayout(top);
+
+    buildGrid();
+    layout->addWidget(m_grid, 1);
+
+    buildStrip();
+    layout->addWidget(m_frame);
+
+    m_deleteRow = new QWidget(this);
+    auto* deleteLayout = new QHBoxLayout(m_deleteRow);
+    deleteLayout->setContentsMargins(0, 0, 0, 0);
+    m_delete = new QPushButton(QStringLiteral("&Delete Entry"), m_deleteRow);
+    m_delete->setObjectName(side.deleteName);
+    m_cancel = new QPushButton(QStringLiteral("&Cancel"), m_deleteRow);
+    m_cancel->setObjectName(side.cancelName);
+    for (QPushButton* b : {m_delete, m_cancel})
+        b->setAutoDefault(true);
+    deleteLayout->addWidget(m_delete);
+    deleteLayout->addWidget(m_cancel);
+    deleteLayout->addStretch(1);
+    m_deleteRow->hide();
+    layout->addWidget(m_deleteRow);
+
+    m_entryLabel = boldLabel(side.entryLabelName, this);
+    layout->addWidget(m_entryLabel);
+
+    connect(m_picker, &TwoColumnPicker::selectionChanged, this, &JournalTab::pickerSelected);
+    connect(m_picker, &TwoColumnPicker::enterPressed, this, [this] { m_amount->setFocus(); });
+    connect(m_picker, &TwoColumnPicker::listOpened, this, [this] {
+        if (m_picker->rowCount() > 0)
+            m_picker->setSelectedIndex(0);
+    });
+    connect(m_post, &QPushButton::clicked, this, &JournalTab::PostEntry);
+    connect(m_delete, &QPushButton::clicked, this, [this] { DeleteEntry(DeleteWay::Button); });
+    connect(m_cancel, &QPushButton::clicked, this, &JournalTab::RestoreEntryMode);
+}
+
+JournalTab::~JournalTab() = default;
+
+void JournalTab::buildGrid()
+{
+    const JournalSide& side = sideOf(m_kind);
+    m_model = new JournalGridModel(m_kind, m_host.journalConnection(m_kind), this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(side.gridName);
+    m_grid->setModel(m_model);
+    // Entries change only by posting and deleting, which keep the totals in step.
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_grid->setColumnWidth(0, fromTwips(700));
+    for (int c = 2; c < m_model->columnCount(); ++c)
+        m_grid->setColumnWidth(c, fromTwips(c == side.gridAmountColumn ? 2000 : 1400));
+    QPalette p = m_grid->palette();
+    p.setColor(QPalette::Base, EntryTint);
+    m_grid->setPalette(p);
+    m_grid->installEventFilter(this);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &JournalTab::ShowRowAccountName);
+}
+
+void JournalTab::buildStrip()
+{
+    const JournalSide& side = sideOf(m_kind);
+    m_frame = new QFrame(this);
+    m_frame->setObjectName(side.frameName);
+    m_frame->setFrameShape(QFrame::StyledPanel);
+    m_frame->setFrameShadow(QFrame::Raised);
+    auto* grid = new QGridLayout(m_frame);
+
+    m_day = new QLineEdit(QStringLiteral("0"), m_frame);
+    m_day->setObjectName(side.dayName);
+    m_day->setMaxLength(2);
+    m_day->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,2}")), m_day));
+    m_day->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_day->setFixedWidth(fromTwips(600));
+
+    m_description = new QLineEdit(m_frame);
+    m_description->setObjectName(side.descriptionName);
+    m_description->setMaxLength(255);
+
+    if (side.hasReference()) {
+        m_reference = new QLineEdit(m_frame);
+        m_reference->setObjectName(side.referenceName);
+        m_reference->setMaxLength(15);
+        m_reference->setFixedWidth(fromTwips(1600));
+    }
+
+    m_account = new QLineEdit(m_frame);
+    m_account->setObjectName(side.accountName);
+    m_account->setMaxLength(2);
+    m_account->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,2}")), m_account));
+    m_account->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_account->setFixedWidth(fromTwips(700));
+
+    m_amount = new AmountField(m_frame);
+    m_amount->setObjectName(side.amountName);
+    m_amount->setFixedWidth(fromTwips(2200));
+
+    m_post = new QPushButton(QStringLiteral("&Post"), m_frame);
+    m_post->setObjectName(side.postName);
+    m_post->setAutoDefault(true);
+    // Green while it has the focus, white otherwise.
+    m_post->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 255, 255); "
+                                         "padding: 4px 16px; border: 1px solid gray; }"
+                                         "QPushButton:focus { background-color: rgb(0, 255, 0); }"));
+
+    QList<std::pair<QString, QWidget*>> columns{{QStringLiteral("Day"), m_day},
+                                                {side.descriptionCaption, m_description}};
+    if (m_reference)
+        columns.append({QStringLiteral("Reference#"), m_reference});
+    columns.append({QStringLiteral("Acct#"), m_account});
+    columns.append({QStringLiteral("Amount"), m_amount});
+    int c = 0;
+    QWidget* previous = nullptr;
+    for (const auto& [caption, field] : columns) {
+        auto* label = new QLabel(caption, m_frame);
+        label->setBuddy(field);
+        grid->addWidget(label, 0, c);
+        grid->addWidget(field, 1, c);
+        field->installEventFilter(this);
+        if (previous)
+            setTabOrder(previous, field);
+        previous = field;
+        ++c;
+    }
+    setTabOrder(previous, m_post);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(m_post, 1, c);
+}
+
+bool JournalTab::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == m_grid) {
+            if (key == Qt::Key_Delete) {
+                DeleteEntry(DeleteWay::Key);
+                return true;
+            }
+            break;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            enterPressedIn(watched);
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (watched == m_grid) {
+            EnterDeleteMode();
+            break;
+        }
+        if (watched == m_day)
+            PrefillEntryDay();
+        // Typing replaces what a field shows when the keyboard brought the focus.
+        if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason)
+            if (auto* field = qobject_cast<QLineEdit*>(watched))
+                QTimer::singleShot(0, field, &QLineEdit::selectAll);
+        break;
+    }
+    case QEvent::FocusOut: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Leaving the window or opening a menu is not leaving the field.
+        if (watched == m_day && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason) {
+            if (dayValue() < 1)
+                m_day->setText(QStringLiteral("1"));
+            CheckEntryDay();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void JournalTab::enterPressedIn(QObject* field)
+{
+    if (field == m_day)
+        m_description->setFocus();
+    else if (field == m_description)
+        (m_reference ? static_cast<QWidget*>(m_reference) : m_account)->setFocus();
+    else if (field == m_reference)
+        m_account->setFocus();
+    else if (field == m_account)
+        AccountEntered();
+    else if (field == m_amount)
+        m_post->setFocus();
+}
+
+void JournalTab::setMonthYearLabel(const QString& text)
+{
+    m_monthYear->setText(text);
+}
+
+void JournalTab::RefreshGrid()
+{
+    const int row = m_grid->currentIndex().row();
+    const int top = m_grid->verticalScrollBar()->value();
+    m_model->refresh();
+    if (row >= 0 && m_model->rowCount() > 0) {
+        const QModelIndex current = m_model->index(std::min(row, m_model->rowCount() - 1), 0);
+        m_grid->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+    }
+    m_grid->verticalScrollBar()->setValue(top);
+}
+
+void JournalTab::ScrollToNewest(int keep)
+{
+    const qint64 n = m_model->entryCount() - keep;
+    if (n > 1)
+        m_grid->scrollTo(m_model->index(int(n - 1), 0), QAbstractItemView::PositionAtTop);
+}
+
+void JournalTab::ClearDescriptionAndAmount()
+{
+    m_description->clear();
+    if (m_reference)
+        m_reference->clear();
+    m_amount->setValue(Currency());
+}
+
+bool JournalTab::isDeleteMode() const
+{
+    return !m_delete->isHidden();
+}
+
+void JournalTab::setMode(bool deleting)
+{
+    m_frame->setVisible(!deleting);
+    m_picker->setVisible(!deleting);
+    m_entryLabel->setVisible(!deleting);
+    m_rowLabel->setVisible(deleting);
+    m_deleteRow->setVisible(deleting);
+    QPalette p = m_grid->palette();
+    p.setColor(QPalette::Base, deleting ? DeleteTint : EntryTint);
+    m_grid->setPalette(p);
+}
+
+void JournalTab::EnterDeleteMode()
+{
+    setMode(true);
+}
+
+void JournalTab::RestoreEntryMode()
+{
+    setMode(false);
+}
+
+void JournalTab::FocusDayField()
+{
+    m_day->setFocus(Qt::OtherFocusReason);
+}
+
+void JournalTab::OpenAccountPicker()
+{
+    if (isDeleteMode())
+        RestoreEntryMode();
+    m_picker->setFocus(Qt::ShortcutFocusReason);
+    m_picker->openList();
+}
+
+int JournalTab::dayValue() const
+{
+    return m_day->text().toInt();
+}
+
+void JournalTab::PrefillEntryDay()
+{
+    if (dayValue() == 0)
+        m_day->setText(QString::number(m_clock.today().day()));
+}
+
+void JournalTab::CheckEntryDay()
+{
+    const auto month = m_host.shownMonth();
+    if (!month)
+        return;
+    const int limit = MonthDayLimit(*month);
+    if (dayValue() <= limit)
+        return;
+    m_boxes.show(QStringLiteral("Day must be between 1 and %1").arg(limit), MsgButtons::Ok,
+                 MsgIcon::None);
+    m_day->setText(QString::number(limit));
+    m_day->setFocus(Qt::OtherFocusReason);
+}
+
+QString JournalTab::accountFieldText() const
+{
+    return m_account->text();
+}
+
+JournalEntry JournalTab::stripEntry() const
+{
+    JournalEntry e;
+    e.day = dayValue();
+    e.description = m_description->text();
+    e.reference = m_reference ? m_reference->text() : QString();
+    e.account = m_account->text();
+    e.amount = m_amount->value();
+    return e;
+}
+
+void JournalTab::focusField(EntryField field)
+{
+    switch (field) {
+    case EntryField::None: break;
+    case EntryField::Day: m_day->setFocus(Qt::OtherFocusReason); break;
+    case EntryField::Description: m_description->setFocus(Qt::OtherFocusReason); break;
+    case EntryField::Account: m_account->setFocus(Qt::OtherFocusReason); break;
+    case EntryField::Amount: m_amount->setFocus(Qt::OtherFocusReason); break;
+    }
+}
+
+void JournalTab::reportEngineError(const QString& description)
+{
+    m_boxes.show(description, MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void JournalTab::PostEntry()
+{
+    const JournalEntry entry = stripEntry();
+    const auto month = m_host.shownMonth();
+    try {
+        const auto checked = m_posting.Check(entry, month);
+        if (const auto* problem = std::get_if<EntryProblem>(&checked)) {
+            m_boxes.show(problem->message, MsgButtons::Ok, problem->icon);
+            focusField(problem->field);
+            return;
+        }
+        m_entryLabel->setText(std::get<QString>(checked));
+        m_posting.Post(entry, *month, m_clock.today());
+    } catch (const EngineError& e) {
+        reportEngineError(e.description());
+        return;
+    }
+    try {
+        m_host.LoadAccounts();
+    } catch (const EngineError& e) {
+        reportEngineError(e.description());
+    }
+    RefreshGrid();
+    ShowNewestEntries();
+    ClearDescriptionAndAmount();
+    FocusDayField();
+}
+
+void JournalTab::AccountEntered()
+{
+    AccountLookupResult found{AccountLookupResult::Blank, {}};
+    try {
+        found = LookUpAccount(m_kind, m_account->text(), m_host.accountsConnection().recordset());
+    } catch (const EngineError& e) {
+        reportEngineError(e.description());
+        return;
+    }
+    const JournalSide& side = sideOf(m_kind);
+    switch (found.kind) {
+    case AccountLookupResult::Blank:
+        return;
+    case AccountLookupResult::OutOfRange:
+        m_boxes.show(side.rangeMessage, MsgButtons::Ok, MsgIcon::Information);
+        break;
+    case AccountLookupResult::NotFound:
+        m_boxes.show(QStringLiteral("Account number not found!"), MsgButtons::Ok,
+                     MsgIcon::Exclamation);
+        break;
+    case AccountLookupResult::Unnamed:
+        m_boxes.show(QStringLiteral("An account name must be assigned to #") + m_account->text() +
+                         QStringLiteral(" before you can use this account."),
+                     MsgButtons::Ok, MsgIcon::Information);
+        break;
+    case AccountLookupResult::Found: {
+        m_entryLabel->setText(found.name);
+        // A number the picker does not list as typed ("05") keeps the strip as it is.
+        const int row = m_picker->findInColumn(0, m_account->text());
+        if (row >= 0)
+            m_picker->setSelectedIndex(row);
+        m_amount->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    }
+    m_account->setFocus(Qt::OtherFocusReason);
+}
+
+void JournalTab::pickerSelected(int row)
+{
+    if (row < 0)
+        return;
+    m_account->setText(m_picker->columnText(row, 0));
+    m_entryLabel->setText(m_picker->columnText(row, 1));
+}
+
+void JournalTab::ShowRowAccountName()
+{
+    const int row = m_grid->currentIndex().row();
+    const QString cell = m_model->cellText(row, sideOf(m_kind).gridAccountColumn);
+    QString name;
+    bool ok = false;
+    const int number = cell.toInt(&ok);
+    if (ok) {
+        try {
+            Recordset& accounts = m_host.accountsConnection().recordset();
+            accounts.SetIndex(QStringLiteral("Account Number"));
+            accounts.Seek(QStringLiteral("="), number);
+            if (!accounts.NoMatch())
+                name = accounts.Text(QStringLiteral("Account Name"));
+        } catch (const EngineError&) {
+            name.clear();
+        }
+    }
+    m_rowLabel->setText(name);
+}
+
+void JournalTab::DeleteEntry(DeleteWay way)
+{
+    const auto restore = [&] {
+        if (way == DeleteWay::Button)
+            RestoreEntryMode();
+    };
+    const auto month = m_host.shownMonth();
+    if (!month) {
+        m_boxes.show(JournalPosting::noMonthMessage(), MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
+    const int row = m_grid->currentIndex().row();
+    const auto rowid = m_model->rowidAt(row);
+    bool known = false;
+    try {
+        bool ok = false;
+        const int number = m_model->cellText(row, sideOf(m_kind).gridAccountColumn).toInt(&ok);
+        if (rowid && ok) {
+            Recordset& accounts = m_host.accountsConnection().recordset();
+            accounts.SetIndex(QStringLiteral("Account Number"));
+            accounts.Seek(QStringLiteral("="), number);
+            known = !accounts.NoMatch();
+        }
+    } catch (const EngineError& e) {
+        reportEngineError(e.description());
+        return;
+    }
+    const QString noEntry = QStringLiteral("No Entry Selected!");
+    if (!known) {
+        m_boxes.show(noEntry, MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
+    if (m_boxes.show(QStringLiteral("Delete This Entry?"), MsgButtons::YesNo, MsgIcon::None) !=
+        MsgAnswer::Yes) {
+        restore();
+        return;
+    }
+    bool deleted = false;
+    try {
+        deleted = m_posting.Delete(*rowid, *month);
+    } catch (const EngineError& e) {
+        reportEngineError(e.description());
+        restore();
+        return;
+    }
+    if (!deleted)
+        m_boxes.show(noEntry, MsgButtons::Ok, MsgIcon::Exclamation);
+    try {
+        m_host.LoadAccounts();
+    } catch (const EngineError& e) {
+        reportEngineError(e.description());
+    }
+    RefreshGrid();
+    restore();
+}
+
+} // namespace tavrel

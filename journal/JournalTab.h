@@ -1,0 +1,127 @@
+#pragma once
+
+#include "JournalEntry.h"
+#include "JournalKind.h"
+#include "JournalPosting.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QFrame;
+
+namespace tavrel {
+
+class AmountField;
+class Clock;
+class JournalGridModel;
+class JournalHost;
+class MessageBoxes;
+class TwoColumnPicker;
+
+// The whole contents of the "&Income" or "&Expenses" tab, built once for a JournalKind: the
+// month/year label, the account picker (or, while deleting, the row account label), the month's
+// grid, the entry strip with its "&Post" button and the account name label, and the
+// "&Delete Entry" / "&Cancel" buttons that take the strip's place while deleting.
+//
+// The host (the main window) owns the data connections and the month list; after it re-points
+// and refreshes the journal connection it calls RefreshGrid().
+class JournalTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class DeleteWay { Button, Key };
+
+    JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes, const Clock& clock,
+               QWidget* parent = nullptr);
+    ~JournalTab() override;
+
+    JournalKind kind() const { return m_kind; }
+
+    // Filled by the main window's LoadCombos.
+    TwoColumnPicker* accountPicker() const { return m_picker; }
+    void setMonthYearLabel(const QString& text);
+
+    // After the host re-pointed and refreshed the journal connection.
+    void RefreshGrid();
+    // n := entries - keep; when n > 1 row n (counting from 1) becomes the top row in view.
+    void ScrollToNewest(int keep);
+    // The strip after posting or a month switch: description (and reference) empty, amount 0.
+    void ClearDescriptionAndAmount();
+
+    bool isDeleteMode() const;
+    void EnterDeleteMode();
+    void RestoreEntryMode();
+    void FocusDayField();
+    // F2: the picker takes the focus and opens its list (leaving delete mode first, since the
+    // picker is hidden while deleting).
+    void OpenAccountPicker();
+    // Today's day into a day field that shows 0; any other day stays.
+    void PrefillEntryDay();
+    // A day above the month's last day is reported and replaced by that last day.
+    void CheckEntryDay();
+    QString accountFieldText() const;
+
+    void PostEntry();
+    // Enter in the account field.
+    void AccountEntered();
+    void DeleteEntry(DeleteWay way);
+    void ShowRowAccountName();
+    void ShowNewestEntries() { ScrollToNewest(7); }
+
+    QLineEdit* dayField() const { return m_day; }
+    QLineEdit* descriptionField() const { return m_description; }
+    QLineEdit* referenceField() const { return m_reference; } // null on the income tab
+    QLineEdit* accountField() const { return m_account; }
+    AmountField* amountField() const { return m_amount; }
+    QPushButton* postButton() const { return m_post; }
+    QPushButton* deleteButton() const { return m_delete; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QLabel* entryAccountLabel() const { return m_entryLabel; }
+    QLabel* rowAccountLabel() const { return m_rowLabel; }
+    QLabel* monthYearLabel() const { return m_monthYear; }
+    QTableView* grid() const { return m_grid; }
+    JournalGridModel* gridModel() const { return m_model; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildStrip();
+    void buildGrid();
+    void enterPressedIn(QObject* field);
+    void pickerSelected(int row);
+    void focusField(EntryField field);
+    int dayValue() const;
+    JournalEntry stripEntry() const;
+    void setMode(bool deleting);
+    void reportEngineError(const QString& description);
+
+    JournalKind m_kind;
+    JournalHost& m_host;
+    MessageBoxes& m_boxes;
+    const Clock& m_clock;
+    JournalPosting m_posting;
+
+    QLabel* m_monthYear = nullptr;
+    TwoColumnPicker* m_picker = nullptr;
+    QLabel* m_rowLabel = nullptr;
+    QTableView* m_grid = nullptr;
+    JournalGridModel* m_model = nullptr;
+    QFrame* m_frame = nullptr;
+    QLineEdit* m_day = nullptr;
+    QLineEdit* m_description = nullptr;
+    QLineEdit* m_reference = nullptr;
+    QLineEdit* m_account = nullptr;
+    AmountField* m_amount = nullptr;
+    QPushButton* m_post = nullptr;
+    QLabel* m_entryLabel = nullptr;
+    QWidget* m_deleteRow = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
+
+} // namespace tavrel

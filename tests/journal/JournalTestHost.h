@@ -1,0 +1,77 @@
+#pragma once
+
+#include "DataConnection.h"
+#include "JournalHost.h"
+#include "JournalTab.h"
+#include "MonthTableSet.h"
+#include "TestFolder.h"
+#include "TwoColumnPicker.h"
+
+#include <QPointer>
+
+namespace tavrel::test {
+
+// The main window's side of a journal tab, over a fresh ledger: the three connections, the month
+// shown, and a LoadAccounts that refills the tabs' pickers from the chart as the main window does.
+class JournalTestHost final : public JournalHost
+{
+public:
+    explicit JournalTestHost(int month = 3)
+    {
+        ledger = folder.file(folder.makeLedger("Acme", "2004"));
+        accounts = DataConnection(ledger, "Chart Of Accounts");
+        income = DataConnection(ledger, "Jan Income");
+        expenses = DataConnection(ledger, "Jan Expense");
+        accounts.Refresh();
+        switchMonth(month);
+    }
+
+    // What month switching does to the journal connections.
+    void switchMonth(std::optional<int> month)
+    {
+        m_month = month ? MonthIndex::fromPosition(*month - 1) : std::nullopt;
+        if (m_month) {
+            income.SetRecordSource(MonthTableSet::of(*m_month).incomeTable);
+            expenses.SetRecordSource(MonthTableSet::of(*m_month).expenseTable);
+        }
+        income.Refresh();
+        expenses.Refresh();
+        for (JournalTab* tab : {incomeTab.data(), expenseTab.data()})
+            if (tab)
+                tab->RefreshGrid();
+    }
+
+    std::optional<MonthIndex> shownMonth() const override { return m_month; }
+    DataConnection& accountsConnection() override { return accounts; }
+    DataConnection& journalConnection(JournalKind kind) override
+    {
+        return kind == JournalKind::Income ? income : expenses;
+    }
+    void LoadAccounts() override
+    {
+        ++loadAccountsCalls;
+        accounts.Refresh();
+        Recordset& rs = accounts.recordset();
+        for (JournalTab* tab : {expenseTab.data(), incomeTab.data()})
+            if (tab)
+                tab->accountPicker()->clearRows();
+        int k = 0;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++k) {
+            JournalTab* tab = k < 65 ? expenseTab.data() : incomeTab.data();
+            const QString name = rs.Text("Account Name");
+            if (tab && !name.trimmed().isEmpty())
+                tab->accountPicker()->addRow(rs.Text("Account Number"), name);
+        }
+    }
+
+    TestFolder folder;
+    QString ledger;
+    DataConnection accounts, income, expenses;
+    QPointer<JournalTab> incomeTab, expenseTab;
+    int loadAccountsCalls = 0;
+
+private:
+    std::optional<MonthIndex> m_month;
+};
+
+} // namespace tavrel::test

@@ -1,0 +1,390 @@
+// The posting and deleting data path without windows: checks in order, entries and totals written
+// together, exact to the cent, and never half written.
+#include "AccountLookup.h"
+#include "DataConnection.h"
+#include "EngineError.h"
+#include "JournalPosting.h"
+#include "JournalSide.h"
+#include "MonthDayLimit.h"
+#include "TestFolder.h"
+
+#include <QTest>
+
+#include <limits>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+Q_DECLARE_METATYPE(tavrel::JournalKind)
+Q_DECLARE_METATYPE(tavrel::EntryField)
+Q_DECLARE_METATYPE(tavrel::MsgIcon)
+
+namespace {
+
+struct Ledger
+{
+    Ledger()
+    {
+        path = folder.file(folder.makeLedger("Acme", "2004"));
+        accounts = DataConnection(path, "Chart Of Accounts");
+        income = DataConnection(path, "Mar Income");
+        expenses = DataConnection(path, "Mar Expense");
+        accounts.Refresh();
+        income.Refresh();
+        expenses.Refresh();
+    }
+    DataConnection& journal(JournalKind kind)
+    {
+        return kind == JournalKind::Income ? income : expenses;
+    }
+    QString table(JournalKind kind) const
+    {
+        return kind == JournalKind::Income ? "Mar Income" : "Mar Expense";
+    }
+    qint64 entries(JournalKind kind) const
+    {
+        return queryValue(path, "SELECT count(*) FROM \"" + table(kind) + "\"").toLongLong();
+    }
+    QVariant total(int account, const QString& field) const
+    {
+        return queryValue(path,
+                          "SELECT \"" + field +
+                              "\" FROM \"Chart Of Accounts\" WHERE \"Account Number\" = ?1",
+                          {account});
+    }
+    void setTotal(int account, const QString& field, const QVariant& value)
+    {
+        execSql(path,
+                "UPDATE \"Chart Of Accounts\" SET \"" + field +
+                    "\" = ?1 WHERE \"Account Number\" = ?2",
+                {value, account});
+    }
+    // Every total of every account, to show that nothing else moved.
+    QList<QVariantList> chart() const
+    {
+        return queryRows(path, "SELECT * FROM \"Chart Of Accounts\" ORDER BY rowid");
+    }
+
+    TestFolder folder;
+    QString path;
+    DataConnection accounts, income, expenses;
+};
+
+JournalEntry entry(const QString& description, const QString& account, const char* amount,
+                   int day = 3, const QString& reference = {})
+{
+    return JournalEntry{day, description, reference, account, money(amount)};
+}
+
+qint64 stored(const char* amount)
+{
+    return money(amount).stored();
+}
+
+const QDate Today(2026, 12, 15);
+const MonthIndex March(3);
+
+} // namespace
+
+class TestJournalPosting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checksInOrder_data();
+    void checksInOrder();
+    void noMonthIsRefused();
+    void lookupLeavesTheChartOnTheAccount();
+    void monthDayLimit_data();
+    void monthDayLimit();
+    void postWritesEntryAndBothTotals_data();
+    void postWritesEntryAndBothTotals();
+    void negativeAndRepeatedPostings();
+    void totalWithNoValueCountsAsZero();
+    void postThenDeleteRestoresEverything_data();
+    void postThenDeleteRestoresEverything();
+    void deleteOfAVanishedEntryChangesNothing();
+    void engineFailureWritesNothing();
+};
+
+void TestJournalPosting::checksInOrder_data()
+{
+    QTest::addColumn<JournalKind>("kind");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<MsgIcon>("icon");
+    QTest::addColumn<EntryField>("field");
+
+    const auto I = JournalKind::Income;
+    const auto E = JournalKind::Expense;
+    const QString incomeRange = "Income account numbers are from 70 - 89";
+    const QString expenseRange = "Expense account numbers are from 1 - 65";
+    const auto info = MsgIcon::Information;
+    QTest::newRow("income: description before account")
+        << I << "" << "" << "1.00" << "Income description required." << info
+        << EntryField::Description;
+    QTest::newRow("expense: payee before account")
+        << E << "" << "" << "1.00" << "Expense description required." << info
+        << EntryField::Description;
+    QTest::newRow("a single space is a description")
+        << I << " " << "" << "1.00" << "Account number required." << info << EntryField::Account;
+    QTest::newRow("income 69") << I << "x" << "69" << "1.00" << incomeRange << info
+                               << EntryField::Account;
+    QTest::newRow("income 90") << I << "x" << "90" << "1.00" << incomeRange << info
+                               << EntryField::Account;
+    QTest::newRow("expense 0") << E << "x" << "0" << "1.00" << expenseRange << info
+                               << EntryField::Account;
+    QTest::newRow("expense 66") << E << "x" << "66" << "1.00" << expenseRange << info
+                                << EntryField::Account;
+    QTest::newRow("not found") << I << "x" << "77" << "1.00" << "Account number not found!"
+                               << MsgIcon::Exclamation << EntryField::Account;
+    QTest::newRow("unnamed (no value)")
+        << E << "x" << "65" << "1.00"
+        << "An account name must be assigned to #65 before you can use this account." << info
+        << EntryField::Account;
+    QTest::newRow("unnamed (blanks), number as typed")
+        << I << "x" << "76" << "1.00"
+        << "An account name must be assigned to #76 before you can use this account." << info
+        << EntryField::Account;
+    QTest::newRow("range before amount") << E << "x" << "66" << "0" << expenseRange << info
+                                         << EntryField::Account;
+    QTest::newRow("income zero") << I << "x" << "70" << "0" << "Income amount cannot be zero."
+                                 << info << EntryField::Amount;
+    QTest::newRow("expense zero") << E << "x" << "1" << "0.00" << "Expense amount cannot be zero."
+                                  << info << EntryField::Amount;
+}
+
+void TestJournalPosting::checksInOrder()
+{
+    QFETCH(JournalKind, kind);
+    QFETCH(QString, description);
+    QFETCH(QString, account);
+    QFETCH(QString, amount);
+    QFETCH(QString, message);
+    QFETCH(MsgIcon, icon);
+    QFETCH(EntryField, field);
+
+    Ledger l;
+    execSql(l.path, "DELETE FROM \"Chart Of Accounts\" WHERE \"Account Number\" = 77");
+    execSql(l.path, "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = '   ' "
+                    "WHERE \"Account Number\" = 76");
+    execSql(l.path, "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = NULL "
+                    "WHERE \"Account Number\" = 65");
+    const auto before = l.chart();
+    JournalPosting posting(kind, l.accounts, l.journal(kind));
+    const auto result = posting.Check(
+        JournalEntry{3, description, {}, account, *Currency::parse(amount)}, March);
+    const auto* problem = std::get_if<EntryProblem>(&result);
+    QVERIFY(problem);
+    QCOMPARE(problem->message, message);
+    QCOMPARE(problem->icon, icon);
+    QCOMPARE(problem->field, field);
+    QCOMPARE(l.entries(kind), 0);
+    QCOMPARE(l.chart(), before);
+}
+
+void TestJournalPosting::noMonthIsRefused()
+{
+    Ledger l;
+    JournalPosting posting(JournalKind::Income, l.accounts, l.income);
+    const auto result = posting.Check(entry("Sale", "70", "5.00"), std::nullopt);
+    QVERIFY(std::holds_alternative<EntryProblem>(result));
+    QCOMPARE(std::get<EntryProblem>(result).message, JournalPosting::noMonthMessage());
+}
+
+void TestJournalPosting::lookupLeavesTheChartOnTheAccount()
+{
+    Ledger l;
+    Recordset& chart = l.accounts.recordset();
+    const auto found = LookUpAccount(JournalKind::Expense, "9", chart);
+    QCOMPARE(found.kind, AccountLookupResult::Found);
+    QCOMPARE(found.name, QString("Office Expense"));
+    QCOMPARE(chart.Integer("Account Number"), 9);
+    QCOMPARE(LookUpAccount(JournalKind::Expense, "", chart).kind, AccountLookupResult::Blank);
+    // A leading zero still finds the account in the chart.
+    QCOMPARE(LookUpAccount(JournalKind::Expense, "09", chart).kind, AccountLookupResult::Found);
+    QCOMPARE(LookUpAccount(JournalKind::Income, "89", chart).kind, AccountLookupResult::Unnamed);
+    QCOMPARE(LookUpAccount(JournalKind::Income, "70", chart).name, QString("Sales"));
+}
+
+void TestJournalPosting::monthDayLimit_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("limit");
+    const int limits[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int m = 1; m <= 12; ++m)
+        QTest::addRow("%d", m) << m << limits[m - 1];
+}
+
+void TestJournalPosting::monthDayLimit()
+{
+    QFETCH(int, month);
+    QFETCH(int, limit);
+    QCOMPARE(MonthDayLimit(MonthIndex(month)), limit);
+}
+
+void TestJournalPosting::postWritesEntryAndBothTotals_data()
+{
+    QTest::addColumn<JournalKind>("kind");
+    QTest::addColumn<int>("account");
+    QTest::newRow("income") << JournalKind::Income << 75;
+    QTest::newRow("expense") << JournalKind::Expense << 9;
+}
+
+void TestJournalPosting::postWritesEntryAndBothTotals()
+{
+    QFETCH(JournalKind, kind);
+    QFETCH(int, account);
+    Ledger l;
+    l.setTotal(account, "Year-To-Date Total", stored("100.00"));
+    l.setTotal(account, "Mar Total", stored("40.00"));
+    l.setTotal(account, "Feb Total", stored("60.00"));
+    const auto before = l.chart();
+
+    JournalPosting posting(kind, l.accounts, l.journal(kind));
+    const JournalEntry e = entry("Invoice 1043", QString::number(account), "12.34", 3, "CHK 881");
+    const auto checked = posting.Check(e, March);
+    QVERIFY(std::holds_alternative<QString>(checked));
+    posting.Post(e, March, Today);
+
+    QCOMPARE(l.total(account, "Year-To-Date Total").toLongLong(), stored("112.34"));
+    QCOMPARE(l.total(account, "Mar Total").toLongLong(), stored("52.34"));
+    auto after = l.chart();
+    // Nothing else in the chart moved: put the two changed totals back and compare.
+    const int row = account <= 65 ? account - 1 : account - 70 + 65;
+    after[row][5] = before[row][5];
+    after[row][15] = before[row][15];
+    QCOMPARE(after, before);
+
+    const bool income = kind == JournalKind::Income;
+    const auto rows = queryRows(l.path, "SELECT * FROM \"" + l.table(kind) + "\"");
+    QCOMPARE(rows.size(), 1);
+    const QVariantList expected =
+        income ? QVariantList{3, "Invoice 1043", account, stored("12.34"), "2026-12-15"}
+               : QVariantList{3, "Invoice 1043", "CHK 881", account, stored("12.34"),
+                              "2026-12-15"};
+    QCOMPARE(rows.first().size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(rows.first()[i].toString(), expected[i].toString());
+    // The connection was re-read so that the grid sees the entry.
+    QCOMPARE(l.journal(kind).recordset().RecordCount(), 1);
+}
+
+void TestJournalPosting::negativeAndRepeatedPostings()
+{
+    Ledger l;
+    JournalPosting posting(JournalKind::Income, l.accounts, l.income);
+    for (const char* amount : {"-25.00", "7.01", "7.01"}) {
+        const JournalEntry e = entry("Refund", "70", amount);
+        QVERIFY(std::holds_alternative<QString>(posting.Check(e, March)));
+        posting.Post(e, March, Today);
+    }
+    QCOMPARE(l.entries(JournalKind::Income), 3);
+    QCOMPARE(queryValue(l.path, "SELECT \"Income Amount\" FROM \"Mar Income\" ORDER BY rowid")
+                 .toLongLong(),
+             stored("-25.00"));
+    QCOMPARE(l.total(70, "Year-To-Date Total").toLongLong(), stored("-10.98"));
+    QCOMPARE(l.total(70, "Mar Total").toLongLong(), stored("-10.98"));
+}
+
+void TestJournalPosting::totalWithNoValueCountsAsZero()
+{
+    Ledger l;
+    l.setTotal(70, "Mar Total", QVariant());
+    l.setTotal(70, "Year-To-Date Total", QVariant());
+    JournalPosting posting(JournalKind::Income, l.accounts, l.income);
+    const JournalEntry e = entry("Sale", "70", "12.34");
+    QVERIFY(std::holds_alternative<QString>(posting.Check(e, March)));
+    posting.Post(e, March, Today);
+    QCOMPARE(l.total(70, "Mar Total").toLongLong(), stored("12.34"));
+    QCOMPARE(l.total(70, "Year-To-Date Total").toLongLong(), stored("12.34"));
+}
+
+void TestJournalPosting::postThenDeleteRestoresEverything_data()
+{
+    QTest::addColumn<JournalKind>("kind");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("income") << JournalKind::Income << "75" << "12.34";
+    QTest::newRow("expense") << JournalKind::Expense << "9" << "12.34";
+    QTest::newRow("negative") << JournalKind::Expense << "3" << "-0.01";
+}
+
+void TestJournalPosting::postThenDeleteRestoresEverything()
+{
+    QFETCH(JournalKind, kind);
+    QFETCH(QString, account);
+    QFETCH(QString, amount);
+    Ledger l;
+    l.setTotal(account.toInt(), "Year-To-Date Total", stored("100.00"));
+    l.setTotal(account.toInt(), "Mar Total", stored("40.00"));
+    JournalPosting posting(kind, l.accounts, l.journal(kind));
+    const JournalEntry keep = entry("Kept", account, "1.00");
+    QVERIFY(std::holds_alternative<QString>(posting.Check(keep, March)));
+    posting.Post(keep, March, Today);
+    const auto chartBefore = l.chart();
+    const auto entriesBefore = queryRows(l.path, "SELECT rowid, * FROM \"" + l.table(kind) + "\"");
+
+    const JournalEntry e = entry("Gone", account, amount.toLatin1().constData());
+    QVERIFY(std::holds_alternative<QString>(posting.Check(e, March)));
+    posting.Post(e, March, Today);
+    const qint64 rowid =
+        queryValue(l.path, "SELECT max(rowid) FROM \"" + l.table(kind) + "\"").toLongLong();
+    QVERIFY(posting.Delete(rowid, March));
+
+    QCOMPARE(l.chart(), chartBefore);
+    QCOMPARE(queryRows(l.path, "SELECT rowid, * FROM \"" + l.table(kind) + "\""), entriesBefore);
+}
+
+void TestJournalPosting::deleteOfAVanishedEntryChangesNothing()
+{
+    Ledger l;
+    JournalPosting posting(JournalKind::Income, l.accounts, l.income);
+    const auto before = l.chart();
+    QVERIFY(!posting.Delete(42, March));
+    // An entry whose account is not in the chart.
+    execSql(l.path, "INSERT INTO \"Mar Income\" VALUES (1, 'Stray', 66, 100, '2026-12-15')");
+    QVERIFY(!posting.Delete(1, March));
+    QCOMPARE(l.entries(JournalKind::Income), 1);
+    QCOMPARE(l.chart(), before);
+}
+
+void TestJournalPosting::engineFailureWritesNothing()
+{
+    Ledger l;
+    // A year-to-date total at the edge of what can be kept: adding to it fails after the entry
+    // was appended, and the entry must go with it.
+    const qint64 edge = std::numeric_limits<qint64>::max() - 10;
+    l.setTotal(70, "Year-To-Date Total", edge);
+    const auto before = l.chart();
+    JournalPosting posting(JournalKind::Income, l.accounts, l.income);
+    const JournalEntry e = entry("Sale", "70", "12.34");
+    QVERIFY(std::holds_alternative<QString>(posting.Check(e, March)));
+    try {
+        posting.Post(e, March, Today);
+        QFAIL("posting past the largest total succeeded");
+    } catch (const EngineError& error) {
+        QVERIFY(!error.description().isEmpty());
+    }
+    QCOMPARE(l.entries(JournalKind::Income), 0);
+    QCOMPARE(l.chart(), before);
+
+    // The same for deleting: the total cannot go down any further, so the entry stays.
+    l.setTotal(70, "Year-To-Date Total", std::numeric_limits<qint64>::min() + 5);
+    execSql(l.path, "INSERT INTO \"Mar Income\" VALUES (1, 'Sale', 70, ?1, '2026-12-15')",
+            {stored("100.00")});
+    const auto beforeDelete = l.chart();
+    QVERIFY_THROWS_EXCEPTION(EngineError, posting.Delete(1, March));
+    QCOMPARE(l.entries(JournalKind::Income), 1);
+    QCOMPARE(l.chart(), beforeDelete);
+    // And the ledger is usable afterwards.
+    l.setTotal(70, "Year-To-Date Total", 0);
+    posting.Check(e, March);
+    posting.Post(e, March, Today);
+    QCOMPARE(l.entries(JournalKind::Income), 2);
+}
+
+QTEST_GUILESS_MAIN(TestJournalPosting)
+#include "tst_journal_posting.moc"
