@@ -55,8 +55,10 @@ void AmountField::setValue(Currency amount)
 void AmountField::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    // After the mouse press that may have brought the focus has placed the cursor.
-    QTimer::singleShot(0, this, &QLineEdit::selectAll);
+    selectAll();
+    // Again after the mouse press that brought the focus has placed the cursor.
+    if (event->reason() == Qt::MouseFocusReason)
+        QTimer::singleShot(0, this, &QLineEdit::selectAll);
 }
 
 void AmountField::focusOutEvent(QFocusEvent* event)

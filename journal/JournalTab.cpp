@@ -24,7 +24,6 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavrel {
@@ -232,7 +231,7 @@ bool JournalTab::eventFilter(QObject* watched, QEvent* event)
         // Typing replaces what a field shows when the keyboard brought the focus.
         if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason)
             if (auto* field = qobject_cast<QLineEdit*>(watched))
-                QTimer::singleShot(0, field, &QLineEdit::selectAll);
+                field->selectAll();
         break;
     }
     case QEvent::FocusOut: {
@@ -276,6 +275,7 @@ void JournalTab::RefreshGrid()
     const int row = m_grid->currentIndex().row();
     const int top = m_grid->verticalScrollBar()->value();
     m_model->refresh();
+    m_grid->doItemsLayout();
     if (row >= 0 && m_model->rowCount() > 0) {
         const QModelIndex current = m_model->index(std::min(row, m_model->rowCount() - 1), 0);
         m_grid->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect |
@@ -287,8 +287,10 @@ void JournalTab::RefreshGrid()
 void JournalTab::ScrollToNewest(int keep)
 {
     const qint64 n = m_model->entryCount() - keep;
-    if (n > 1)
-        m_grid->scrollTo(m_model->index(int(n - 1), 0), QAbstractItemView::PositionAtTop);
+    if (n <= 1)
+        return;
+    m_grid->doItemsLayout();
+    m_grid->scrollTo(m_model->index(int(n - 1), 0), QAbstractItemView::PositionAtTop);
 }
 
 void JournalTab::ClearDescriptionAndAmount()
@@ -301,7 +303,7 @@ void JournalTab::ClearDescriptionAndAmount()
 
 bool JournalTab::isDeleteMode() const
 {
-    return !m_delete->isHidden();
+    return !m_deleteRow->isHidden();
 }
 
 void JournalTab::setMode(bool deleting)

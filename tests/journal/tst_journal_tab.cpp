@@ -1,0 +1,610 @@
+// A journal tab in a small window over a fresh ledger, driven the way a user drives it: keys,
+// focus and clicks; effects checked in the ledger file, in the boxes shown and on screen.
+#include "AmountField.h"
+#include "Clock.h"
+#include "JournalGridModel.h"
+#include "JournalSide.h"
+#include "JournalTestHost.h"
+#include "ScriptedMessageBoxes.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <limits>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+Q_DECLARE_METATYPE(tavrel::JournalKind)
+
+namespace {
+
+struct Window
+{
+    explicit Window(int month = 3) : host(month)
+    {
+        income = new JournalTab(JournalKind::Income, host, boxes, clock);
+        expense = new JournalTab(JournalKind::Expense, host, boxes, clock);
+        tabs.addTab(new QWidget, "&Accounts");
+        tabs.addTab(income, "&Income");
+        tabs.addTab(expense, "&Expenses");
+        host.incomeTab = income;
+        host.expenseTab = expense;
+        host.LoadAccounts();
+        income->RefreshGrid();
+        expense->RefreshGrid();
+        tabs.resize(1000, 700);
+        tabs.show();
+        QApplication::setActiveWindow(&tabs);
+        if (!QTest::qWaitForWindowActive(&tabs))
+            qFatal("the test window did not become active");
+    }
+    JournalTab* show(JournalKind kind)
+    {
+        JournalTab* t = kind == JournalKind::Income ? income : expense;
+        tabs.setCurrentWidget(t);
+        return t;
+    }
+    QString table(JournalKind kind) const
+    {
+        return kind == JournalKind::Income ? "Mar Income" : "Mar Expense";
+    }
+    qint64 entries(JournalKind kind) const
+    {
+        return queryValue(host.ledger, "SELECT count(*) FROM \"" + table(kind) + "\"").toLongLong();
+    }
+    qint64 total(int account, const QString& field) const
+    {
+        return queryValue(host.ledger,
+                          "SELECT \"" + field +
+                              "\" FROM \"Chart Of Accounts\" WHERE \"Account Number\" = ?1",
+                          {account})
+            .toLongLong();
+    }
+    QList<QVariantList> chart() const
+    {
+        return queryRows(host.ledger, "SELECT * FROM \"Chart Of Accounts\" ORDER BY rowid");
+    }
+    // Appends entries straight to the month's table, as earlier postings would have.
+    void addEntries(JournalKind kind, int count, int account)
+    {
+        const QString sql =
+            kind == JournalKind::Income
+                ? "INSERT INTO \"Mar Income\" VALUES (1, 'Earlier', ?1, 10000, '2026-01-01')"
+                : "INSERT INTO \"Mar Expense\" VALUES (1, 'Earlier', '', ?1, 10000, '2026-01-01')";
+        for (int i = 0; i < count; ++i)
+            execSql(host.ledger, sql, {account});
+        host.journalConnection(kind).Refresh();
+        (kind == JournalKind::Income ? income : expense)->RefreshGrid();
+    }
+    // Fills the strip and posts it with the button.
+    void post(JournalTab* t, const QString& description, const QString& account,
+              const QString& amount)
+    {
+        t->dayField()->setText("3");
+        t->descriptionField()->setText(description);
+        t->accountField()->setText(account);
+        t->amountField()->setText(amount);
+        QTest::mouseClick(t->postButton(), Qt::LeftButton);
+    }
+    void pressEnter(QWidget* w = nullptr)
+    {
+        QTest::keyClick(w ? w : QApplication::focusWidget(), Qt::Key_Return);
+    }
+
+    JournalTestHost host;
+    ScriptedMessageBoxes boxes;
+    FixedClock clock{QDate(2026, 12, 15)};
+    QTabWidget tabs;
+    JournalTab* income;
+    JournalTab* expense;
+};
+
+int accountOf(JournalKind kind)
+{
+    return kind == JournalKind::Income ? 75 : 9;
+}
+
+QString nameOf(JournalKind kind)
+{
+    return kind == JournalKind::Income ? "Other Business Income" : "Office Expense";
+}
+
+void addKinds()
+{
+    QTest::addColumn<JournalKind>("kind");
+    QTest::newRow("income") << JournalKind::Income;
+    QTest::newRow("expense") << JournalKind::Expense;
+}
+
+QColor faceOf(QPushButton* button)
+{
+    return button->grab().toImage().pixelColor(4, button->height() / 2);
+}
+
+} // namespace
+
+class TestJournalTab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keyboardPostingPath_data() { addKinds(); }
+    void keyboardPostingPath();
+    void accountEnterOutcomes_data();
+    void accountEnterOutcomes();
+    void prefillEntryDay();
+    void checkEntryDay_data();
+    void checkEntryDay();
+    void pickerRules_data() { addKinds(); }
+    void pickerRules();
+    void postChecksStopWithFocusOnTheField();
+    void postWithoutMonthIsRefused();
+    void engineFailureIsShownAndNothingWritten();
+    void scrollsToNewest_data();
+    void scrollsToNewest();
+    void deleteModes_data() { addKinds(); }
+    void deleteModes();
+    void deleteByButtonAndKey_data();
+    void deleteByButtonAndKey();
+    void blankRowIsNoEntry();
+    void cellsAreNotEditable();
+    void postButtonFace();
+    void f2OpensThePicker();
+    void gridModelIsSound();
+};
+
+void TestJournalTab::keyboardPostingPath()
+{
+    QFETCH(JournalKind, kind);
+    Window w;
+    JournalTab* t = w.show(kind);
+    const int account = accountOf(kind);
+    t->FocusDayField();
+    QCOMPARE(QApplication::focusWidget(), t->dayField());
+    QCOMPARE(t->dayField()->text(), QString("15"));
+    w.pressEnter();
+    QCOMPARE(QApplication::focusWidget(), t->descriptionField());
+    QTest::keyClicks(t->descriptionField(), "Consulting");
+    w.pressEnter();
+    if (t->referenceField()) {
+        QCOMPARE(QApplication::focusWidget(), t->referenceField());
+        QTest::keyClicks(t->referenceField(), "CHK 1043");
+        w.pressEnter();
+    }
+    QCOMPARE(QApplication::focusWidget(), t->accountField());
+    QTest::keyClicks(t->accountField(), QString::number(account));
+    w.pressEnter();
+    QCOMPARE(QApplication::focusWidget(), t->amountField());
+    QCOMPARE(t->entryAccountLabel()->text(), nameOf(kind));
+    QCOMPARE(t->accountPicker()->columnText(0), QString::number(account));
+    QTest::keyClicks(t->amountField(), "12.34");
+    w.pressEnter();
+    QCOMPARE(QApplication::focusWidget(), t->postButton());
+    w.pressEnter();
+
+    QCOMPARE(w.boxes.texts().join("|"), QString());
+    QCOMPARE(w.entries(kind), 1);
+    QCOMPARE(w.total(account, "Mar Total"), money("12.34").stored());
+    QCOMPARE(w.total(account, "Year-To-Date Total"), money("12.34").stored());
+    QCOMPARE(queryValue(w.host.ledger, "SELECT \"Post Date\" FROM \"" + w.table(kind) + "\""),
+             QVariant("2026-12-15"));
+    QCOMPARE(w.host.loadAccountsCalls, 2);
+    // The grid shows the entry; the strip is ready for the next entry of the same day and
+    // account.
+    const auto* model = t->gridModel();
+    QCOMPARE(model->entryCount(), 1);
+    QCOMPARE(model->cellText(0, 1), QString("Consulting"));
+    QCOMPARE(model->cellText(0, model->columnCount() - 1), QString("12.34"));
+    QCOMPARE(QApplication::focusWidget(), t->dayField());
+    QCOMPARE(t->dayField()->text(), QString("15"));
+    QCOMPARE(t->accountField()->text(), QString::number(account));
+    QCOMPARE(t->entryAccountLabel()->text(), nameOf(kind));
+    QCOMPARE(t->descriptionField()->text(), QString());
+    if (t->referenceField())
+        QCOMPARE(t->referenceField()->text(), QString());
+    QCOMPARE(t->amountField()->value(), Currency());
+    QCOMPARE(t->amountField()->text(), QString("0.00"));
+}
+
+void TestJournalTab::accountEnterOutcomes_data()
+{
+    QTest::addColumn<JournalKind>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: no box
+    QTest::addColumn<int>("icon");
+    const int info = int(MsgIcon::Information);
+    QTest::newRow("blank") << JournalKind::Income << "" << "" << 0;
+    QTest::newRow("income 69") << JournalKind::Income << "69"
+                               << "Income account numbers are from 70 - 89" << info;
+    QTest::newRow("expense 66") << JournalKind::Expense << "66"
+                                << "Expense account numbers are from 1 - 65" << info;
+    QTest::newRow("not found") << JournalKind::Expense << "12" << "Account number not found!"
+                               << int(MsgIcon::Exclamation);
+    QTest::newRow("unnamed") << JournalKind::Income << "88"
+                             << "An account name must be assigned to #88 before you can use "
+                                "this account."
+                             << info;
+}
+
+void TestJournalTab::accountEnterOutcomes()
+{
+    QFETCH(JournalKind, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(int, icon);
+    Window w;
+    execSql(w.host.ledger, "DELETE FROM \"Chart Of Accounts\" WHERE \"Account Number\" = 12");
+    JournalTab* t = w.show(kind);
+    t->entryAccountLabel()->setText("Previous");
+    t->accountField()->setFocus();
+    t->accountField()->setText(typed);
+    w.pressEnter(t->accountField());
+    if (message.isEmpty()) {
+        QVERIFY(w.boxes.shown().isEmpty());
+    } else {
+        QCOMPARE(w.boxes.texts(), QStringList{message});
+        QCOMPARE(int(w.boxes.shown().first().icon), icon);
+        QCOMPARE(w.boxes.shown().first().buttons, MsgButtons::Ok);
+    }
+    QCOMPARE(QApplication::focusWidget(), t->accountField());
+    QCOMPARE(t->entryAccountLabel()->text(), QString("Previous"));
+}
+
+void TestJournalTab::prefillEntryDay()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Expense);
+    QCOMPARE(t->dayField()->text(), QString("0"));
+    t->FocusDayField();
+    QCOMPARE(t->dayField()->text(), QString("15"));
+    t->descriptionField()->setFocus(Qt::TabFocusReason);
+    t->dayField()->setText("12");
+    t->FocusDayField();
+    QCOMPARE(t->dayField()->text(), QString("12"));
+}
+
+void TestJournalTab::checkEntryDay_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("Feb 29") << 2 << "29" << "" << "29";
+    QTest::newRow("Feb 30") << 2 << "30" << "Day must be between 1 and 29" << "29";
+    QTest::newRow("Apr 31") << 4 << "31" << "Day must be between 1 and 30" << "30";
+    QTest::newRow("Jun 31") << 6 << "31" << "Day must be between 1 and 30" << "30";
+    QTest::newRow("Sep 31") << 9 << "31" << "Day must be between 1 and 30" << "30";
+    QTest::newRow("Nov 99") << 11 << "99" << "Day must be between 1 and 30" << "30";
+    QTest::newRow("Mar 31") << 3 << "31" << "" << "31";
+    QTest::newRow("Dec 32") << 12 << "32" << "Day must be between 1 and 31" << "31";
+    QTest::newRow("0 is below the field's own lowest") << 3 << "0" << "" << "1";
+}
+
+void TestJournalTab::checkEntryDay()
+{
+    QFETCH(int, month);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, kept);
+    Window w(month);
+    w.expense->dayField()->setText("31");
+    JournalTab* t = w.show(JournalKind::Income);
+    t->FocusDayField();
+    t->dayField()->setText(typed);
+    QTest::keyClick(t->dayField(), Qt::Key_Tab);
+    QCOMPARE(t->dayField()->text(), kept);
+    if (message.isEmpty()) {
+        QVERIFY(w.boxes.shown().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), t->descriptionField());
+    } else {
+        QCOMPARE(w.boxes.texts(), QStringList{message});
+        QCOMPARE(w.boxes.shown().first().icon, MsgIcon::None);
+        QCOMPARE(QApplication::focusWidget(), t->dayField());
+    }
+    QCOMPARE(w.expense->dayField()->text(), QString("31"));
+}
+
+void TestJournalTab::pickerRules()
+{
+    QFETCH(JournalKind, kind);
+    Window w;
+    JournalTab* t = w.show(kind);
+    TwoColumnPicker* picker = t->accountPicker();
+    QVERIFY(picker->rowCount() > 3);
+    QCOMPARE(picker->selectedIndex(), -1);
+    picker->setSelectedIndex(2);
+    QCOMPARE(t->accountField()->text(), picker->columnText(2, 0));
+    QCOMPARE(t->entryAccountLabel()->text(), picker->columnText(2, 1));
+    // Opening the list selects its first row.
+    picker->showPopup();
+    picker->hidePopup();
+    QCOMPARE(t->accountField()->text(), picker->columnText(0, 0));
+    QCOMPARE(t->entryAccountLabel()->text(), picker->columnText(0, 1));
+    // Enter in the picker moves on to the amount.
+    picker->setFocus();
+    w.pressEnter(picker);
+    QCOMPARE(QApplication::focusWidget(), t->amountField());
+    // Rebuilding the pickers leaves the strip alone.
+    t->accountField()->setText(QString::number(accountOf(kind)));
+    w.host.LoadAccounts();
+    QCOMPARE(t->accountField()->text(), QString::number(accountOf(kind)));
+    QCOMPARE(t->entryAccountLabel()->text(), picker->columnText(0, 1));
+    // Only named accounts of the kind's range are listed.
+    for (int r = 0; r < picker->rowCount(); ++r)
+        QVERIFY(sideOf(kind).accepts(picker->columnText(r, 0).toInt()));
+}
+
+void TestJournalTab::postChecksStopWithFocusOnTheField()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Expense);
+    const auto before = w.chart();
+    t->referenceField()->setText("R1");
+    t->amountField()->setText("5.00");
+    QTest::mouseClick(t->postButton(), Qt::LeftButton);
+    QCOMPARE(w.boxes.texts(), QStringList{"Expense description required."});
+    QCOMPARE(w.boxes.shown().first().title, QString()); // the program's own title
+    QCOMPARE(QApplication::focusWidget(), t->descriptionField());
+    t->descriptionField()->setText("Stationer");
+    t->accountField()->setText("9");
+    t->amountField()->setText("0");
+    QTest::mouseClick(t->postButton(), Qt::LeftButton);
+    QCOMPARE(w.boxes.lastText(), QString("Expense amount cannot be zero."));
+    QCOMPARE(QApplication::focusWidget(), t->amountField());
+    // The name of the account shows only once every check has passed; nothing was written and
+    // the strip keeps what was typed.
+    QCOMPARE(t->entryAccountLabel()->text(), QString());
+    QCOMPARE(w.entries(JournalKind::Expense), 0);
+    QCOMPARE(w.chart(), before);
+    QCOMPARE(t->referenceField()->text(), QString("R1"));
+    QCOMPARE(t->descriptionField()->text(), QString("Stationer"));
+}
+
+void TestJournalTab::postWithoutMonthIsRefused()
+{
+    Window w;
+    w.host.switchMonth(std::nullopt);
+    JournalTab* t = w.show(JournalKind::Income);
+    const auto before = w.chart();
+    w.post(t, "Sale", "70", "5.00");
+    QCOMPARE(w.boxes.texts(), QStringList{JournalPosting::noMonthMessage()});
+    QCOMPARE(w.chart(), before);
+    QCOMPARE(w.entries(JournalKind::Income) + w.entries(JournalKind::Expense), 0);
+    QCOMPARE(queryValue(w.host.ledger, "SELECT count(*) FROM \"Jan Income\""), QVariant(0));
+}
+
+void TestJournalTab::engineFailureIsShownAndNothingWritten()
+{
+    Window w;
+    execSql(w.host.ledger,
+            "UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = ?1 "
+            "WHERE \"Account Number\" = 70",
+            {std::numeric_limits<qint64>::max() - 10});
+    const auto before = w.chart();
+    JournalTab* t = w.show(JournalKind::Income);
+    w.post(t, "Sale", "70", "5.00");
+    QCOMPARE(w.boxes.shown().size(), 1);
+    QCOMPARE(w.boxes.shown().first().icon, MsgIcon::Critical);
+    QVERIFY(w.boxes.lastText().contains("Chart Of Accounts"));
+    QCOMPARE(w.entries(JournalKind::Income), 0);
+    QCOMPARE(w.chart(), before);
+    QCOMPARE(t->descriptionField()->text(), QString("Sale"));
+    QCOMPARE(t->amountField()->value(), money("5.00"));
+}
+
+void TestJournalTab::scrollsToNewest_data()
+{
+    QTest::addColumn<JournalKind>("kind");
+    QTest::addColumn<int>("entriesAfter");
+    QTest::addColumn<int>("topRow"); // counting from 1
+    for (JournalKind kind : {JournalKind::Income, JournalKind::Expense}) {
+        const char* k = kind == JournalKind::Income ? "income" : "expense";
+        QTest::addRow("%s 8", k) << kind << 8 << 1;
+        QTest::addRow("%s 9", k) << kind << 9 << 2;
+        QTest::addRow("%s 20", k) << kind << 20 << 13;
+    }
+}
+
+void TestJournalTab::scrollsToNewest()
+{
+    QFETCH(JournalKind, kind);
+    QFETCH(int, entriesAfter);
+    QFETCH(int, topRow);
+    Window w;
+    JournalTab* t = w.show(kind);
+    QTableView* grid = t->grid();
+    // A grid five rows high, so that the top row is free to move.
+    grid->setFixedHeight(grid->horizontalHeader()->height() +
+                         5 * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth());
+    QTest::qWait(1);
+    w.addEntries(kind, entriesAfter - 1, accountOf(kind));
+    QCOMPARE(grid->rowAt(0), 0);
+    w.post(t, "Newest", QString::number(accountOf(kind)), "1.00");
+    QCOMPARE(t->gridModel()->entryCount(), entriesAfter);
+    QCOMPARE(grid->rowAt(0) + 1, topRow);
+}
+
+void TestJournalTab::deleteModes()
+{
+    QFETCH(JournalKind, kind);
+    Window w;
+    JournalTab* t = w.show(kind);
+    QVERIFY(!t->isDeleteMode());
+    QCOMPARE(t->rowAccountLabel()->text(), QString());
+    QCOMPARE(t->grid()->palette().color(QPalette::Base), QColor(255, 255, 255));
+    QTest::mouseClick(t->grid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(t->isDeleteMode());
+    QVERIFY(t->deleteButton()->isVisible() && t->cancelButton()->isVisible());
+    QVERIFY(t->rowAccountLabel()->isVisible());
+    QVERIFY(!t->postButton()->isVisible() && !t->accountPicker()->isVisible());
+    QVERIFY(!t->entryAccountLabel()->isVisible());
+    QCOMPARE(t->grid()->palette().color(QPalette::Base), QColor(255, 255, 0));
+    QCOMPARE(t->deleteButton()->text(), QString("&Delete Entry"));
+    // The other tab keeps its own state.
+    QVERIFY(!(kind == JournalKind::Income ? w.expense : w.income)->isDeleteMode());
+    QTest::mouseClick(t->cancelButton(), Qt::LeftButton);
+    QVERIFY(!t->isDeleteMode());
+    QVERIFY(t->postButton()->isVisible() && t->accountPicker()->isVisible());
+    QVERIFY(t->entryAccountLabel()->isVisible() && !t->rowAccountLabel()->isVisible());
+    QVERIFY(!t->deleteButton()->isVisible());
+    QCOMPARE(t->grid()->palette().color(QPalette::Base), QColor(255, 255, 255));
+}
+
+void TestJournalTab::deleteByButtonAndKey_data()
+{
+    QTest::addColumn<JournalKind>("kind");
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<bool>("yes");
+    for (JournalKind kind : {JournalKind::Income, JournalKind::Expense})
+        for (bool byKey : {false, true})
+            for (bool yes : {true, false})
+                QTest::addRow("%s %s %s", kind == JournalKind::Income ? "income" : "expense",
+                              byKey ? "key" : "button", yes ? "yes" : "no")
+                    << kind << byKey << yes;
+}
+
+void TestJournalTab::deleteByButtonAndKey()
+{
+    QFETCH(JournalKind, kind);
+    QFETCH(bool, byKey);
+    QFETCH(bool, yes);
+    Window w;
+    JournalTab* t = w.show(kind);
+    const int account = accountOf(kind);
+    w.post(t, "First", QString::number(account), "1.00");
+    const auto chartBefore = w.chart();
+    const auto entriesBefore =
+        queryRows(w.host.ledger, "SELECT rowid, * FROM \"" + w.table(kind) + "\"");
+    w.post(t, "Second", QString::number(account), "12.34");
+    w.post(t, "Third", kind == JournalKind::Income ? "70" : "1", "2.00");
+    const auto chartPosted = w.chart();
+    w.boxes.clear();
+
+    QTest::mouseClick(t->grid()->viewport(), Qt::LeftButton, {},
+                      t->grid()->visualRect(t->gridModel()->index(1, 0)).center());
+    QCOMPARE(t->grid()->currentIndex().row(), 1);
+    QCOMPARE(t->rowAccountLabel()->text(), nameOf(kind));
+    w.boxes.answerNext(yes ? MsgAnswer::Yes : MsgAnswer::No);
+    if (byKey)
+        QTest::keyClick(t->grid(), Qt::Key_Delete);
+    else
+        QTest::mouseClick(t->deleteButton(), Qt::LeftButton);
+
+    QCOMPARE(w.boxes.texts(), QStringList{"Delete This Entry?"});
+    QCOMPARE(w.boxes.shown().first().buttons, MsgButtons::YesNo);
+    QCOMPARE(w.boxes.shown().first().icon, MsgIcon::None);
+    QCOMPARE(t->isDeleteMode(), byKey);
+    if (byKey)
+        QCOMPARE(t->grid()->palette().color(QPalette::Base), QColor(255, 255, 0));
+    if (!yes) {
+        QCOMPARE(w.chart(), chartPosted);
+        QCOMPARE(w.entries(kind), 3);
+        return;
+    }
+    // Taking the second entry off restores the totals as they were before it was posted; the
+    // other entries keep their order.
+    w.host.accounts.Refresh();
+    const auto rows = queryRows(w.host.ledger, "SELECT rowid, * FROM \"" + w.table(kind) + "\"");
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.first(), entriesBefore.first());
+    QCOMPARE(rows.last()[2].toString(), QString("Third"));
+    auto expected = chartPosted;
+    const int row = account <= 65 ? account - 1 : account - 70 + 65;
+    expected[row] = chartBefore[row];
+    QCOMPARE(w.chart(), expected);
+    QCOMPARE(t->gridModel()->entryCount(), 2);
+    QCOMPARE(t->gridModel()->cellText(1, 1), QString("Third"));
+}
+
+void TestJournalTab::blankRowIsNoEntry()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Income);
+    w.post(t, "Only", "75", "3.00");
+    const auto before = w.chart();
+    w.boxes.clear();
+    t->grid()->setFocus();
+    t->grid()->setCurrentIndex(t->gridModel()->index(1, 0));
+    QCOMPARE(t->rowAccountLabel()->text(), QString());
+    for (bool byKey : {true, false}) {
+        if (byKey)
+            QTest::keyClick(t->grid(), Qt::Key_Delete);
+        else
+            QTest::mouseClick(t->deleteButton(), Qt::LeftButton);
+        QCOMPARE(w.boxes.lastText(), QString("No Entry Selected!"));
+        QCOMPARE(w.boxes.shown().last().icon, MsgIcon::Exclamation);
+        QVERIFY(t->isDeleteMode());
+    }
+    QCOMPARE(w.boxes.shown().size(), 2);
+    QCOMPARE(w.entries(JournalKind::Income), 1);
+    QCOMPARE(w.chart(), before);
+}
+
+void TestJournalTab::cellsAreNotEditable()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Expense);
+    w.post(t, "Paper", "9", "4.00");
+    const auto before = queryRows(w.host.ledger, "SELECT * FROM \"Mar Expense\"");
+    const QModelIndex cell = t->gridModel()->index(0, 4);
+    QVERIFY(!(t->gridModel()->flags(cell) & Qt::ItemIsEditable));
+    t->grid()->setCurrentIndex(cell);
+    QTest::mouseDClick(t->grid()->viewport(), Qt::LeftButton, {},
+                       t->grid()->visualRect(cell).center());
+    QTest::keyClicks(t->grid(), "99");
+    QTest::keyClick(t->grid(), Qt::Key_Return);
+    QCOMPARE(queryRows(w.host.ledger, "SELECT * FROM \"Mar Expense\""), before);
+    QCOMPARE(t->gridModel()->cellText(0, 4), QString("4.00"));
+}
+
+void TestJournalTab::postButtonFace()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Income);
+    t->amountField()->setFocus();
+    QCOMPARE(faceOf(t->postButton()), QColor(255, 255, 255));
+    w.pressEnter(t->amountField());
+    QCOMPARE(QApplication::focusWidget(), t->postButton());
+    QCOMPARE(faceOf(t->postButton()), QColor(0, 255, 0));
+    t->FocusDayField();
+    QCOMPARE(faceOf(t->postButton()), QColor(255, 255, 255));
+}
+
+void TestJournalTab::f2OpensThePicker()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Expense);
+    t->grid()->setFocus();
+    QVERIFY(t->isDeleteMode());
+    t->OpenAccountPicker();
+    QVERIFY(!t->isDeleteMode());
+    QVERIFY(t->accountPicker()->view()->isVisible());
+    QCOMPARE(t->accountField()->text(), t->accountPicker()->columnText(0, 0));
+    t->accountPicker()->hidePopup();
+}
+
+void TestJournalTab::gridModelIsSound()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Expense);
+    QAbstractItemModelTester tester(t->gridModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    w.addEntries(JournalKind::Expense, 3, 9);
+    w.post(t, "Paper", "9", "4.00");
+    QCOMPARE(t->gridModel()->rowCount(), 5); // four entries and the blank row
+    QCOMPARE(t->gridModel()->headerData(2, Qt::Horizontal).toString(), QString("Reference #"));
+    QCOMPARE(w.income->gridModel()->headerData(2, Qt::Horizontal).toString(),
+             QString("Account #"));
+    QCOMPARE(t->gridModel()->cellText(4, 0), QString());
+}
+
+QTEST_MAIN(TestJournalTab)
+#include "tst_journal_tab.moc"
