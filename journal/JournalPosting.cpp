@@ -93,7 +93,6 @@ void JournalPosting::Post(const JournalEntry& entry, MonthIndex month, QDate tod
         ApplyToAccountTotals(accounts, entry.amount, month);
         tx.commit();
     }
-    m_journal.Refresh();
 }
 
 bool JournalPosting::Delete(qint64 rowid, MonthIndex month)
@@ -115,7 +114,6 @@ bool JournalPosting::Delete(qint64 rowid, MonthIndex month)
     ApplyToAccountTotals(accounts, -amount, month);
     journal.Delete();
     tx.commit();
-    m_journal.Refresh();
     return true;
 }
 

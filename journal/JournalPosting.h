@@ -43,8 +43,8 @@ public:
                                               std::optional<MonthIndex> month);
 
     // Appends the checked entry to the month's table and adds its amount to the account found by
-    // Check(), all or nothing; then re-reads the journal connection. Throws EngineError, with
-    // nothing written.
+    // Check(), all or nothing. Throws EngineError, with nothing written; once it returns, the
+    // entry is saved (the grid re-reads the month by itself).
     void Post(const JournalEntry& entry, MonthIndex month, QDate today);
 
     // Takes the entry with this rowid out of the month's table and its amount off its account's

@@ -268,7 +268,6 @@ void TestJournalPosting::postWritesEntryAndBothTotals()
     QCOMPARE(rows.first().size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(rows.first()[i].toString(), expected[i].toString());
-    // The connection was re-read so that the grid sees the entry.
     QCOMPARE(l.journal(kind).recordset().RecordCount(), 1);
 }
 

@@ -1,0 +1,82 @@
+// The month grid's model over a large month: it reads the rows in view, not the month.
+#include "DataConnection.h"
+#include "Database.h"
+#include "JournalGridModel.h"
+#include "TestFolder.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+namespace {
+
+// Counts the engine's work on a connection in steps of 100 virtual machine instructions.
+struct WorkCounter
+{
+    explicit WorkCounter(Database& db) : handle(db.handle())
+    {
+        sqlite3_progress_handler(handle, 100, &WorkCounter::tick, this);
+    }
+    ~WorkCounter() { sqlite3_progress_handler(handle, 0, nullptr, nullptr); }
+    static int tick(void* self)
+    {
+        ++static_cast<WorkCounter*>(self)->ticks;
+        return 0;
+    }
+    sqlite3* handle;
+    int ticks = 0;
+};
+
+} // namespace
+
+class TestJournalGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void largeMonthIsReadInBlocks();
+};
+
+void TestJournalGrid::largeMonthIsReadInBlocks()
+{
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger("Acme", "2004"));
+    execSql(ledger, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                    "WHERE i < 100000) INSERT INTO \"Mar Expense\" SELECT i % 28 + 1, "
+                    "'Payee ' || i, 'R' || i, 9, i * 100, '2026-12-15' FROM n");
+    DataConnection journal(ledger, "Mar Expense");
+    journal.Refresh();
+    JournalGridModel model(JournalKind::Expense, journal);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    // Reading a whole month of this size costs thousands of ticks; one block costs a few.
+    WorkCounter whole(*journal.database());
+    journal.database()->scalar("SELECT sum(length(\"Payee\")) FROM \"Mar Expense\"");
+    const int wholeTicks = whole.ticks;
+    qInfo("reading the month whole: %d ticks", wholeTicks);
+
+    WorkCounter work(*journal.database());
+    model.refresh();
+    QCOMPARE(model.entryCount(), 100000);
+    QCOMPARE(model.rowCount(), 100001);
+    QCOMPARE(model.cellText(99999, 1), QString("Payee 100000"));
+    QCOMPARE(model.cellText(99999, 4), QString("1000.00"));
+    QCOMPARE(model.cellText(99800, 2), QString("R99801"));
+    QCOMPARE(model.cellText(0, 1), QString("Payee 1"));
+    QCOMPARE(model.cellText(100000, 1), QString()); // the blank row
+    qInfo("opening it and reading its first and last rows: %d ticks", work.ticks);
+    QVERIFY(work.ticks < wholeTicks / 20);
+
+    // A jump into the middle steps from the nearest row it knows, once.
+    QCOMPARE(model.cellText(50000, 1), QString("Payee 50001"));
+    QCOMPARE(model.cellText(50150, 1), QString("Payee 50151"));
+    QCOMPARE(model.cellText(49950, 3), QString("9"));
+    QCOMPARE(*model.rowidAt(49950), 49951);
+}
+
+QTEST_GUILESS_MAIN(TestJournalGrid)
+#include "tst_journal_grid.moc"

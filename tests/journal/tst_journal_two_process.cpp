@@ -1,0 +1,59 @@
+// Two running programs posting to the same account and month: every amount reaches the totals.
+#include "TestFolder.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace tavrel::test;
+
+class TestTwoProcesses : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void concurrentPostingsAllCount();
+};
+
+void TestTwoProcesses::concurrentPostingsAllCount()
+{
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger("Acme", "2004"));
+    execSql(ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = ?1, "
+                    "\"Year-To-Date Total\" = ?2 WHERE \"Account Number\" = 75",
+            {qint64(money("40.00").stored()), qint64(money("100.00").stored())});
+    QProcess first, second;
+    for (QProcess* p : {&first, &second})
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(JOURNAL_POSTER, {ledger, "500", "75", "1.23"});
+    second.start(JOURNAL_POSTER, {ledger, "500", "75", "4.56"});
+    for (QProcess* p : {&first, &second}) {
+        QVERIFY(p->waitForFinished(300000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+    const auto count = [&](const char* amount) {
+        return queryValue(ledger, "SELECT count(*) FROM \"Mar Income\" WHERE \"Income Amount\" = ?1",
+                          {qint64(money(amount).stored())})
+            .toLongLong();
+    };
+    QCOMPARE(count("1.23"), 500);
+    int turns = 0;
+    QVariant previous;
+    for (const QVariantList& row :
+         queryRows(ledger, "SELECT \"Income Amount\" FROM \"Mar Income\" ORDER BY rowid")) {
+        turns += previous.isValid() && previous != row.first();
+        previous = row.first();
+    }
+    qInfo("the two programs took turns %d times", turns);
+    QCOMPARE(count("4.56"), 500);
+    const qint64 sum = queryValue(ledger, "SELECT sum(\"Income Amount\") FROM \"Mar Income\"")
+                           .toLongLong();
+    QCOMPARE(sum, money("2895.00").stored());
+    const auto totals = queryRows(ledger, "SELECT \"Mar Total\", \"Year-To-Date Total\" FROM "
+                                          "\"Chart Of Accounts\" WHERE \"Account Number\" = 75");
+    QCOMPARE(totals.first()[0].toLongLong(), money("2935.00").stored());
+    QCOMPARE(totals.first()[1].toLongLong(), money("2995.00").stored());
+}
+
+QTEST_GUILESS_MAIN(TestTwoProcesses)
+#include "tst_journal_two_process.moc"
