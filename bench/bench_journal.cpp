@@ -61,7 +61,7 @@ struct Ledger
         if (!std::holds_alternative<QString>(posting.Check(entry, March)))
             state.SkipWithError("the entry did not pass its checks");
         posting.Post(entry, March, Today);
-        if (!qEnvironmentVariableIsSet("NORELOAD")) reloadChart(state);
+        reloadChart(state);
     }
 
     QString path;
