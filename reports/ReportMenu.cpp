@@ -25,6 +25,11 @@ ReportMenu::~ReportMenu()
     delete m_form;
 }
 
+RptForm* ReportMenu::reportWindow() const
+{
+    return m_form;
+}
+
 void ReportMenu::ExpenseReport()
 {
     OpenPeriodReport(QStringLiteral("Expense Summary"));
@@ -61,6 +66,7 @@ void ReportMenu::OpenPeriodReport(const QString& name)
     m_form = new RptForm(m_context, m_messages, m_state, m_parent, m_parent);
     m_form->setWindowTitle(name);
     m_form->show();
+    m_form->activateWindow();
 }
 
 void ReportMenu::ChartOfAccounts()

@@ -33,7 +33,7 @@ public:
     void ChartOfAccounts();
 
     // The period report window while it is loaded (shown or hidden), else null.
-    RptForm* reportWindow() const { return m_form; }
+    RptForm* reportWindow() const;
     // Unloads the report window if it is loaded (the main window does this on exit).
     void UnloadReportWindow();
     // The main window's report control, through which the chart of accounts is printed.

@@ -60,11 +60,16 @@ void ReportPreview::buildToolBar()
     action(tr("&Print..."), QKeySequence::Print, &ReportPreview::PrintReport);
     action(tr("Page &Setup..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
            &ReportPreview::PageSetup);
-    action(tr("&Export PDF..."), QKeySequence(Qt::CTRL | Qt::Key_E), &ReportPreview::ExportPdf);
+    action(tr("&Export PDF..."), QKeySequence(Qt::CTRL | Qt::Key_E), &ReportPreview::ExportPdf)
+        ->setIconText(tr("PDF"));
     bar->addSeparator();
-    action(tr("First Page"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { setCurrentPage(1); });
-    action(tr("Previous Page"), QKeySequence(Qt::Key_PageUp),
-           [this] { setCurrentPage(currentPage() - 1); });
+    // Short button texts keep the whole bar in view; tool tips give the full names.
+    action(tr("First Page"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] {
+        setCurrentPage(1);
+    })->setIconText(tr("First"));
+    action(tr("Previous Page"), QKeySequence(Qt::Key_PageUp), [this] {
+        setCurrentPage(currentPage() - 1);
+    })->setIconText(tr("Previous"));
     m_page = new QSpinBox(bar);
     m_page->setAccessibleName(tr("Page"));
     bar->addWidget(m_page);
@@ -74,12 +79,16 @@ void ReportPreview::buildToolBar()
         if (p != currentPage())
             setCurrentPage(p);
     });
-    action(tr("Next Page"), QKeySequence(Qt::Key_PageDown),
-           [this] { setCurrentPage(currentPage() + 1); });
-    action(tr("Last Page"), QKeySequence(Qt::CTRL | Qt::Key_End),
-           [this] { setCurrentPage(pageCount()); });
+    action(tr("Next Page"), QKeySequence(Qt::Key_PageDown), [this] {
+        setCurrentPage(currentPage() + 1);
+    })->setIconText(tr("Next"));
+    action(tr("Last Page"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] {
+        setCurrentPage(pageCount());
+    })->setIconText(tr("Last"));
     bar->addSeparator();
-    action(tr("Zoom Out"), QKeySequence::ZoomOut, [this] { setZoomFactor(zoomFactor() / 1.25); });
+    action(tr("Zoom Out"), QKeySequence::ZoomOut, [this] {
+        setZoomFactor(zoomFactor() / 1.25);
+    })->setIconText(QStringLiteral("\u2212"));
     m_zoom = new QComboBox(bar);
     m_zoom->setAccessibleName(tr("Zoom"));
     m_zoom->addItems({tr("Fit Width"), tr("Whole Page"), QStringLiteral("50%"),
@@ -94,7 +103,9 @@ void ReportPreview::buildToolBar()
         else
             m_view->setZoomFactor(m_zoom->itemText(i).chopped(1).toDouble() / 100);
     });
-    action(tr("Zoom In"), QKeySequence::ZoomIn, [this] { setZoomFactor(zoomFactor() * 1.25); });
+    action(tr("Zoom In"), QKeySequence::ZoomIn, [this] {
+        setZoomFactor(zoomFactor() * 1.25);
+    })->setIconText(QStringLiteral("+"));
     bar->addSeparator();
     action(tr("&Close"), QKeySequence(Qt::Key_Escape), [this] { close(); });
 }

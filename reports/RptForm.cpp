@@ -34,8 +34,8 @@ QStringList monthNames(int from)
 
 RptForm::RptForm(const AppContext& context, MessageBoxes& messages, ReportState& state,
                  QWidget* previewParent, QWidget* parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       m_context(context), m_messages(messages), m_generator(context, state),
       m_report(context.folder, messages, previewParent)
 {
