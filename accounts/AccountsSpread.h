@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QTableWidget>
+
+namespace tavrel {
+
+// The accounts grid: 111 rows by 4 columns in the fixed layout of AccountGridLayout, addressed
+// as the chart's grid has always been, column and row from 1, row 0 being the headings.
+//
+// Read-only while it does not have the focus; while it has it (or one of its cell editors has
+// it), only the name cells of account rows can be edited. focusGained() and focusLost() tell the
+// main window when the focus enters and leaves the grid as a whole, a cell editor included; a
+// name being typed is committed to its cell before focusLost() is sent.
+class AccountsSpread : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AccountsSpread(QWidget* parent = nullptr);
+
+    QString text(int column, int row) const;
+    void setText(int column, int row, const QString& text);
+    QString headingText(int column) const;
+    void setHeading(int column, const QString& text);
+
+    bool isEditing() const { return m_editing; }
+    void setEditing(bool editing);
+    // The cell cursor to column 2 at the top of the grid.
+    void putCursorAtTop();
+    bool hasFocusWithin() const { return m_hasFocus; }
+
+signals:
+    void focusGained();
+    void focusLost();
+
+private:
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void commitOpenEditor();
+    QTableWidgetItem* cell(int column, int row) const;
+
+    bool m_editing = false;
+    bool m_hasFocus = false;
+};
+
+} // namespace tavrel

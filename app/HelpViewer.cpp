@@ -1,0 +1,56 @@
+#include "HelpViewer.h"
+
+#include "StoredFileName.h"
+
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace tavrel {
+
+void HelpViewer::InitHelp(QWidget* owner, const QString& folder)
+{
+    m_owner = owner;
+    m_file = StoredFileName(u"\\Ledger.HLP"_s).pathIn(folder);
+}
+
+void HelpViewer::ShowHelpContext(int context)
+{
+    if (!m_browser) {
+        m_browser = new QTextBrowser(m_owner);
+        m_browser->setWindowFlag(Qt::Window);
+        m_browser->setAttribute(Qt::WA_DeleteOnClose);
+        m_browser->setObjectName(u"HelpWindow"_s);
+        m_browser->setWindowTitle(u"Tavrel Help"_s);
+        m_browser->setOpenExternalLinks(false);
+        m_browser->resize(640, 560);
+    }
+    const QString anchor = QString::number(context);
+    if (QFileInfo::exists(m_file)) {
+        QUrl url = QUrl::fromLocalFile(m_file);
+        // The .HLP name is not a known type: say what it holds.
+        m_browser->setSource(url, QTextDocument::HtmlResource);
+        m_browser->scrollToAnchor(anchor);
+    } else {
+        m_browser->setPlainText(u"The help file \"Ledger.HLP\" is missing from the program's "
+                                "folder."_s);
+    }
+    m_browser->show();
+    m_browser->raise();
+    m_browser->activateWindow();
+}
+
+void HelpViewer::QuitHelp()
+{
+    if (m_browser)
+        m_browser->close();
+}
+
+bool HelpViewer::isShown() const
+{
+    return m_browser && m_browser->isVisible();
+}
+
+} // namespace tavrel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPointer>
+#include <QTextBrowser>
+#include <QString>
+
+class QTextBrowser;
+class QWidget;
+
+namespace tavrel {
+
+// The help window of the main window: "Ledger.HLP" of the application folder, an HTML file whose
+// context numbers are anchors (<a name="10">). The window belongs to its owner and closes with it.
+class HelpViewer
+{
+public:
+    // Remembers the owner window and the help file of `folder`.
+    void InitHelp(QWidget* owner, const QString& folder);
+    // Shows the topic of `context`; says so in the window when the help file is missing.
+    void ShowHelpContext(int context);
+    void QuitHelp();
+
+    QString helpFile() const { return m_file; }
+    QTextBrowser* window() const { return m_browser; }
+    bool isShown() const;
+
+private:
+    QWidget* m_owner = nullptr;
+    QString m_file;
+    QPointer<QTextBrowser> m_browser;
+};
+
+} // namespace tavrel

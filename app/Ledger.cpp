@@ -1,0 +1,581 @@
+#include "Ledger.h"
+
+#include "AccountsSpread.h"
+#include "AppContext.h"
+#include "ChartProcedures.h"
+#include "DBEngine.h"
+#include "Database.h"
+#include "EngineError.h"
+#include "KeyPreview.h"
+#include "MessageBoxes.h"
+#include "MonthMemo.h"
+#include "MonthTableSet.h"
+#include "NewFileForm.h"
+#include "Recordset.h"
+#include "StoredFileName.h"
+#include "TwoColumnPicker.h"
+#include "WaitCursor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace tavrel {
+
+namespace {
+
+const QString StartupTable = u"Startup"_s;
+const QString ChartTable = u"Chart Of Accounts"_s;
+const QString CompanySetupTable = u"Company Setup"_s;
+
+// Help topics of Ledger.HLP; the Help menu shows the contents.
+enum HelpContext {
+    HelpContents = 10,
+    HelpMonth = 20,
+    HelpAccounts = 30,
+    HelpIncome = 40,
+    HelpExpenses = 50,
+    HelpMemo = 60,
+};
+
+void setHelpContext(QWidget* widget, int context)
+{
+    widget->setProperty("helpContext", context);
+}
+
+} // namespace
+
+Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
+    : QMainWindow(parent), m_ctx(ctx), m_boxes(boxes)
+{
+    setObjectName(u"Ledger"_s);
+    setWindowTitle(u"Tavrel"_s);
+    buildMenus();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(buildTopStrip());
+
+    SSTab1 = new QTabWidget(central);
+    SSTab1->setObjectName(u"SSTab1"_s);
+    accountsSpread = new AccountsSpread(SSTab1);
+    setHelpContext(accountsSpread, HelpAccounts);
+    MonthYearLabel = new QLabel(u"Current Month/Year"_s);
+    MonthYearLabel->setObjectName(u"MonthYearLabel"_s);
+    MonthYearLabelExp = new QLabel(u"Current Month/Year"_s);
+    MonthYearLabelExp->setObjectName(u"MonthYearLabelExp"_s);
+    IncomeAcctsCombo = new TwoColumnPicker;
+    IncomeAcctsCombo->setObjectName(u"IncomeAcctsCombo"_s);
+    ExpAcctsCombo = new TwoColumnPicker;
+    ExpAcctsCombo->setObjectName(u"ExpAcctsCombo"_s);
+    SSTab1->addTab(accountsSpread, u"&Accounts"_s);
+    QWidget* incomeTab = buildJournalTab(MonthYearLabel, IncomeAcctsCombo);
+    setHelpContext(incomeTab, HelpIncome);
+    SSTab1->addTab(incomeTab, u"&Income"_s);
+    QWidget* expenseTab = buildJournalTab(MonthYearLabelExp, ExpAcctsCombo);
+    setHelpContext(expenseTab, HelpExpenses);
+    SSTab1->addTab(expenseTab, u"&Expenses"_s);
+    layout->addWidget(SSTab1, 1);
+    SSTab1->installEventFilter(this);
+
+    MemoFrame = new MonthMemo(m_memo, SSTab1);
+    setHelpContext(MemoFrame, HelpMemo);
+
+    auto* hintFrame = new QFrame(central);
+    hintFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    KeyHints = new QLabel(u"[F2] Account List             [F3] Month             [F4] Calendar"
+                          "             [F5] Calculator             [F6] Memo             "
+                          "[F7] Setup/Utilities             [F12] Exit"_s,
+                          hintFrame);
+    KeyHints->setObjectName(u"KeyHints"_s);
+    KeyHints->setAlignment(Qt::AlignCenter);
+    (new QVBoxLayout(hintFrame))->addWidget(KeyHints);
+    layout->addWidget(hintFrame);
+    setCentralWidget(central);
+
+    connect(SSTab1, &QTabWidget::currentChanged, this, &Ledger::onTabChanged);
+    connect(accountsSpread, &AccountsSpread::focusLost, this, &Ledger::onAccountsFocusLost);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &Ledger::onFocusWindowChanged);
+    resize(1000, 700);
+}
+
+Ledger::~Ledger()
+{
+    m_help.QuitHelp();
+}
+
+void Ledger::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(u"&File"_s);
+    file->addAction(u"&Open"_s, this, &Ledger::notYetAvailable)->setObjectName(u"OpenFile"_s);
+    file->addAction(u"Create &New Ledger File"_s, this, &Ledger::CreateNewLedgerFile)
+        ->setObjectName(u"CreateNew"_s);
+    file->addAction(u"E&xit"_s, this, &Ledger::ExitLedger)->setObjectName(u"ExitProgram"_s);
+
+    QMenu* reports = menuBar()->addMenu(u"&Reports"_s);
+    reports->addAction(u"&Chart Of Accounts"_s, this, &Ledger::notYetAvailable)
+        ->setObjectName(u"ChartOfAccounts"_s);
+    reports->addAction(u"&Expense Summary"_s, this, &Ledger::notYetAvailable)
+        ->setObjectName(u"ExpenseReport"_s);
+    reports->addAction(u"&Income Summary"_s, this, &Ledger::notYetAvailable)
+        ->setObjectName(u"IncomeReport"_s);
+    reports->addAction(u"Income &Statement"_s, this, &Ledger::notYetAvailable)
+        ->setObjectName(u"FinanceReport"_s);
+
+    QMenu* help = menuBar()->addMenu(u"&Help"_s);
+    help->addAction(u"Tavrel &Help [F1]"_s, this, [this] { m_help.ShowHelpContext(HelpContents); })
+        ->setObjectName(u"Help"_s);
+    help->addAction(u"&About Tavrel"_s, this, &Ledger::notYetAvailable)->setObjectName(u"About"_s);
+}
+
+QWidget* Ledger::buildTopStrip()
+{
+    auto* frame = new QFrame;
+    frame->setObjectName(u"MenuFrame"_s);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* strip = new QHBoxLayout(frame);
+
+    auto labelled = [strip](const QString& caption, QWidget* field) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(new QLabel(caption));
+        column->addWidget(field);
+        strip->addLayout(column);
+    };
+    MonthCombo = new QComboBox;
+    MonthCombo->setObjectName(u"MonthCombo"_s);
+    for (int m = 1; m <= 12; ++m)
+        MonthCombo->addItem(MonthTableSet::of(MonthIndex(m)).longName);
+    MonthCombo->setCurrentIndex(-1);
+    MonthCombo->setMaxVisibleItems(12);
+    setHelpContext(MonthCombo, HelpMonth);
+    labelled(u"Currrent Month"_s, MonthCombo);
+    fpDateTime1 = new QDateEdit(m_ctx.clock->today());
+    fpDateTime1->setObjectName(u"fpDateTime1"_s);
+    fpDateTime1->setCalendarPopup(true);
+    setHelpContext(fpDateTime1, HelpMonth);
+    labelled(u"Calendar"_s, fpDateTime1);
+    strip->addSpacing(20);
+
+    auto button = [this, strip](const QString& name, const QString& caption,
+                                QStyle::StandardPixmap icon) {
+        auto* b = new QPushButton(style()->standardIcon(icon), caption);
+        b->setObjectName(name);
+        b->setIconSize(QSize(24, 24));
+        b->setMinimumHeight(40);
+        strip->addWidget(b);
+        return b;
+    };
+    CalculatorButton =
+        button(u"CalculatorButton"_s, u"Calculator"_s, QStyle::SP_ComputerIcon);
+    MemoButton = button(u"MemoButton"_s, u"January Memo"_s, QStyle::SP_FileDialogContentsView);
+    SetupButton =
+        button(u"SetupButton"_s, u"Setup and Utilities"_s, QStyle::SP_FileDialogDetailedView);
+    ExitButton = button(u"ExitButton"_s, u" Exit   "_s, QStyle::SP_DialogCloseButton);
+    strip->addStretch();
+
+    connect(MonthCombo, &QComboBox::currentIndexChanged, this, &Ledger::SwitchMonth);
+    connect(CalculatorButton, &QPushButton::clicked, this, &Ledger::notYetAvailable);
+    connect(MemoButton, &QPushButton::clicked, this, &Ledger::ShowMonthMemo);
+    connect(SetupButton, &QPushButton::clicked, this, &Ledger::notYetAvailable);
+    connect(ExitButton, &QPushButton::clicked, this, &Ledger::ExitLedger);
+    return frame;
+}
+
+QWidget* Ledger::buildJournalTab(QLabel* label, TwoColumnPicker* picker)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    QFont big = label->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    label->setFont(big);
+    layout->addWidget(label);
+    auto* row = new QHBoxLayout;
+    row->addWidget(picker);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addStretch();
+    return page;
+}
+
+void Ledger::ignoringFailure(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const EngineError&) {
+    }
+}
+
+void Ledger::Load()
+{
+    m_help.InitHelp(this, m_ctx.folder);
+    {
+        auto db = DBEngine::OpenDatabase(m_ctx.pathOf(StoredFileName::Startup()));
+        Recordset startup = db->OpenRecordset(StartupTable);
+        m_ctx.LedgerFileName = startup.Text(u"Ledger Data Base Name"_s);
+        setWindowTitle(u"Tavrel - "_s + startup.Text(u"Company Name"_s));
+    }
+    m_startupSettings = DataConnection(m_ctx.pathOf(StoredFileName::Startup()), StartupTable);
+    m_accounts.SetRecordSource(ChartTable);
+    m_income.SetRecordSource(MonthTableSet::of(MonthIndex(1)).incomeTable);
+    m_expenses.SetRecordSource(MonthTableSet::of(MonthIndex(1)).expenseTable);
+    m_companySetup.SetRecordSource(CompanySetupTable);
+    m_memo.SetRecordSource(MonthTableSet::of(MonthIndex(1)).memoTable);
+    m_acctsReport.SetRecordSource(ChartTable);
+    pointLedgerConnections();
+    if (!m_keyPreview) {
+        m_keyPreview = new KeyPreview(this);
+        connect(m_keyPreview, &KeyPreview::keyPressed, this, &Ledger::onFunctionKey);
+    }
+
+    // A ledger file that is not there ends start-up here, with its name, instead of leaving a
+    // window without data.
+    const auto openOrSay = [](const QString& path, const QString& what) {
+        try {
+            return DBEngine::OpenDatabase(path);
+        } catch (const EngineError& e) {
+            throw EngineError(e.number(),
+                              u"%1 \"%2\" cannot be opened.\n\n%3"_s.arg(
+                                  what, QFileInfo(path).fileName(), e.description()));
+        }
+    };
+    openOrSay(m_ctx.ledgerPath(), u"The ledger file"_s);
+    auto blank = openOrSay(m_ctx.pathOf(StoredFileName::DefaultLedger()),
+                           u"The blank ledger file, which keeps the start-up password,"_s);
+    Recordset setup = blank->OpenRecordset(CompanySetupTable);
+    m_startupPassword = setup.Eof() ? QString() : setup.Text(u"Password"_s);
+    setup.Close();
+
+    for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo,
+                              &m_startupSettings})
+        c->Refresh();
+    ignoringFailure([this] { m_acctsReport.Refresh(); });
+    MemoFrame->reload();
+}
+
+void Ledger::pointLedgerConnections()
+{
+    for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo})
+        c->SetDatabaseName(m_ctx.ledgerPath());
+    m_acctsReport.SetDatabaseName(m_ctx.pathOf(StoredFileName::AcctsReport()));
+}
+
+void Ledger::Activate()
+{
+    m_awayInOwnWindow = false;
+    int month = -1;
+    int tab = -1;
+    ignoringFailure([&] {
+        m_startupSettings.SetDatabaseName(m_ctx.pathOf(StoredFileName::Startup()));
+        m_startupSettings.SetRecordSource(StartupTable);
+        m_startupSettings.Refresh();
+        const Recordset& row = m_startupSettings.recordset();
+        m_ctx.LedgerFileName = row.Text(u"Ledger Data Base Name"_s);
+        m_ctx.CurrentMonthTotalField = row.Text(u"Last CurrentMonthTotal Used"_s);
+        pointLedgerConnections();
+        m_ctx.CurrentTaxYear = row.Text(u"Tax Year"_s);
+        month = int(row.Integer(u"Last Month Used"_s));
+        tab = int(row.Integer(u"Last Tab Setting Used"_s));
+    });
+    ignoringFailure([&] { selectMonth(month); });
+    if (tab >= 0 && tab < SSTab1->count())
+        SSTab1->setCurrentIndex(tab);
+    ignoringFailure([this] { LoadAccounts(); });
+}
+
+void Ledger::selectMonth(int position)
+{
+    // Choosing the month already shown switches all the same.
+    if (position < 0 || position >= MonthCombo->count())
+        throw EngineError(EngineError::FieldNotFound, u"No month at that position."_s);
+    if (position == MonthCombo->currentIndex())
+        SwitchMonth();
+    else
+        MonthCombo->setCurrentIndex(position);
+}
+
+std::optional<MonthIndex> Ledger::shownMonth() const
+{
+    return MonthIndex::fromPosition(MonthCombo->currentIndex());
+}
+
+void Ledger::SwitchMonth()
+{
+    WaitCursor wait;
+    const int position = MonthCombo->currentIndex();
+    if (const std::optional<MonthIndex> month = MonthIndex::fromPosition(position)) {
+        const MonthNames& names = MonthTableSet::of(*month);
+        m_ctx.CurrentMonthTotalField = names.totalField;
+        ignoringFailure([this] { LoadAccounts(); });
+        m_income.SetRecordSource(names.incomeTable);
+        m_expenses.SetRecordSource(names.expenseTable);
+        m_memo.SetRecordSource(names.memoTable);
+        for (DataConnection* c : {&m_income, &m_expenses, &m_memo})
+            ignoringFailure([c] { c->Refresh(); });
+        MemoFrame->reload();
+        accountsSpread->setHeading(3, names.totalsCaption);
+        MonthYearLabel->setText(names.labelPrefix + m_ctx.CurrentTaxYear);
+        MonthYearLabelExp->setText(names.labelPrefix + m_ctx.CurrentTaxYear);
+        MemoButton->setText(names.memoCaption);
+        MemoFrame->setTitle(names.memoCaption);
+    }
+    ignoringFailure([this, position] {
+        Recordset& row = m_startupSettings.recordset();
+        row.Edit();
+        row.SetValue(u"Last Month Used"_s, position);
+        row.Update();
+    });
+}
+
+void Ledger::LoadAccounts()
+{
+    ChartProcedures::LoadAccounts(m_accounts, m_ctx.CurrentMonthTotalField, *accountsSpread,
+                                  ExpAcctsCombo, IncomeAcctsCombo);
+}
+
+void Ledger::SaveAccounts()
+{
+    ChartProcedures::SaveAccounts(m_accounts, *accountsSpread);
+}
+
+void Ledger::LoadCombos()
+{
+    ChartProcedures::LoadCombos(m_accounts, ExpAcctsCombo, IncomeAcctsCombo);
+}
+
+void Ledger::onAccountsFocusLost()
+{
+    try {
+        SaveAccounts();
+        LoadCombos();
+    } catch (const EngineError& e) {
+        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+        end(1);
+    }
+}
+
+void Ledger::SaveStartupSettings()
+{
+    Recordset& row = m_startupSettings.recordset();
+    row.Edit();
+    row.SetValue(u"Ledger Data Base Name"_s, m_ctx.LedgerFileName);
+    row.SetValue(u"Last Tab Setting Used"_s, SSTab1->currentIndex());
+    row.SetValue(u"Last Month Used"_s, MonthCombo->currentIndex());
+    row.SetValue(u"Last CurrentMonthTotal Used"_s, m_ctx.CurrentMonthTotalField);
+    row.Update();
+}
+
+void Ledger::ExitLedger()
+{
+    if (m_ctx.AccessDenied) {
+        end(0);
+        return;
+    }
+    if (m_boxes.show(u"   Exit Tavrel?"_s, MsgButtons::YesNo, MsgIcon::Question) !=
+        MsgAnswer::Yes)
+        return;
+    m_help.QuitHelp();
+    // A memo still being typed (F12 from the memo field) is kept like one left by a click.
+    if (MemoFrame->isVisible())
+        MemoFrame->HideMonthMemo();
+    try {
+        SaveStartupSettings();
+    } catch (const EngineError& e) {
+        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+        end(1);
+        return;
+    }
+    end(0);
+}
+
+void Ledger::end(int exitCode)
+{
+    m_ending = true;
+    hide();
+    emit ended(exitCode);
+}
+
+void Ledger::closeEvent(QCloseEvent* event)
+{
+    if (m_ending) {
+        event->accept();
+        return;
+    }
+    m_help.QuitHelp();
+    ExitLedger();
+    if (m_ending)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void Ledger::CreateNewLedgerFile()
+{
+    if (m_newFileForm)
+        m_newFileForm->deleteLater();
+    m_newFileForm = new NewFileForm(m_ctx, m_boxes, this);
+    m_newFileForm->setAttribute(Qt::WA_DeleteOnClose, false);
+    connect(m_newFileForm, &QDialog::finished, this, &Ledger::onNewFileFormClosed);
+    m_newFileForm->open();
+}
+
+void Ledger::onNewFileFormClosed()
+{
+    switch (m_newFileForm->outcome()) {
+    case LedgerFileForm::Outcome::Created: RebindLedgerFile(); break;
+    case LedgerFileForm::Outcome::Failed: end(1); break;
+    default: break; // Cancelled: nothing changed, the window still agrees with itself.
+    }
+}
+
+void Ledger::RebindLedgerFile()
+{
+    int month = -1;
+    int tab = -1;
+    ignoringFailure([&] {
+        m_startupSettings.SetDatabaseName(m_ctx.pathOf(StoredFileName::Startup()));
+        m_startupSettings.SetRecordSource(StartupTable);
+        m_startupSettings.Refresh();
+        const Recordset& row = m_startupSettings.recordset();
+        m_ctx.CurrentMonthTotalField = row.Text(u"Last CurrentMonthTotal Used"_s);
+        pointLedgerConnections();
+        m_ctx.CurrentTaxYear = row.Text(u"Tax Year"_s);
+        setWindowTitle(u"Tavrel "_s + u" - "_s + row.Text(u"Company Name"_s));
+        month = int(row.Integer(u"Last Month Used"_s));
+        tab = int(row.Integer(u"Last Tab Setting Used"_s));
+    });
+    for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo})
+        ignoringFailure([c] { c->Refresh(); });
+    ignoringFailure([&] { selectMonth(month); });
+    if (tab >= 0 && tab < SSTab1->count())
+        SSTab1->setCurrentIndex(tab);
+    ignoringFailure([this] { LoadAccounts(); });
+    ResetToJanuary();
+}
+
+void Ledger::ResetToJanuary()
+{
+    const MonthNames& january = MonthTableSet::of(MonthIndex(1));
+    m_ctx.CurrentMonthTotalField = january.totalField;
+    m_income.SetRecordSource(january.incomeTable);
+    m_expenses.SetRecordSource(january.expenseTable);
+    m_memo.SetRecordSource(january.memoTable);
+    MemoButton->setText(january.memoCaption);
+    MemoFrame->setTitle(january.memoCaption);
+    accountsSpread->setHeading(3, january.totalsCaption);
+    MonthYearLabel->setText(january.labelPrefix + m_ctx.CurrentTaxYear);
+    MonthYearLabelExp->setText(january.labelPrefix + m_ctx.CurrentTaxYear);
+}
+
+void Ledger::ShowMonthMemo()
+{
+    placeMemoPanel();
+    MemoFrame->ShowMonthMemo();
+}
+
+void Ledger::placeMemoPanel()
+{
+    // Over the right-hand part of the tab area, below the tab captions.
+    const QRect area = SSTab1->rect();
+    const int top = SSTab1->tabBar()->height() + 2;
+    const int width = std::max(300, area.width() * 2 / 5);
+    MemoFrame->setGeometry(area.width() - width - 4, top, width, area.height() - top - 4);
+}
+
+void Ledger::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeMemoPanel();
+}
+
+bool Ledger::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SSTab1 && event->type() == QEvent::Resize)
+        placeMemoPanel();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Ledger::onTabChanged(int)
+{
+    // The journal tabs put the focus into their day field here once they hold entry lines.
+}
+
+void Ledger::onFunctionKey(int key)
+{
+    switch (key) {
+    case Qt::Key_F1: ShowFieldHelp(); break;
+    case Qt::Key_F2:
+        if (SSTab1->currentIndex() == 1 || SSTab1->currentIndex() == 2) {
+            TwoColumnPicker* picker =
+                SSTab1->currentIndex() == 1 ? IncomeAcctsCombo : ExpAcctsCombo;
+            picker->setFocus(Qt::OtherFocusReason);
+            picker->openList();
+        }
+        break;
+    case Qt::Key_F3:
+        MonthCombo->setFocus(Qt::OtherFocusReason);
+        MonthCombo->showPopup();
+        break;
+    case Qt::Key_F5:
+    case Qt::Key_F7: notYetAvailable(); break;
+    case Qt::Key_F6: ShowMonthMemo(); break;
+    case Qt::Key_F12: ExitLedger(); break;
+    default: break;
+    }
+}
+
+void Ledger::ShowFieldHelp()
+{
+    int context = HelpContents;
+    for (const QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+        const QVariant c = w->property("helpContext");
+        if (c.isValid()) {
+            context = c.toInt();
+            break;
+        }
+    }
+    m_help.ShowHelpContext(context);
+}
+
+void Ledger::onFocusWindowChanged(QWindow* window)
+{
+    // Activation runs when the user comes back from another window of this program; message
+    // boxes, drop-down lists and other programs do not count.
+    if (!window)
+        return;
+    QWidget* top = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window)
+            top = w;
+    if (!top)
+        return;
+    if (top == this) {
+        if (m_awayInOwnWindow && !m_ending)
+            Activate();
+        return;
+    }
+    const Qt::WindowType type = top->windowType();
+    if ((type == Qt::Window || type == Qt::Dialog) && !qobject_cast<QMessageBox*>(top))
+        m_awayInOwnWindow = true;
+}
+
+void Ledger::notYetAvailable()
+{
+    m_boxes.show(u"This part of Tavrel is not yet available."_s, MsgButtons::Ok,
+                 MsgIcon::Information);
+}
+
+} // namespace tavrel

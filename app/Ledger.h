@@ -1,0 +1,136 @@
+#pragma once
+
+#include "DataConnection.h"
+#include "HelpViewer.h"
+#include "MonthIndex.h"
+#include "NewFileForm.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QWindow;
+
+namespace tavrel {
+
+struct AppContext;
+class AccountsSpread;
+class KeyPreview;
+class MessageBoxes;
+class MonthMemo;
+class TwoColumnPicker;
+
+// The main window: menus, the strip of month list, calendar and buttons, the accounts, income and
+// expense tabs, the memo panel, the key-hint line and the function keys. It owns the data
+// connections to the current ledger file and to the start-up settings.
+//
+// Start-up (Main) constructs it, runs Load() and, once any password was given, shows it and runs
+// Activate(); later returns from another window of the program run Activate() again. It never
+// ends the program itself: ended() says that it should, with the exit status.
+class Ledger : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent = nullptr);
+    ~Ledger() override;
+
+    // Binds to the ledger file the "Startup" row names and reads the start-up password from the
+    // blank ledger. Throws EngineError, naming the file, when either ledger file cannot be opened.
+    void Load();
+    const QString& startupPassword() const { return m_startupPassword; }
+    // Re-reads the settings row and restores month, tab and accounts grid, each step ignoring
+    // its failure.
+    void Activate();
+
+    void SwitchMonth();
+    void LoadAccounts();
+    void SaveAccounts();
+    void LoadCombos();
+    void SaveStartupSettings();
+    void ExitLedger();
+    void RebindLedgerFile();
+    void ResetToJanuary();
+    void ShowMonthMemo();
+    void ShowFieldHelp();
+    // "Create New Ledger File": opens NewFileForm without blocking; its closing re-binds.
+    void CreateNewLedgerFile();
+
+    // The month list's selection, if any.
+    std::optional<MonthIndex> shownMonth() const;
+    DataConnection& accountsConnection() { return m_accounts; }
+    DataConnection& incomeConnection() { return m_income; }
+    DataConnection& expensesConnection() { return m_expenses; }
+    DataConnection& memoConnection() { return m_memo; }
+    DataConnection& companySetupConnection() { return m_companySetup; }
+    DataConnection& startupSettingsConnection() { return m_startupSettings; }
+    DataConnection& acctsReportConnection() { return m_acctsReport; }
+    HelpViewer& help() { return m_help; }
+    NewFileForm* newFileForm() const { return m_newFileForm; }
+
+    QComboBox* MonthCombo;
+    QDateEdit* fpDateTime1;
+    QPushButton* CalculatorButton;
+    QPushButton* MemoButton;
+    QPushButton* SetupButton;
+    QPushButton* ExitButton;
+    QTabWidget* SSTab1;
+    AccountsSpread* accountsSpread;
+    QLabel* MonthYearLabel;
+    QLabel* MonthYearLabelExp;
+    TwoColumnPicker* IncomeAcctsCombo;
+    TwoColumnPicker* ExpAcctsCombo;
+    MonthMemo* MemoFrame;
+    QLabel* KeyHints;
+
+signals:
+    // The program should end now with this exit status.
+    void ended(int exitCode);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    QWidget* buildTopStrip();
+    QWidget* buildJournalTab(QLabel* label, TwoColumnPicker* picker);
+    void onFunctionKey(int key);
+    void onTabChanged(int index);
+    void onAccountsFocusLost();
+    void onFocusWindowChanged(QWindow* window);
+    void onNewFileFormClosed();
+    void selectMonth(int position);
+    void pointLedgerConnections();
+    void placeMemoPanel();
+    void notYetAvailable();
+    void end(int exitCode);
+    // Runs a restore step; a failure of the data layer skips it.
+    static void ignoringFailure(const std::function<void()>& step);
+
+    AppContext& m_ctx;
+    MessageBoxes& m_boxes;
+    DataConnection m_accounts;
+    DataConnection m_income;
+    DataConnection m_expenses;
+    DataConnection m_companySetup;
+    DataConnection m_memo;
+    DataConnection m_startupSettings;
+    DataConnection m_acctsReport;
+    HelpViewer m_help;
+    KeyPreview* m_keyPreview = nullptr;
+    QPointer<NewFileForm> m_newFileForm;
+    QString m_startupPassword;
+    bool m_ending = false;
+    bool m_awayInOwnWindow = false;
+};
+
+} // namespace tavrel

@@ -1,0 +1,110 @@
+#include "Main.h"
+
+#include "AppContext.h"
+#include "EngineError.h"
+#include "FirstTimeForm.h"
+#include "Ledger.h"
+#include "MessageBoxes.h"
+#include "PasswordForm.h"
+#include "StoredFileName.h"
+#include "frmSplash.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavrel {
+
+Main::Main(AppContext& ctx, MessageBoxes& boxes) : m_ctx(ctx), m_boxes(boxes) {}
+
+Main::~Main() = default;
+
+void Main::start()
+{
+    m_splash = std::make_unique<frmSplash>();
+    try {
+        m_splash->Load(m_ctx);
+    } catch (const EngineError& e) {
+        m_splash->show();
+        m_boxes.show(u"Tavrel cannot read its start-up settings \"LedgerStartup.mdb\".\n\n"
+                     "Error %1: %2"_s.arg(e.number())
+                         .arg(e.description()),
+                     MsgButtons::Ok, MsgIcon::Critical);
+        finish(1);
+        return;
+    }
+    m_splash->show();
+    m_splash->repaint();
+    if (m_ctx.LedgerFileName == StoredFileName::NewMarker()) {
+        m_firstTime = std::make_unique<FirstTimeForm>(m_ctx, m_boxes, m_splash.get());
+        connect(m_firstTime.get(), &QDialog::finished, this, &Main::onFirstTimeClosed,
+                Qt::QueuedConnection);
+        m_firstTime->open();
+        return;
+    }
+    openMainWindow();
+}
+
+void Main::onFirstTimeClosed()
+{
+    switch (m_firstTime->outcome()) {
+    case LedgerFileForm::Outcome::Created: openMainWindow(); break;
+    case LedgerFileForm::Outcome::Failed:
+        m_boxes.show(u"Error %1: %2"_s.arg(m_firstTime->errorNumber())
+                         .arg(m_firstTime->errorDescription()),
+                     MsgButtons::Ok, MsgIcon::Critical);
+        finish(1);
+        break;
+    default: finish(0); break;
+    }
+}
+
+void Main::openMainWindow()
+{
+    m_ledger = std::make_unique<Ledger>(m_ctx, m_boxes);
+    connect(m_ledger.get(), &Ledger::ended, this, &Main::finish);
+    try {
+        m_ledger->Load();
+    } catch (const EngineError& e) {
+        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+        finish(2);
+        return;
+    }
+    if (m_ledger->startupPassword().isEmpty()) {
+        showMainWindow();
+        return;
+    }
+    m_password = std::make_unique<PasswordForm>(m_ledger->startupPassword());
+    connect(m_password.get(), &QDialog::accepted, this, &Main::showMainWindow,
+            Qt::QueuedConnection);
+    connect(m_password.get(), &PasswordForm::exitChosen, this, &Main::onPasswordExit,
+            Qt::QueuedConnection);
+    m_password->open();
+}
+
+void Main::onPasswordExit()
+{
+    // The main window's exit procedure ends the program at once, asking and saving nothing.
+    m_ctx.AccessDenied = true;
+    m_ledger->close();
+    finish(0);
+}
+
+void Main::showMainWindow()
+{
+    m_ledger->showMaximized();
+    m_ledger->Activate();
+    if (m_splash)
+        m_splash->close();
+}
+
+void Main::finish(int exitCode)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_exitCode = exitCode;
+    if (m_splash)
+        m_splash->close();
+    emit finished(exitCode);
+}
+
+} // namespace tavrel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace tavrel {
+
+struct AppContext;
+class FirstTimeForm;
+class Ledger;
+class MessageBoxes;
+class PasswordForm;
+class frmSplash;
+
+// The start-up sequence: splash window and the start-up settings, the first-time window while no
+// ledger file exists, the main window's load, the start-up password, then the main window shown
+// and activated. Every modal step is opened without blocking, so tests drive the windows through
+// the accessors; finished() carries the exit status whenever the sequence or the program ends.
+class Main : public QObject
+{
+    Q_OBJECT
+
+public:
+    Main(AppContext& ctx, MessageBoxes& boxes);
+    ~Main() override;
+
+    void start();
+
+    frmSplash* splash() const { return m_splash.get(); }
+    FirstTimeForm* firstTimeForm() const { return m_firstTime.get(); }
+    PasswordForm* passwordForm() const { return m_password.get(); }
+    Ledger* ledger() const { return m_ledger.get(); }
+    bool isFinished() const { return m_finished; }
+    int exitCode() const { return m_exitCode; }
+
+signals:
+    void finished(int exitCode);
+
+private:
+    void onFirstTimeClosed();
+    void openMainWindow();
+    void onPasswordExit();
+    void showMainWindow();
+    void finish(int exitCode);
+
+    AppContext& m_ctx;
+    MessageBoxes& m_boxes;
+    std::unique_ptr<frmSplash> m_splash;
+    std::unique_ptr<FirstTimeForm> m_firstTime;
+    std::unique_ptr<PasswordForm> m_password;
+    std::unique_ptr<Ledger> m_ledger;
+    bool m_finished = false;
+    int m_exitCode = 0;
+};
+
+} // namespace tavrel

@@ -1,0 +1,162 @@
+#include "CreateLedgerFile.h"
+
+#include "AppContext.h"
+#include "DBEngine.h"
+#include "Database.h"
+#include "EngineError.h"
+#include "MessageBoxes.h"
+#include "Recordset.h"
+#include "StoredFileName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tavrel {
+
+namespace {
+
+// Path separators (both the stored names' backslash and this platform's slash), control
+// characters and the characters other file systems refuse, so that a ledger file can move.
+bool fitsInFileName(const QString& company)
+{
+    if (company == u"."_s || company == u".."_s)
+        return false;
+    static const QString refused = u"\\/:*?\"<>|"_s;
+    for (QChar c : company)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c))
+            return false;
+    return true;
+}
+
+bool existsInAnyCase(const QString& folder, const QString& fileName)
+{
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries)
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+[[noreturn]] void fileError(const QString& description)
+{
+    throw EngineError(SQLITE_CANTOPEN, description);
+}
+
+// The template copied to a temporary name beside the target and stamped there.
+QString prepareCopy(const AppContext& ctx, const QString& company, const QString& taxYear)
+{
+    const QString source = ctx.pathOf(StoredFileName::DefaultLedger());
+    if (!QFileInfo::exists(source))
+        fileError(u"The blank ledger file \"Ledger.mdb\" is missing from %1."_s.arg(
+            QDir::toNativeSeparators(ctx.folder)));
+    const QString temporary = QDir(ctx.folder).filePath(
+        u".new ledger "_s + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".tmp"_s);
+    QFile in(source);
+    if (!in.copy(temporary))
+        fileError(u"The blank ledger file could not be copied: %1"_s.arg(in.errorString()));
+    QFile(temporary).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    try {
+        auto db = Database::open(temporary);
+        Recordset setup = db->OpenRecordset(u"Company Setup"_s);
+        setup.Edit();
+        setup.SetValue(u"Company Name"_s, company);
+        setup.SetValue(u"Tax Year"_s, taxYear);
+        setup.Update();
+        setup.Close();
+        db->close();
+        DBEngine::syncFile(temporary);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+    return temporary;
+}
+
+} // namespace
+
+int TaxYearValue(const QString& taxYear)
+{
+    const QString text = taxYear.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    long value = 0;
+    for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 128 && value < 100000; ++i)
+        value = value * 10 + (text[i].unicode() - u'0');
+    return int(negative ? -value : value);
+}
+
+QString LedgerStoredName(const QString& company, const QString& taxYear)
+{
+    return u"\\"_s + company + u' ' + taxYear + u" Ledger.mdb"_s;
+}
+
+CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QString& company,
+                              const QString& taxYear)
+{
+    if (company.isEmpty()) {
+        boxes.show(u"Company Name Required."_s, MsgButtons::Ok, MsgIcon::Information);
+        return {CreateOutcome::Refused, CreateFocus::CompanyName};
+    }
+    if (!fitsInFileName(company)) {
+        boxes.show(u"A company name cannot be \".\" or \"..\" and cannot contain control "
+                   "characters or any of \\ / : * ? \" < > |, because it becomes part of the "
+                   "ledger file's name."_s,
+                   MsgButtons::Ok, MsgIcon::Information);
+        return {CreateOutcome::Refused, CreateFocus::CompanyName};
+    }
+    if (taxYear.isEmpty()) {
+        boxes.show(u"Tax Year Required."_s, MsgButtons::Ok, MsgIcon::Information);
+        return {CreateOutcome::Refused, CreateFocus::CompanyName};
+    }
+    const int year = TaxYearValue(taxYear);
+    if (year < 1900 || year > 2400) {
+        boxes.show(u"Year can be from 1900 to 2400"_s, MsgButtons::Ok, MsgIcon::Information);
+        return {CreateOutcome::Refused, CreateFocus::TaxYear};
+    }
+    const QString stored = LedgerStoredName(company, taxYear);
+    const QString fileName = StoredFileName(stored).fileName();
+    const QString shownName = company + u' ' + taxYear + u" Ledger"_s;
+    if (existsInAnyCase(ctx.folder, fileName)) {
+        boxes.show(u"A ledger file named \"%1\" already exists. It is kept as it is; choose "
+                   "another company name or tax year."_s.arg(shownName),
+                   MsgButtons::Ok, MsgIcon::Information);
+        return {CreateOutcome::Refused, CreateFocus::CompanyName};
+    }
+    if (boxes.show(u"New Ledger File Will Be Saved As...\r\n"_s + shownName, MsgButtons::OkCancel,
+                   MsgIcon::None) != MsgAnswer::Ok)
+        return {CreateOutcome::Declined, CreateFocus::CompanyName};
+
+    DBEngine::CloseWorkspace();
+    const QString temporary = prepareCopy(ctx, company, taxYear);
+    try {
+        DBEngine::renameNoReplace(temporary, QDir(ctx.folder).filePath(fileName));
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+
+    ctx.LedgerFileName = stored;
+    ctx.CurrentTaxYear = taxYear;
+
+    auto settings = DBEngine::OpenDatabase(ctx.pathOf(StoredFileName::Startup()));
+    Recordset startup = settings->OpenRecordset(u"Startup"_s);
+    startup.Edit();
+    startup.SetValue(u"Ledger Data Base Name"_s, stored);
+    startup.SetValue(u"Company Name"_s, company);
+    startup.SetValue(u"Tax Year"_s, taxYear);
+    startup.SetValue(u"Last Month Used"_s, 0);
+    startup.SetValue(u"Last Tab Setting Used"_s, 0);
+    startup.Update();
+    startup.Close();
+    return {CreateOutcome::Created, CreateFocus::None};
+}
+
+} // namespace tavrel
