@@ -72,6 +72,19 @@ void AccountsSpread::setText(int column, int row, const QString& text)
         c->setText(text);
 }
 
+Currency AccountsSpread::amount(int column, int row) const
+{
+    const QTableWidgetItem* c = cell(column, row);
+    const QVariant v = c ? c->data(Qt::UserRole) : QVariant();
+    return v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>() : Currency();
+}
+
+void AccountsSpread::setAmount(int column, int row, Currency amount)
+{
+    if (QTableWidgetItem* c = cell(column, row))
+        c->setData(Qt::UserRole, QVariant::fromValue(amount));
+}
+
 QString AccountsSpread::headingText(int column) const
 {
     return horizontalHeaderItem(column - 1)->text();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Currency.h"
+
 #include <QTableWidget>
 
 namespace tavrel {
@@ -20,6 +22,10 @@ public:
 
     QString text(int column, int row) const;
     void setText(int column, int row, const QString& text);
+    // The exact amount behind an amount cell, which shows it with two decimals; subtotals add
+    // these, not the rounded texts. Zero for a cell without one.
+    Currency amount(int column, int row) const;
+    void setAmount(int column, int row, Currency amount);
     QString headingText(int column) const;
     void setHeading(int column, const QString& text);
 

@@ -23,7 +23,7 @@ QString shown(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    if (value.canConvert<Currency>() && value.metaType() == QMetaType::fromType<Currency>())
+    if (value.metaType() == QMetaType::fromType<Currency>())
         return value.value<Currency>().toString();
     return value.toString();
 }
@@ -31,15 +31,14 @@ QString shown(const QVariant& value)
 void setCell(AccountsSpread& grid, int column, int row, const Recordset& rs, const QString& field)
 {
     try {
-        grid.setText(column, row, shown(rs.Value(field)));
+        const QVariant value = rs.Value(field);
+        grid.setText(column, row, shown(value));
+        grid.setAmount(column, row, value.metaType() == QMetaType::fromType<Currency>()
+                                        ? value.value<Currency>()
+                                        : Currency());
     } catch (const EngineError&) {
         // A field the chart lacks leaves its cell as it was.
     }
-}
-
-Currency amountShown(const AccountsSpread& grid, int column, int row)
-{
-    return Currency::parse(grid.text(column, row)).value_or(Currency());
 }
 
 void fillPicker(Recordset& rs, int rows, TwoColumnPicker* picker)
@@ -81,12 +80,14 @@ void RecomputeTotals(AccountsSpread& grid)
         for (const L::GroupBlock& g : L::groups()) {
             Currency sum;
             for (int row = g.accounts.first; row <= g.accounts.last; ++row)
-                sum += amountShown(grid, column, row);
+                sum += grid.amount(column, row);
             grid.setText(column, g.subtotalRow, sum.toString());
+            grid.setAmount(column, g.subtotalRow, sum);
             if (!AccountGroups::isIncome(g.group))
                 expenses += sum;
         }
         grid.setText(column, L::TotalExpensesRow, expenses.toString());
+        grid.setAmount(column, L::TotalExpensesRow, expenses);
     }
 }
 

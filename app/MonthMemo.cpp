@@ -44,6 +44,7 @@ void MonthMemo::ShowMonthMemo()
 {
     show();
     raise();
+    m_field->moveCursor(QTextCursor::End);
     m_field->setFocus(Qt::OtherFocusReason);
 }
 

@@ -7,7 +7,6 @@ bash scripts/deps.sh
 bash scripts/build.sh
 cd build/app
 program=./Ledger
-[ -x "$program" ] || program=./dbrepair
 if [ -n "${DISPLAY:-}" ]; then
     exec "$program"
 fi

@@ -1,0 +1,288 @@
+#include "AppContext.h"
+#include "CreateLedgerFile.h"
+#include "EngineError.h"
+#include "FirstTimeForm.h"
+#include "NewFileForm.h"
+#include "ScriptedMessageBoxes.h"
+#include "StoredFileName.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+class TestCreateLedgerFile : public QObject
+{
+    Q_OBJECT
+
+    QString startupRow(const TestFolder& folder)
+    {
+        const auto rows = queryRows(folder.file(StoredFileName::Startup()),
+                                    "SELECT * FROM \"Startup\"");
+        QStringList out;
+        for (const QVariant& v : rows.value(0))
+            out << v.toString();
+        return out.join('|');
+    }
+    QStringList ledgerFiles(const TestFolder& folder)
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    AppContext context(const TestFolder& folder)
+    {
+        AppContext ctx;
+        ctx.folder = folder.path();
+        ctx.clock = std::make_shared<FixedClock>(QDate(2004, 3, 9));
+        return ctx;
+    }
+
+private slots:
+    void createsRegistersAndStamps()
+    {
+        TestFolder folder;
+        execSql(folder.file(StoredFileName::Startup()),
+                "UPDATE \"Startup\" SET \"Last CurrentMonthTotal Used\" = 'Jul Total', "
+                "\"Last Month Used\" = 6, \"Last Tab Setting Used\" = 2, "
+                "\"Last Income Acct Used\" = '75'");
+        AppContext ctx = context(folder);
+        ScriptedMessageBoxes boxes;
+        boxes.answerNext(MsgAnswer::Ok);
+        const CreateResult r = CreateLedgerFile(ctx, boxes, "Acme", "2004");
+        QCOMPARE(r.outcome, CreateOutcome::Created);
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.lastText(), QString("New Ledger File Will Be Saved As...\r\nAcme 2004 Ledger"));
+        QCOMPARE(boxes.shown().first().buttons, MsgButtons::OkCancel);
+        QCOMPARE(boxes.shown().first().icon, MsgIcon::None);
+
+        const QString made = QDir(folder.path()).filePath("Acme 2004 Ledger.mdb");
+        QVERIFY(QFileInfo::exists(made));
+        QCOMPARE(queryValue(made, "SELECT count(*) FROM \"Chart Of Accounts\"").toInt(), 85);
+        QCOMPARE(queryRows(made, "SELECT \"Company Name\", \"Tax Year\" FROM \"Company Setup\""),
+                 (QList<QVariantList>{{"Acme", "2004"}}));
+        const auto row = queryRows(folder.file(StoredFileName::Startup()),
+                                   "SELECT \"Ledger Data Base Name\", \"Company Name\", \"Tax Year\","
+                                   " \"Last Month Used\", \"Last Tab Setting Used\","
+                                   " \"Last CurrentMonthTotal Used\", \"Last Income Acct Used\""
+                                   " FROM \"Startup\"");
+        QCOMPARE(row, (QList<QVariantList>{
+                          {"\\Acme 2004 Ledger.mdb", "Acme", "2004", 0, 0, "Jul Total", "75"}}));
+        QCOMPARE(ctx.LedgerFileName, QString("\\Acme 2004 Ledger.mdb"));
+        QCOMPARE(ctx.CurrentTaxYear, QString("2004"));
+        // The template is only read, and no work file is left behind.
+        QCOMPARE(queryValue(folder.file(StoredFileName::DefaultLedger()),
+                            "SELECT \"Company Name\" FROM \"Company Setup\"").toString(),
+                 QString());
+        QCOMPARE(ledgerFiles(folder),
+                 (QStringList{"Accts Report.mdb", "Acme 2004 Ledger.mdb", "Ledger.mdb",
+                              "LedgerStartup.mdb", "Reports.mdb"}));
+    }
+
+    void acceptsEdgesOfTheRange_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("year");
+        QTest::newRow("1900") << "Acme" << "1900";
+        QTest::newRow("2400") << "Acme" << "2400";
+        QTest::newRow("blanks only") << "   " << "2004";
+    }
+    void acceptsEdgesOfTheRange()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, year);
+        TestFolder folder;
+        AppContext ctx = context(folder);
+        ScriptedMessageBoxes boxes;
+        boxes.answerNext(MsgAnswer::Ok);
+        QCOMPARE(CreateLedgerFile(ctx, boxes, company, year).outcome, CreateOutcome::Created);
+        QVERIFY(QFileInfo::exists(
+            QDir(folder.path()).filePath(company + ' ' + year + " Ledger.mdb")));
+    }
+
+    void refuses_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<CreateFocus>("focus");
+        const QString badName = "A company name cannot be";
+        QTest::newRow("empty company") << "" << "2004" << "Company Name Required."
+                                       << CreateFocus::CompanyName;
+        QTest::newRow("empty year") << "Acme" << "" << "Tax Year Required."
+                                    << CreateFocus::CompanyName;
+        QTest::newRow("1899") << "Acme" << "1899" << "Year can be from 1900 to 2400"
+                              << CreateFocus::TaxYear;
+        QTest::newRow("2401") << "Acme" << "2401" << "Year can be from 1900 to 2400"
+                              << CreateFocus::TaxYear;
+        QTest::newRow("no number") << "Acme" << "abcd" << "Year can be from 1900 to 2400"
+                                   << CreateFocus::TaxYear;
+        QTest::newRow("slash") << "Acme/Sub" << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("backslash") << "..\\Acme" << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("dot") << "." << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("dot dot") << ".." << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("colon") << "Acme: East" << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("control") << QString("Acme\tEast") << "2004" << badName
+                                 << CreateFocus::CompanyName;
+        QTest::newRow("existing") << "Old" << "2003" << "A ledger file named \"Old 2003 Ledger\""
+                                  << CreateFocus::CompanyName;
+        QTest::newRow("existing, other case") << "OLD" << "2003"
+                                              << "A ledger file named \"OLD 2003 Ledger\""
+                                              << CreateFocus::CompanyName;
+    }
+    void refuses()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, year);
+        QFETCH(QString, message);
+        QFETCH(CreateFocus, focus);
+        TestFolder folder;
+        folder.makeLedger("Old", "2003");
+        const QString old = folder.file("\\Old 2003 Ledger.mdb");
+        execSql(old, "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = 'Kept'");
+        const QString rowBefore = startupRow(folder);
+        const QStringList filesBefore = ledgerFiles(folder);
+        AppContext ctx = context(folder);
+        ScriptedMessageBoxes boxes;
+        boxes.answerNext(MsgAnswer::Ok);
+        const CreateResult r = CreateLedgerFile(ctx, boxes, company, year);
+        QCOMPARE(r.outcome, CreateOutcome::Refused);
+        QCOMPARE(r.focus, focus);
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY2(boxes.lastText().startsWith(message), qPrintable(boxes.lastText()));
+        QCOMPARE(boxes.shown().first().icon, MsgIcon::Information);
+        QCOMPARE(ledgerFiles(folder), filesBefore);
+        QCOMPARE(startupRow(folder), rowBefore);
+        QCOMPARE(queryValue(old, "SELECT count(*) FROM \"Chart Of Accounts\" WHERE "
+                                 "\"Account Name\" = 'Kept'").toInt(), 85);
+    }
+
+    void cancelledConfirmationWritesNothing()
+    {
+        TestFolder folder;
+        const QString rowBefore = startupRow(folder);
+        AppContext ctx = context(folder);
+        ScriptedMessageBoxes boxes;
+        boxes.answerNext(MsgAnswer::Cancel);
+        const CreateResult r = CreateLedgerFile(ctx, boxes, "Acme", "2004");
+        QCOMPARE(r.outcome, CreateOutcome::Declined);
+        QCOMPARE(r.focus, CreateFocus::CompanyName);
+        QVERIFY(!QFileInfo::exists(QDir(folder.path()).filePath("Acme 2004 Ledger.mdb")));
+        QCOMPARE(startupRow(folder), rowBefore);
+        QCOMPARE(ctx.LedgerFileName, QString());
+    }
+
+    void missingTemplateFailsWithoutAHalfFile()
+    {
+        TestFolder folder;
+        QVERIFY(QFile::remove(folder.file(StoredFileName::DefaultLedger())));
+        const QString rowBefore = startupRow(folder);
+        AppContext ctx = context(folder);
+        ScriptedMessageBoxes boxes;
+        boxes.answerNext(MsgAnswer::Ok);
+        try {
+            CreateLedgerFile(ctx, boxes, "Acme", "2004");
+            QFAIL("no failure");
+        } catch (const EngineError& e) {
+            QVERIFY(e.description().contains("Ledger.mdb"));
+        }
+        QCOMPARE(ledgerFiles(folder),
+                 (QStringList{"Accts Report.mdb", "LedgerStartup.mdb", "Reports.mdb"}));
+        QCOMPARE(startupRow(folder), rowBefore);
+    }
+
+    void taxYearValueReadsTheLeadingNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("year") << "2004" << 2004;
+        QTest::newRow("trailing letters") << "20x4" << 20;
+        QTest::newRow("letters") << "x204" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void taxYearValueReadsTheLeadingNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(TaxYearValue(text), value);
+    }
+
+    void formsMoveAlongWithEnterAndFilterTheYear()
+    {
+        TestFolder folder;
+        AppContext ctx = context(folder);
+        ScriptedMessageBoxes boxes;
+        FirstTimeForm first(ctx, boxes, nullptr);
+        QCOMPARE(first.NewTaxYear->text(), QString("2004"));
+        first.open();
+        QVERIFY(QTest::qWaitForWindowActive(&first));
+        first.NewCompanyName->setFocus();
+        QTest::keyClicks(first.NewCompanyName, "Acme");
+        QTest::keyClick(first.NewCompanyName, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), first.NewTaxYear);
+        first.NewTaxYear->clear();
+        QTest::keyClicks(first.NewTaxYear, "2a0b05");
+        QCOMPARE(first.NewTaxYear->text(), QString("2005"));
+        QTest::keyClick(first.NewTaxYear, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), first.CreateNewButton);
+        QVERIFY(boxes.shown().isEmpty()); // Enter in the year field only moves on
+        // Enter on the focused create button creates, as a button press does.
+        boxes.answerNext(MsgAnswer::Ok);
+        QTest::keyClick(first.CreateNewButton, Qt::Key_Return);
+        QCOMPARE(first.outcome(), LedgerFileForm::Outcome::Created);
+        QVERIFY(QFileInfo::exists(QDir(folder.path()).filePath("Acme 2005 Ledger.mdb")));
+
+        NewFileForm second(ctx, boxes, nullptr);
+        QCOMPARE(second.windowTitle(), QString("Create New Tavrel File"));
+        QTest::keyClicks(second.NewTaxYear, "x");
+        QCOMPARE(second.NewTaxYear->text(), QString("2004"));
+        second.NewTaxYear->setText("20x4");
+        QCOMPARE(second.NewTaxYear->text(), QString("20x4"));
+    }
+
+    void formsKeepTheWindowOpenOnRefusal()
+    {
+        TestFolder folder;
+        AppContext ctx = context(folder);
+        ScriptedMessageBoxes boxes;
+        NewFileForm form(ctx, boxes, nullptr);
+        form.open();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.NewCompanyName->setText("Acme");
+        form.NewTaxYear->setText("");
+        form.CreateNewButton->click();
+        QCOMPARE(boxes.lastText(), QString("Tax Year Required."));
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.outcome(), LedgerFileForm::Outcome::Open);
+        QCOMPARE(QApplication::focusWidget(), form.NewCompanyName);
+        form.NewTaxYear->setText("1899");
+        form.CreateNewButton->click();
+        QCOMPARE(QApplication::focusWidget(), form.NewTaxYear);
+        form.CancelNew->click();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.outcome(), LedgerFileForm::Outcome::Cancelled);
+    }
+
+    void newFileFormShowsAFailureAndReportsIt()
+    {
+        TestFolder folder;
+        QVERIFY(QFile::remove(folder.file(StoredFileName::DefaultLedger())));
+        AppContext ctx = context(folder);
+        ScriptedMessageBoxes boxes;
+        NewFileForm form(ctx, boxes, nullptr);
+        form.open();
+        form.NewCompanyName->setText("Acme");
+        boxes.answerNext(MsgAnswer::Ok);
+        form.CreateNewButton->click();
+        QCOMPARE(form.outcome(), LedgerFileForm::Outcome::Failed);
+        QCOMPARE(boxes.shown().size(), 2);
+        QCOMPARE(boxes.lastText(), form.errorDescription());
+        QCOMPARE(boxes.shown().last().icon, MsgIcon::None);
+        QVERIFY(!form.isVisible());
+    }
+};
+
+QTEST_MAIN(TestCreateLedgerFile)
+#include "tst_create_ledger_file.moc"
