@@ -11,7 +11,9 @@
 #include "MonthMemo.h"
 #include "MonthTableSet.h"
 #include "NewFileForm.h"
+#include "ModelessWindows.h"
 #include "Recordset.h"
+#include "SelectFileForm.h"
 #include "StoredFileName.h"
 #include "TwoColumnPicker.h"
 #include "WaitCursor.h"
@@ -109,6 +111,9 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
     connect(SSTab1, &QTabWidget::currentChanged, this, &Ledger::onTabChanged);
     connect(accountsSpread, &AccountsSpread::focusLost, this, &Ledger::onAccountsFocusLost);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &Ledger::onFocusWindowChanged);
+    m_companions = new ModelessWindows(m_ctx, m_boxes, this);
+    // A backup that reached its copy ends the program without saving where the user was.
+    connect(m_companions, &ModelessWindows::applicationMustEnd, this, [this] { end(0); });
     resize(1000, 700);
 }
 
@@ -120,7 +125,7 @@ Ledger::~Ledger()
 void Ledger::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(u"&File"_s);
-    file->addAction(u"&Open"_s, this, &Ledger::notYetAvailable)->setObjectName(u"OpenFile"_s);
+    file->addAction(u"&Open"_s, this, &Ledger::OpenLedgerFile)->setObjectName(u"OpenFile"_s);
     file->addAction(u"Create &New Ledger File"_s, this, &Ledger::CreateNewLedgerFile)
         ->setObjectName(u"CreateNew"_s);
     file->addAction(u"E&xit"_s, this, &Ledger::ExitLedger)->setObjectName(u"ExitProgram"_s);
@@ -138,7 +143,7 @@ void Ledger::buildMenus()
     QMenu* help = menuBar()->addMenu(u"&Help"_s);
     help->addAction(u"Tavrel &Help [F1]"_s, this, [this] { m_help.ShowHelpContext(HelpContents); })
         ->setObjectName(u"Help"_s);
-    help->addAction(u"&About Tavrel"_s, this, &Ledger::notYetAvailable)->setObjectName(u"About"_s);
+    help->addAction(u"&About Tavrel"_s, this, &Ledger::ShowAbout)->setObjectName(u"About"_s);
 }
 
 QWidget* Ledger::buildTopStrip()
@@ -187,9 +192,9 @@ QWidget* Ledger::buildTopStrip()
     strip->addStretch();
 
     connect(MonthCombo, &QComboBox::currentIndexChanged, this, &Ledger::SwitchMonth);
-    connect(CalculatorButton, &QPushButton::clicked, this, &Ledger::notYetAvailable);
+    connect(CalculatorButton, &QPushButton::clicked, this, &Ledger::ShowCalculator);
     connect(MemoButton, &QPushButton::clicked, this, &Ledger::ShowMonthMemo);
-    connect(SetupButton, &QPushButton::clicked, this, &Ledger::notYetAvailable);
+    connect(SetupButton, &QPushButton::clicked, this, &Ledger::ShowSetup);
     connect(ExitButton, &QPushButton::clicked, this, &Ledger::ExitLedger);
     return frame;
 }
@@ -388,6 +393,7 @@ void Ledger::ExitLedger()
         MsgAnswer::Yes)
         return;
     m_help.QuitHelp();
+    m_companions->CloseAll();
     // A memo still being typed (F12 from the memo field) is kept like one left by a click.
     if (MemoFrame->isVisible())
         MemoFrame->HideMonthMemo();
@@ -432,10 +438,39 @@ void Ledger::CreateNewLedgerFile()
     m_newFileForm->open();
 }
 
+void Ledger::OpenLedgerFile()
+{
+    if (m_selectFileForm)
+        m_selectFileForm->deleteLater();
+    m_selectFileForm = new SelectFileForm(m_ctx, m_boxes, this);
+    m_selectFileForm->setBeforeSwitch([this] { m_companions->CloseSetup(); });
+    connect(m_selectFileForm, &QDialog::accepted, this, &Ledger::RebindLedgerFile);
+    m_selectFileForm->open();
+}
+
+void Ledger::ShowCalculator()
+{
+    m_companions->ShowCalculator();
+}
+
+void Ledger::ShowSetup()
+{
+    m_companions->ShowSetup();
+}
+
+void Ledger::ShowAbout()
+{
+    m_companions->ShowAbout();
+}
+
 void Ledger::onNewFileFormClosed()
 {
     switch (m_newFileForm->outcome()) {
-    case LedgerFileForm::Outcome::Created: RebindLedgerFile(); break;
+    case LedgerFileForm::Outcome::Created:
+        // Its connections are bound to the file that was current.
+        m_companions->CloseSetup();
+        RebindLedgerFile();
+        break;
     case LedgerFileForm::Outcome::Failed: end(1); break;
     default: break; // Cancelled: nothing changed, the window still agrees with itself.
     }
@@ -529,8 +564,8 @@ void Ledger::onFunctionKey(int key)
         MonthCombo->setFocus(Qt::OtherFocusReason);
         MonthCombo->showPopup();
         break;
-    case Qt::Key_F5:
-    case Qt::Key_F7: notYetAvailable(); break;
+    case Qt::Key_F5: ShowCalculator(); break;
+    case Qt::Key_F7: ShowSetup(); break;
     case Qt::Key_F6: ShowMonthMemo(); break;
     case Qt::Key_F12: ExitLedger(); break;
     default: break;

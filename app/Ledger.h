@@ -4,6 +4,7 @@
 #include "HelpViewer.h"
 #include "MonthIndex.h"
 #include "NewFileForm.h"
+#include "SelectFileForm.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -23,6 +24,7 @@ namespace tavrel {
 struct AppContext;
 class AccountsSpread;
 class KeyPreview;
+class ModelessWindows;
 class MessageBoxes;
 class MonthMemo;
 class TwoColumnPicker;
@@ -62,6 +64,12 @@ public:
     void ShowFieldHelp();
     // "Create New Ledger File": opens NewFileForm without blocking; its closing re-binds.
     void CreateNewLedgerFile();
+    // "Open": opens SelectFileForm without blocking; a file opened there is bound at once.
+    void OpenLedgerFile();
+    // The modeless windows: shown, or brought forward when already open.
+    void ShowCalculator();
+    void ShowSetup();
+    void ShowAbout();
 
     // The month list's selection, if any.
     std::optional<MonthIndex> shownMonth() const;
@@ -74,6 +82,8 @@ public:
     DataConnection& acctsReportConnection() { return m_acctsReport; }
     HelpViewer& help() { return m_help; }
     NewFileForm* newFileForm() const { return m_newFileForm; }
+    SelectFileForm* selectFileForm() const { return m_selectFileForm; }
+    ModelessWindows& companions() const { return *m_companions; }
 
     QComboBox* MonthCombo;
     QDateEdit* fpDateTime1;
@@ -128,6 +138,8 @@ private:
     HelpViewer m_help;
     KeyPreview* m_keyPreview = nullptr;
     QPointer<NewFileForm> m_newFileForm;
+    QPointer<SelectFileForm> m_selectFileForm;
+    ModelessWindows* m_companions = nullptr;
     QString m_startupPassword;
     bool m_ending = false;
     bool m_awayInOwnWindow = false;

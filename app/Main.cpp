@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "AppContext.h"
+#include "AppFolderLock.h"
 #include "EngineError.h"
 #include "FirstTimeForm.h"
 #include "Ledger.h"
@@ -19,6 +20,20 @@ Main::~Main() = default;
 
 void Main::start()
 {
+    m_lock = std::make_unique<AppFolderLock>(m_ctx.folder);
+    try {
+        if (!m_lock->tryLock(AppFolderLock::Mode::Shared)) {
+            m_boxes.show(u"Tavrel's data files are being compacted or repaired. Start Tavrel "
+                         "again when the repair utility has finished."_s,
+                         MsgButtons::Ok, MsgIcon::Exclamation);
+            finish(1);
+            return;
+        }
+    } catch (const EngineError& e) {
+        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+        finish(1);
+        return;
+    }
     m_splash = std::make_unique<frmSplash>();
     try {
         m_splash->Load(m_ctx);

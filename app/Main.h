@@ -8,6 +8,7 @@
 namespace tavrel {
 
 struct AppContext;
+class AppFolderLock;
 class FirstTimeForm;
 class Ledger;
 class MessageBoxes;
@@ -18,6 +19,8 @@ class frmSplash;
 // ledger file exists, the main window's load, the start-up password, then the main window shown
 // and activated. Every modal step is opened without blocking, so tests drive the windows through
 // the accessors; finished() carries the exit status whenever the sequence or the program ends.
+// For the whole run it holds the application folder's lock shared, so the repair utility cannot
+// replace a data file under it.
 class Main : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,7 @@ public:
     ~Main() override;
 
     void start();
+    const AppFolderLock* folderLock() const { return m_lock.get(); }
 
     frmSplash* splash() const { return m_splash.get(); }
     FirstTimeForm* firstTimeForm() const { return m_firstTime.get(); }
@@ -47,6 +51,7 @@ private:
 
     AppContext& m_ctx;
     MessageBoxes& m_boxes;
+    std::unique_ptr<AppFolderLock> m_lock;
     std::unique_ptr<frmSplash> m_splash;
     std::unique_ptr<FirstTimeForm> m_firstTime;
     std::unique_ptr<PasswordForm> m_password;

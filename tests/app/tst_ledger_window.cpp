@@ -1,9 +1,13 @@
 #include "AccountsSpread.h"
 #include "AppContext.h"
+#include "Calculator.h"
 #include "Ledger.h"
+#include "ModelessWindows.h"
 #include "MonthMemo.h"
 #include "NewFileForm.h"
 #include "ScriptedMessageBoxes.h"
+#include "SelectFileForm.h"
+#include "SetupForm.h"
 #include "StoredFileName.h"
 #include "TestFolder.h"
 #include "TwoColumnPicker.h"
@@ -242,15 +246,29 @@ private slots:
         QFile::copy(QDir(shippedFolder()).filePath("Ledger.HLP"),
                     QDir(f.folder.path()).filePath("Ledger.HLP"));
         Ledger& w = f.open();
+        // F5 and the Calculator button show the one calculator; F7 and the Setup button the
+        // setup window; leaving the program closes them.
         w.MonthCombo->setFocus();
-        for (Qt::Key key : {Qt::Key_F5, Qt::Key_F7}) {
-            QTest::keyClick(QApplication::focusWidget(), key);
-            QCOMPARE(f.boxes.lastText(), QString("This part of Tavrel is not yet available."));
-        }
-        QCOMPARE(f.boxes.shown().size(), 2);
+        QTest::keyClick(w.MonthCombo, Qt::Key_F5);
+        Calculator* calculator = w.companions().calculator();
+        QVERIFY(calculator && calculator->isVisible());
+        w.activateWindow();
         w.CalculatorButton->click();
+        QCOMPARE(w.findChildren<Calculator*>().size(), 1);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.MonthCombo->setFocus();
+        QTest::keyClick(w.MonthCombo, Qt::Key_F7);
+        QVERIFY(w.companions().setupForm() && w.companions().setupForm()->isVisible());
+        w.companions().CloseAll();
+        QVERIFY(!calculator->isVisible());
+        QTRY_VERIFY(!w.companions().setupForm());
         w.SetupButton->click();
-        QCOMPARE(f.boxes.shown().size(), 4);
+        QVERIFY(w.companions().setupForm()->isVisible());
+        w.companions().CloseSetup();
+        QVERIFY(f.boxes.shown().isEmpty());
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
 
         // F2 opens the picker of the journal tab shown, and does nothing on the accounts tab.
         w.SSTab1->setCurrentIndex(0);
@@ -274,7 +292,46 @@ private slots:
         w.MonthCombo->setFocus();
         QTest::keyClick(w.MonthCombo, Qt::Key_F1);
         QVERIFY(w.help().isShown());
-        QCOMPARE(f.boxes.shown().size(), 4);
+        QVERIFY(f.boxes.shown().isEmpty());
+    }
+
+    void openingAFileRebindsToJanuary()
+    {
+        Fixture f;
+        f.folder.makeLedger("Beta", "2005");
+        execSql(f.startup(), "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = "
+                             "'\\Acme 2004 Ledger.mdb', \"Company Name\" = 'Acme', "
+                             "\"Tax Year\" = '2004', \"Last Month Used\" = 4");
+        Ledger& w = f.open();
+        QCOMPARE(w.MonthCombo->currentIndex(), 4);
+        w.ShowSetup();
+        w.OpenLedgerFile();
+        SelectFileForm* form = w.selectFileForm();
+        QVERIFY(form && form->isVisible());
+        QVERIFY(form->selectFile("Beta 2005 Ledger.mdb"));
+        form->LoadFileButton()->click();
+        QVERIFY(!form->isVisible());
+        QTRY_VERIFY(!w.companions().setupForm());
+        QCOMPARE(w.windowTitle(), QString("Tavrel  - Beta"));
+        QCOMPARE(w.MonthCombo->currentIndex(), 0);
+        QCOMPARE(w.MonthYearLabel->text(), QString("January 2005"));
+        QCOMPARE(w.accountsConnection().DatabaseName(),
+                 QDir(f.folder.path()).filePath("Beta 2005 Ledger.mdb"));
+    }
+
+    void aFinishedBackupEndsWithoutSaving()
+    {
+        Fixture f;
+        Ledger& w = f.open();
+        w.MonthCombo->setCurrentIndex(6);
+        const auto before = queryRows(f.startup(), "SELECT * FROM \"Startup\"");
+        QSignalSpy ended(&w, &Ledger::ended);
+        w.ShowSetup();
+        emit w.companions().setupForm()->applicationMustEnd();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().toInt(), 0);
+        QVERIFY(f.boxes.shown().isEmpty());
+        QCOMPARE(queryRows(f.startup(), "SELECT * FROM \"Startup\""), before);
     }
 
     void creatingAFileRebindsToJanuary()

@@ -1,5 +1,6 @@
 #include "AccountsSpread.h"
 #include "AppContext.h"
+#include "AppFolderLock.h"
 #include "FirstTimeForm.h"
 #include "Ledger.h"
 #include "Main.h"
@@ -210,6 +211,28 @@ private slots:
         Run second(folder);
         second.main->start();
         QVERIFY(second.main->passwordForm());
+    }
+
+    void theFolderLockKeepsTheRepairUtilityOut()
+    {
+        TestFolder folder;
+        folder.makeLedger("Acme", "2004");
+        {
+            Run run(folder);
+            run.main->start();
+            QVERIFY(run.main->ledger()->isVisible());
+            AppFolderLock repair(folder.path());
+            QVERIFY(!repair.tryLock(AppFolderLock::Mode::Exclusive));
+        }
+        AppFolderLock repair(folder.path());
+        QVERIFY(repair.tryLock(AppFolderLock::Mode::Exclusive));
+        Run blocked(folder);
+        QSignalSpy finished(blocked.main.get(), &Main::finished);
+        blocked.main->start();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        QVERIFY(!blocked.main->ledger());
+        QVERIFY(blocked.boxes.lastText().contains("repair utility"));
     }
 
     void missingFilesEndWithAMessage_data()
