@@ -13,6 +13,8 @@
 #include "NewFileForm.h"
 #include "ModelessWindows.h"
 #include "Recordset.h"
+#include "ReportMenu.h"
+#include "RptForm.h"
 #include "SelectFileForm.h"
 #include "StoredFileName.h"
 #include "TwoColumnPicker.h"
@@ -131,13 +133,14 @@ void Ledger::buildMenus()
     file->addAction(u"E&xit"_s, this, &Ledger::ExitLedger)->setObjectName(u"ExitProgram"_s);
 
     QMenu* reports = menuBar()->addMenu(u"&Reports"_s);
-    reports->addAction(u"&Chart Of Accounts"_s, this, &Ledger::notYetAvailable)
+    m_reports = new ReportMenu(m_ctx, m_boxes, this);
+    reports->addAction(u"&Chart Of Accounts"_s, m_reports, &ReportMenu::ChartOfAccounts)
         ->setObjectName(u"ChartOfAccounts"_s);
-    reports->addAction(u"&Expense Summary"_s, this, &Ledger::notYetAvailable)
+    reports->addAction(u"&Expense Summary"_s, m_reports, &ReportMenu::ExpenseReport)
         ->setObjectName(u"ExpenseReport"_s);
-    reports->addAction(u"&Income Summary"_s, this, &Ledger::notYetAvailable)
+    reports->addAction(u"&Income Summary"_s, m_reports, &ReportMenu::IncomeReport)
         ->setObjectName(u"IncomeReport"_s);
-    reports->addAction(u"Income &Statement"_s, this, &Ledger::notYetAvailable)
+    reports->addAction(u"Income &Statement"_s, m_reports, &ReportMenu::FinanceReport)
         ->setObjectName(u"FinanceReport"_s);
 
     QMenu* help = menuBar()->addMenu(u"&Help"_s);
@@ -394,6 +397,7 @@ void Ledger::ExitLedger()
         return;
     m_help.QuitHelp();
     m_companions->CloseAll();
+    m_reports->UnloadReportWindow();
     // A memo still being typed (F12 from the memo field) is kept like one left by a click.
     if (MemoFrame->isVisible())
         MemoFrame->HideMonthMemo();
@@ -605,12 +609,6 @@ void Ledger::onFocusWindowChanged(QWindow* window)
     const Qt::WindowType type = top->windowType();
     if ((type == Qt::Window || type == Qt::Dialog) && !qobject_cast<QMessageBox*>(top))
         m_awayInOwnWindow = true;
-}
-
-void Ledger::notYetAvailable()
-{
-    m_boxes.show(u"This part of Tavrel is not yet available."_s, MsgButtons::Ok,
-                 MsgIcon::Information);
 }
 
 } // namespace tavrel

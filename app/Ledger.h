@@ -25,6 +25,7 @@ struct AppContext;
 class AccountsSpread;
 class KeyPreview;
 class ModelessWindows;
+class ReportMenu;
 class MessageBoxes;
 class MonthMemo;
 class TwoColumnPicker;
@@ -84,6 +85,7 @@ public:
     NewFileForm* newFileForm() const { return m_newFileForm; }
     SelectFileForm* selectFileForm() const { return m_selectFileForm; }
     ModelessWindows& companions() const { return *m_companions; }
+    ReportMenu& reports() const { return *m_reports; }
 
     QComboBox* MonthCombo;
     QDateEdit* fpDateTime1;
@@ -121,7 +123,6 @@ private:
     void selectMonth(int position);
     void pointLedgerConnections();
     void placeMemoPanel();
-    void notYetAvailable();
     void end(int exitCode);
     // Runs a restore step; a failure of the data layer skips it.
     static void ignoringFailure(const std::function<void()>& step);
@@ -140,6 +141,7 @@ private:
     QPointer<NewFileForm> m_newFileForm;
     QPointer<SelectFileForm> m_selectFileForm;
     ModelessWindows* m_companions = nullptr;
+    ReportMenu* m_reports = nullptr;
     QString m_startupPassword;
     bool m_ending = false;
     bool m_awayInOwnWindow = false;

@@ -5,6 +5,8 @@
 #include "ModelessWindows.h"
 #include "MonthMemo.h"
 #include "NewFileForm.h"
+#include "ReportMenu.h"
+#include "RptForm.h"
 #include "ScriptedMessageBoxes.h"
 #include "SelectFileForm.h"
 #include "SetupForm.h"
@@ -317,6 +319,17 @@ private slots:
         QCOMPARE(w.MonthYearLabel->text(), QString("January 2005"));
         QCOMPARE(w.accountsConnection().DatabaseName(),
                  QDir(f.folder.path()).filePath("Beta 2005 Ledger.mdb"));
+    }
+
+    void theReportsMenuOpensTheReportWindow()
+    {
+        Fixture f;
+        Ledger& w = f.open();
+        w.findChild<QAction*>("IncomeReport")->trigger();
+        QVERIFY(w.reports().reportWindow() && w.reports().reportWindow()->isVisible());
+        f.boxes.answerNext(MsgAnswer::Yes);
+        w.ExitLedger();
+        QTRY_VERIFY(!w.reports().reportWindow() || !w.reports().reportWindow()->isVisible());
     }
 
     void aFinishedBackupEndsWithoutSaving()
