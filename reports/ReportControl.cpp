@@ -1,13 +1,15 @@
 #include "ReportControl.h"
 
+#include "AppContext.h"
 #include "ReportData.h"
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
 
 namespace tavrel {
 
-ReportControl::ReportControl(QString folder, MessageBoxes& messages, QWidget* previewParent)
-    : m_folder(std::move(folder)), m_messages(messages), m_previewParent(previewParent)
+ReportControl::ReportControl(const AppContext& context, MessageBoxes& messages,
+                             QWidget* previewParent)
+    : m_context(context), m_messages(messages), m_previewParent(previewParent)
 {
 }
 
@@ -19,8 +21,9 @@ ReportPreview* ReportControl::preview() const
 void ReportControl::Run()
 {
     ReportTemplate tpl = ReportTemplate::load(m_reportFileName);
-    ReportData data = ReportData::load(tpl, m_folder);
-    auto* preview = new ReportPreview(std::move(tpl), std::move(data), m_messages, m_previewParent);
+    ReportData data = ReportData::load(tpl, m_context.folder);
+    auto* preview = new ReportPreview(std::move(tpl), std::move(data), m_context.clock->today(),
+                                      m_messages, m_previewParent);
     preview->setWindowTitle(m_title);
     if (m_placement.isValid()) {
         preview->resize(m_placement.size());

@@ -8,6 +8,7 @@ class QWidget;
 
 namespace tavrel {
 
+struct AppContext;
 class MessageBoxes;
 class ReportPreview;
 
@@ -17,7 +18,8 @@ class ReportPreview;
 class ReportControl
 {
 public:
-    ReportControl(QString folder, MessageBoxes& messages, QWidget* previewParent);
+    // Reads the staging files of the context's folder; the context's clock dates the printout.
+    ReportControl(const AppContext& context, MessageBoxes& messages, QWidget* previewParent);
 
     // Preview window left, top, width and height, in pixels.
     void setWindowPlacement(const QRect& placement) { m_placement = placement; }
@@ -33,7 +35,7 @@ public:
     ReportPreview* preview() const;
 
 private:
-    QString m_folder;
+    const AppContext& m_context;
     MessageBoxes& m_messages;
     QPointer<QWidget> m_previewParent;
     QRect m_placement;

@@ -15,7 +15,7 @@ namespace tavrel {
 
 ReportMenu::ReportMenu(AppContext& context, MessageBoxes& messages, QWidget* parent)
     : QObject(parent), m_context(context), m_messages(messages), m_parent(parent),
-      m_report(context.folder, messages, parent)
+      m_report(context, messages, parent)
 {
     m_report.setWindowPlacement(QRect(7, 110, 778, 449));
 }

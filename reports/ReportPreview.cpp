@@ -21,9 +21,9 @@
 
 namespace tavrel {
 
-ReportPreview::ReportPreview(ReportTemplate tpl, ReportData data, MessageBoxes& messages,
-                             QWidget* parent)
-    : QWidget(parent, Qt::Window), m_tpl(std::move(tpl)), m_data(std::move(data)),
+ReportPreview::ReportPreview(ReportTemplate tpl, ReportData data, QDate today,
+                             MessageBoxes& messages, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_tpl(std::move(tpl)), m_data(std::move(data)), m_today(today),
       m_messages(messages), m_printer(QPrinter::HighResolution)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -31,7 +31,8 @@ ReportPreview::ReportPreview(ReportTemplate tpl, ReportData data, MessageBoxes& 
     const PrinterSetup& setup = PrinterSetup::shared();
     setup.applyTo(m_printer);
     m_doc = ReportLayout::lay(
-        m_tpl, m_data, setup.isChosen() ? setup.pageLayout() : ReportLayout::defaultPageLayout());
+        m_tpl, m_data, setup.isChosen() ? setup.pageLayout() : ReportLayout::defaultPageLayout(),
+        m_today);
     m_printer.setPageLayout(m_doc.pageLayout);
     m_printer.setDocName(m_doc.title);
     m_view = new QPrintPreviewWidget(&m_printer, this);
@@ -141,7 +142,7 @@ void ReportPreview::setZoomFactor(double factor)
 
 void ReportPreview::applyPageLayout(const QPageLayout& layout)
 {
-    m_doc = ReportLayout::lay(m_tpl, m_data, layout);
+    m_doc = ReportLayout::lay(m_tpl, m_data, layout, m_today);
     m_printer.setPageLayout(layout);
     m_view->updatePreview();
     showPageNumber();

@@ -4,6 +4,7 @@
 #include "ReportDocument.h"
 #include "ReportTemplate.h"
 
+#include <QDate>
 #include <QPrinter>
 #include <QWidget>
 
@@ -26,7 +27,8 @@ class ReportPreview : public QWidget
 {
     Q_OBJECT
 public:
-    ReportPreview(ReportTemplate tpl, ReportData data, MessageBoxes& messages,
+    // `today` is the date the pages say they were printed.
+    ReportPreview(ReportTemplate tpl, ReportData data, QDate today, MessageBoxes& messages,
                   QWidget* parent = nullptr);
 
     const ReportDocument& document() const { return m_doc; }
@@ -53,6 +55,7 @@ private:
 
     ReportTemplate m_tpl;
     ReportData m_data;
+    QDate m_today;
     MessageBoxes& m_messages;
     ReportDocument m_doc;
     QPrinter m_printer;

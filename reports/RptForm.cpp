@@ -37,7 +37,7 @@ RptForm::RptForm(const AppContext& context, MessageBoxes& messages, ReportState&
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_context(context), m_messages(messages), m_generator(context, state),
-      m_report(context.folder, messages, previewParent)
+      m_report(context, messages, previewParent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Reports"));

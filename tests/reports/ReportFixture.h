@@ -24,6 +24,7 @@ struct ReportFixture
         context.folder = folder.path();
         context.LedgerFileName = folder.makeLedger(QStringLiteral("Acme"), QStringLiteral("2022"));
         context.CurrentTaxYear = QStringLiteral("2022");
+        context.clock = std::make_shared<FixedClock>(QDate(2022, 7, 4));
         for (const QString& name : QDir(shippedFolder()).entryList({QStringLiteral("*.rpt")}))
             QFile::copy(QDir(shippedFolder()).filePath(name), QDir(folder.path()).filePath(name));
     }

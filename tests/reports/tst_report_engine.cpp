@@ -258,7 +258,7 @@ private slots:
         const ReportTemplate tpl =
             ReportTemplate::load(QDir(f.folder.path()).filePath("chart of accounts.rpt"));
         ScriptedMessageBoxes boxes;
-        ReportPreview preview(tpl, ReportData::load(tpl, f.folder.path()), boxes);
+        ReportPreview preview(tpl, ReportData::load(tpl, f.folder.path()), printed, boxes);
         preview.show();
         const int pages = preview.pageCount();
         QVERIFY(pages >= 2);

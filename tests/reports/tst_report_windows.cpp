@@ -257,6 +257,8 @@ private slots:
         QVERIFY(preview && preview->isVisible());
         QCOMPARE(preview->windowTitle(), "Chart Of Accounts");
         QCOMPARE(preview->document().pages.first().lines.first().text(), "Chart Of Accounts");
+        QVERIFY(preview->document().pages.first().lines.last().text().startsWith(
+            "Printed 07/04/2022 Page 1 of "));
 
         QFile::remove(f.folder.path() + "/chart of accounts.rpt");
         f.menu.ChartOfAccounts();
