@@ -242,6 +242,17 @@ private slots:
         QCOMPARE(f.count("Report Info"), infoRows);
     }
 
+    void unusableStagingFileIsReportedByMenu()
+    {
+        MenuFixture f;
+        execSql(f.reports(), "DROP TABLE \"Report Info\"");
+        f.menu.FinanceReport();
+        QCOMPARE(f.boxes.shown().size(), 1);
+        QVERIFY2(f.boxes.lastText().contains("\"Report Info\""), qPrintable(f.boxes.lastText()));
+        QCOMPARE(f.boxes.shown().first().icon, MsgIcon::None);
+        QVERIFY(!f.menu.reportWindow());
+    }
+
     void chartOfAccountsReplacesStagingAndUnloadsWindow()
     {
         MenuFixture f;
