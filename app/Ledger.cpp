@@ -6,6 +6,7 @@
 #include "DBEngine.h"
 #include "Database.h"
 #include "EngineError.h"
+#include "JournalTab.h"
 #include "KeyPreview.h"
 #include "MessageBoxes.h"
 #include "MonthMemo.h"
@@ -77,21 +78,19 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
     SSTab1->setObjectName(u"SSTab1"_s);
     accountsSpread = new AccountsSpread(SSTab1);
     setHelpContext(accountsSpread, HelpAccounts);
-    MonthYearLabel = new QLabel(u"Current Month/Year"_s);
-    MonthYearLabel->setObjectName(u"MonthYearLabel"_s);
-    MonthYearLabelExp = new QLabel(u"Current Month/Year"_s);
-    MonthYearLabelExp->setObjectName(u"MonthYearLabelExp"_s);
-    IncomeAcctsCombo = new TwoColumnPicker;
-    IncomeAcctsCombo->setObjectName(u"IncomeAcctsCombo"_s);
-    ExpAcctsCombo = new TwoColumnPicker;
-    ExpAcctsCombo->setObjectName(u"ExpAcctsCombo"_s);
+    IncomeTab = new JournalTab(JournalKind::Income, *this, m_boxes, *m_ctx.clock);
+    IncomeTab->setObjectName(u"IncomeTab"_s);
+    ExpenseTab = new JournalTab(JournalKind::Expense, *this, m_boxes, *m_ctx.clock);
+    ExpenseTab->setObjectName(u"ExpenseTab"_s);
+    MonthYearLabel = IncomeTab->monthYearLabel();
+    MonthYearLabelExp = ExpenseTab->monthYearLabel();
+    IncomeAcctsCombo = IncomeTab->accountPicker();
+    ExpAcctsCombo = ExpenseTab->accountPicker();
     SSTab1->addTab(accountsSpread, u"&Accounts"_s);
-    QWidget* incomeTab = buildJournalTab(MonthYearLabel, IncomeAcctsCombo);
-    setHelpContext(incomeTab, HelpIncome);
-    SSTab1->addTab(incomeTab, u"&Income"_s);
-    QWidget* expenseTab = buildJournalTab(MonthYearLabelExp, ExpAcctsCombo);
-    setHelpContext(expenseTab, HelpExpenses);
-    SSTab1->addTab(expenseTab, u"&Expenses"_s);
+    setHelpContext(IncomeTab, HelpIncome);
+    SSTab1->addTab(IncomeTab, u"&Income"_s);
+    setHelpContext(ExpenseTab, HelpExpenses);
+    SSTab1->addTab(ExpenseTab, u"&Expenses"_s);
     layout->addWidget(SSTab1, 1);
     SSTab1->installEventFilter(this);
 
@@ -202,23 +201,6 @@ QWidget* Ledger::buildTopStrip()
     return frame;
 }
 
-QWidget* Ledger::buildJournalTab(QLabel* label, TwoColumnPicker* picker)
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    QFont big = label->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    label->setFont(big);
-    layout->addWidget(label);
-    auto* row = new QHBoxLayout;
-    row->addWidget(picker);
-    row->addStretch();
-    layout->addLayout(row);
-    layout->addStretch();
-    return page;
-}
-
 void Ledger::ignoringFailure(const std::function<void()>& step)
 {
     try {
@@ -270,6 +252,9 @@ void Ledger::Load()
     for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo,
                               &m_startupSettings})
         c->Refresh();
+    IncomeTab->RefreshGrid();
+    ExpenseTab->RefreshGrid();
+    IncomeTab->PrefillEntryDay();
     ignoringFailure([this] { m_acctsReport.Refresh(); });
     MemoFrame->reload();
 }
@@ -315,6 +300,11 @@ void Ledger::selectMonth(int position)
         MonthCombo->setCurrentIndex(position);
 }
 
+DataConnection& Ledger::journalConnection(JournalKind kind)
+{
+    return kind == JournalKind::Income ? m_income : m_expenses;
+}
+
 std::optional<MonthIndex> Ledger::shownMonth() const
 {
     return MonthIndex::fromPosition(MonthCombo->currentIndex());
@@ -333,13 +323,18 @@ void Ledger::SwitchMonth()
         m_memo.SetRecordSource(names.memoTable);
         for (DataConnection* c : {&m_income, &m_expenses, &m_memo})
             ignoringFailure([c] { c->Refresh(); });
+        for (JournalTab* tab : {IncomeTab, ExpenseTab})
+            ignoringFailure([tab] { tab->RefreshGrid(); });
         MemoFrame->reload();
         accountsSpread->setHeading(3, names.totalsCaption);
-        MonthYearLabel->setText(names.labelPrefix + m_ctx.CurrentTaxYear);
-        MonthYearLabelExp->setText(names.labelPrefix + m_ctx.CurrentTaxYear);
+        IncomeTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
+        ExpenseTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
         MemoButton->setText(names.memoCaption);
         MemoFrame->setTitle(names.memoCaption);
     }
+    IncomeTab->ClearDescriptionAndAmount();
+    ignoringFailure([this] { ExpenseTab->ScrollToNewest(7); });
+    ignoringFailure([this] { IncomeTab->ScrollToNewest(8); });
     ignoringFailure([this, position] {
         Recordset& row = m_startupSettings.recordset();
         row.Edit();
@@ -383,6 +378,8 @@ void Ledger::SaveStartupSettings()
     row.SetValue(u"Last Tab Setting Used"_s, SSTab1->currentIndex());
     row.SetValue(u"Last Month Used"_s, MonthCombo->currentIndex());
     row.SetValue(u"Last CurrentMonthTotal Used"_s, m_ctx.CurrentMonthTotalField);
+    row.SetValue(u"Last Income Acct Used"_s, IncomeTab->accountFieldText());
+    row.SetValue(u"Last Expense Acct Used"_s, ExpenseTab->accountFieldText());
     row.Update();
 }
 
@@ -515,8 +512,8 @@ void Ledger::ResetToJanuary()
     MemoButton->setText(january.memoCaption);
     MemoFrame->setTitle(january.memoCaption);
     accountsSpread->setHeading(3, january.totalsCaption);
-    MonthYearLabel->setText(january.labelPrefix + m_ctx.CurrentTaxYear);
-    MonthYearLabelExp->setText(january.labelPrefix + m_ctx.CurrentTaxYear);
+    IncomeTab->setMonthYearLabel(january.labelPrefix + m_ctx.CurrentTaxYear);
+    ExpenseTab->setMonthYearLabel(january.labelPrefix + m_ctx.CurrentTaxYear);
 }
 
 void Ledger::ShowMonthMemo()
@@ -547,9 +544,14 @@ bool Ledger::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void Ledger::onTabChanged(int)
+void Ledger::onTabChanged(int index)
 {
-    // The journal tabs put the focus into their day field here once they hold entry lines.
+    JournalTab* tab = index == 1 ? IncomeTab : index == 2 ? ExpenseTab : nullptr;
+    if (!tab)
+        return;
+    if (tab->isDeleteMode())
+        tab->RestoreEntryMode();
+    tab->FocusDayField();
 }
 
 void Ledger::onFunctionKey(int key)
@@ -557,12 +559,10 @@ void Ledger::onFunctionKey(int key)
     switch (key) {
     case Qt::Key_F1: ShowFieldHelp(); break;
     case Qt::Key_F2:
-        if (SSTab1->currentIndex() == 1 || SSTab1->currentIndex() == 2) {
-            TwoColumnPicker* picker =
-                SSTab1->currentIndex() == 1 ? IncomeAcctsCombo : ExpAcctsCombo;
-            picker->setFocus(Qt::OtherFocusReason);
-            picker->openList();
-        }
+        if (SSTab1->currentIndex() == 1)
+            IncomeTab->OpenAccountPicker();
+        else if (SSTab1->currentIndex() == 2)
+            ExpenseTab->OpenAccountPicker();
         break;
     case Qt::Key_F3:
         MonthCombo->setFocus(Qt::OtherFocusReason);

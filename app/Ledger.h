@@ -2,6 +2,7 @@
 
 #include "DataConnection.h"
 #include "HelpViewer.h"
+#include "JournalHost.h"
 #include "MonthIndex.h"
 #include "NewFileForm.h"
 #include "SelectFileForm.h"
@@ -23,6 +24,7 @@ namespace tavrel {
 
 struct AppContext;
 class AccountsSpread;
+class JournalTab;
 class KeyPreview;
 class ModelessWindows;
 class ReportMenu;
@@ -37,7 +39,7 @@ class TwoColumnPicker;
 // Start-up (Main) constructs it, runs Load() and, once any password was given, shows it and runs
 // Activate(); later returns from another window of the program run Activate() again. It never
 // ends the program itself: ended() says that it should, with the exit status.
-class Ledger : public QMainWindow
+class Ledger : public QMainWindow, public JournalHost
 {
     Q_OBJECT
 
@@ -54,7 +56,7 @@ public:
     void Activate();
 
     void SwitchMonth();
-    void LoadAccounts();
+    void LoadAccounts() override;
     void SaveAccounts();
     void LoadCombos();
     void SaveStartupSettings();
@@ -73,8 +75,9 @@ public:
     void ShowAbout();
 
     // The month list's selection, if any.
-    std::optional<MonthIndex> shownMonth() const;
-    DataConnection& accountsConnection() { return m_accounts; }
+    std::optional<MonthIndex> shownMonth() const override;
+    DataConnection& accountsConnection() override { return m_accounts; }
+    DataConnection& journalConnection(JournalKind kind) override;
     DataConnection& incomeConnection() { return m_income; }
     DataConnection& expensesConnection() { return m_expenses; }
     DataConnection& memoConnection() { return m_memo; }
@@ -95,6 +98,8 @@ public:
     QPushButton* ExitButton;
     QTabWidget* SSTab1;
     AccountsSpread* accountsSpread;
+    JournalTab* IncomeTab;
+    JournalTab* ExpenseTab;
     QLabel* MonthYearLabel;
     QLabel* MonthYearLabelExp;
     TwoColumnPicker* IncomeAcctsCombo;
@@ -114,7 +119,6 @@ protected:
 private:
     void buildMenus();
     QWidget* buildTopStrip();
-    QWidget* buildJournalTab(QLabel* label, TwoColumnPicker* picker);
     void onFunctionKey(int key);
     void onTabChanged(int index);
     void onAccountsFocusLost();

@@ -1,5 +1,7 @@
 #include "AccountsSpread.h"
 #include "AppContext.h"
+#include "JournalGridModel.h"
+#include "JournalTab.h"
 #include "Calculator.h"
 #include "Ledger.h"
 #include "ModelessWindows.h"
@@ -27,6 +29,7 @@
 #include <QTabWidget>
 #include <QAbstractItemView>
 #include <QTest>
+#include <QTableView>
 #include <QTextBrowser>
 
 using namespace tavrel;
@@ -138,6 +141,35 @@ private slots:
         QCOMPARE(w.accountsSpread->text(3, 54), QString("25.00"));
     }
 
+    void switchingTidiesTheJournalTabs()
+    {
+        Fixture f;
+        for (int i = 1; i <= 40; ++i)
+            execSql(f.ledger, "INSERT INTO \"Mar Expense\" (\"Day\", \"Payee\", "
+                              "\"Account Number\", \"Amount\") VALUES (1, 'Shop', 12, 10000)");
+        for (int i = 1; i <= 9; ++i)
+            execSql(f.ledger, "INSERT INTO \"Mar Income\" (\"Day\", \"Description\", "
+                              "\"Account Number\", \"Income Amount\") VALUES (1, 'Sale', 70, 10000)");
+        Ledger& w = f.open();
+        w.IncomeTab->descriptionField()->setText("Typed");
+        w.ExpenseTab->descriptionField()->setText("Kept payee");
+        w.MonthCombo->setCurrentIndex(2);
+        QCOMPARE(w.IncomeTab->descriptionField()->text(), QString());
+        QCOMPARE(w.ExpenseTab->descriptionField()->text(), QString("Kept payee"));
+        QCOMPARE(w.IncomeTab->gridModel()->entryCount(), 9);
+        QCOMPARE(w.ExpenseTab->gridModel()->entryCount(), 40);
+        w.SSTab1->setCurrentIndex(2);
+        QVERIFY(w.ExpenseTab->grid()->rowAt(0) > 0); // the newest entries in view
+        w.SSTab1->setCurrentIndex(1);
+        QCOMPARE(w.IncomeTab->grid()->rowAt(0), 0); // 9 minus 8 is 1: no scrolling
+        // A change of tab puts the focus into that side's day field.
+        QCOMPARE(QApplication::focusWidget(), w.IncomeTab->dayField());
+        w.SSTab1->setCurrentIndex(2);
+        QCOMPARE(QApplication::focusWidget(), w.ExpenseTab->dayField());
+        // The day field of the income side starts with today's day.
+        QCOMPARE(w.IncomeTab->dayField()->text(), QString("9"));
+    }
+
     void theMemoIsKeptPerMonth()
     {
         Fixture f;
@@ -202,6 +234,8 @@ private slots:
         Ledger& w = f.open();
         w.MonthCombo->setCurrentIndex(2);
         w.SSTab1->setCurrentIndex(2);
+        w.IncomeTab->accountField()->setText("75");
+        w.ExpenseTab->accountField()->setText("12");
         QSignalSpy ended(&w, &Ledger::ended);
         f.boxes.answerNext(MsgAnswer::Yes);
         w.ExitLedger();
@@ -209,9 +243,11 @@ private slots:
         QCOMPARE(ended.first().first().toInt(), 0);
         const auto row = queryRows(f.startup(),
                                    "SELECT \"Ledger Data Base Name\", \"Last Tab Setting Used\", "
-                                   "\"Last Month Used\", \"Last CurrentMonthTotal Used\" "
+                                   "\"Last Month Used\", \"Last CurrentMonthTotal Used\", "
+                                   "\"Last Income Acct Used\", \"Last Expense Acct Used\" "
                                    "FROM \"Startup\"");
-        QCOMPARE(row, (QList<QVariantList>{{"\\Acme 2004 Ledger.mdb", 2, 2, "Mar Total"}}));
+        QCOMPARE(row, (QList<QVariantList>{
+                          {"\\Acme 2004 Ledger.mdb", 2, 2, "Mar Total", "75", "12"}}));
 
         // The next start shows March on the expenses tab.
         Fixture again;
