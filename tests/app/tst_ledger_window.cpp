@@ -93,6 +93,13 @@ private slots:
         f.setSetting("Last Tab Setting Used", 2);
         Ledger& w = f.open();
         QCOMPARE(w.windowTitle(), QString("Tavrel - Acme"));
+        QCOMPARE(w.KeyHints->text(),
+                 QStringList({"[F2] Account List", "[F3] Month", "[F4] Calendar",
+                              "[F5] Calculator", "[F6] Memo", "[F7] Setup/Utilities", "[F12] Exit"})
+                     .join(QString(13, ' ')));
+        QCOMPARE(w.ExitButton->text(), QString(" Exit   "));
+        QCOMPARE(w.SSTab1->tabText(0), QString("&Accounts"));
+        QCOMPARE(w.MonthCombo->count(), 12);
         QCOMPARE(w.MonthCombo->currentText(), QString("December"));
         QCOMPARE(w.SSTab1->currentIndex(), 2);
         QCOMPARE(w.MonthYearLabel->text(), QString("December 2004"));
