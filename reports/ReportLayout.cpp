@@ -231,13 +231,13 @@ private:
         closeGroups(changed);
         const double detail = styleOf(Kind::Detail).height;
         for (int g = int(m_open.size()); g < m_tpl.groups.size(); ++g) {
-            const auto& spec = m_tpl.groups[g];
-            OpenGroup open{resolve(spec.header, &row),
-                           resolve(spec.footer, &row),
+            const auto& layoutGroup = m_tpl.groups[g];
+            OpenGroup open{resolve(layoutGroup.header, &row),
+                           resolve(layoutGroup.footer, &row),
                            row.at(m_groupField[g]),
                            {},
                            0,
-                           resolve(spec.emptyText, &row)};
+                           resolve(layoutGroup.emptyText, &row)};
             ensure(styleOf(Kind::GroupHeader).height + detail);
             m_open << open;
             if (!open.header.isEmpty())
@@ -294,7 +294,7 @@ private:
     void closeGroups(int downTo)
     {
         while (m_open.size() > downTo) {
-            const auto& spec = m_tpl.groups[m_open.size() - 1];
+            const auto& layoutGroup = m_tpl.groups[m_open.size() - 1];
             const bool showEmpty = m_open.last().details == 0 && !m_open.last().emptyText.isEmpty();
             const bool showFooter = !m_open.last().footer.isEmpty();
             // While the group is still open, so that a new page repeats its heading.
@@ -308,7 +308,7 @@ private:
             }
             if (showFooter) {
                 QHash<int, Currency> sums;
-                for (const QString& f : spec.sums)
+                for (const QString& f : layoutGroup.sums)
                     sums.insert(m_tpl.columnOf(f), g.sums.value(m_tpl.columnOf(f)));
                 place(amountLine(Kind::GroupFooter, g.footer, sums, false));
             }
