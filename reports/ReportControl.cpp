@@ -31,6 +31,7 @@ void ReportControl::Run()
     }
     preview->show();
     preview->raise();
+    preview->activateWindow();
     m_preview = preview;
 }
 

@@ -5,6 +5,7 @@
 #include "MessageBoxes.h"
 #include "MonthTableSet.h"
 #include "ReportError.h"
+#include "ReportPreview.h"
 #include "Twips.h"
 #include "WaitCursor.h"
 
@@ -182,6 +183,9 @@ void RptForm::PrintStagedReport(const QString& templateName, const QString& titl
     m_generate->setText(generateCaption);
     m_cancel->setEnabled(true);
     hide();
+    // The report, not the main window, is what the user turns to next.
+    if (QWidget* preview = m_report.preview())
+        preview->activateWindow();
 }
 
 void RptForm::SSCommand1Click()
