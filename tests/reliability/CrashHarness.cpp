@@ -1,0 +1,235 @@
+#include "CrashHarness.h"
+
+#include "Database.h"
+#include "Layouts.h"
+#include "LedgerAudit.h"
+#include "MonthTableSet.h"
+#include "Statement.h"
+#include "StoredFileName.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+namespace tavrel::test {
+
+namespace {
+
+enum class Expect { Present, Absent, Either };
+
+QStringList finishedLines(const QByteArray& out)
+{
+    // A line the kill cut in the middle was never said.
+    QList<QByteArray> lines = out.split('\n');
+    lines.removeLast();
+    QStringList result;
+    for (const QByteArray& l : lines)
+        result << QString::fromUtf8(l);
+    return result;
+}
+
+QString describeStore(const QString& path, const FileLayout& layout)
+{
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("missing");
+    try {
+        auto db = Database::open(path);
+        const QString check = db->scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+        if (check != u"ok")
+            return check;
+        Layouts::verify(*db, layout);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("ok");
+}
+
+int leftovers(const QString& folder, const QStringList& keep)
+{
+    int n = 0;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& e : entries)
+        if (!keep.contains(e) && !e.endsWith(QStringLiteral(".lock")) &&
+            !e.endsWith(QStringLiteral("Old.mdb")) && !e.endsWith(QStringLiteral("New.mdb")))
+            ++n;
+    return n;
+}
+
+} // namespace
+
+QString integrityOf(const QString& path)
+{
+    auto db = Database::open(path);
+    return db->scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+}
+
+QString ledgerFingerprint(const QString& path)
+{
+    auto db = Database::open(path);
+    QStringList parts;
+    for (int m = 1; m <= 12; ++m) {
+        const MonthNames& n = MonthTableSet::of(MonthIndex(m));
+        parts << db->scalar(QStringLiteral("SELECT count(*) || ':' || coalesce(sum(\"Income "
+                                           "Amount\"), 0) || ':' || coalesce(sum(length("
+                                           "\"Description\")), 0) FROM ") +
+                            Database::quoted(n.incomeTable))
+                     .toString();
+        parts << db->scalar(QStringLiteral("SELECT count(*) || ':' || coalesce(sum(\"Amount\"), "
+                                           "0) || ':' || coalesce(sum(length(\"Payee\")), 0) FROM ") +
+                            Database::quoted(n.expenseTable))
+                     .toString();
+    }
+    parts << db->scalar(QStringLiteral("SELECT sum(\"Year-To-Date Total\") || ':' || "
+                                       "group_concat(\"Account Name\") FROM \"Chart Of Accounts\""))
+                 .toString();
+    return parts.join(u'|');
+}
+
+CrashHarness::CrashHarness(QString workerPath, unsigned seed, int maxDelayMs)
+    : m_worker(std::move(workerPath)), m_rng(seed), m_maxDelayMs(maxDelayMs)
+{
+}
+
+QStringList CrashHarness::runAndKill(const QStringList& args)
+{
+    QProcess worker;
+    worker.setProcessChannelMode(QProcess::SeparateChannels);
+    worker.start(m_worker, args);
+    worker.waitForStarted();
+    QByteArray out;
+    while (!out.contains("ready\n") && worker.state() == QProcess::Running) {
+        worker.waitForReadyRead(5000);
+        out += worker.readAllStandardOutput();
+    }
+    QThread::msleep(std::uniform_int_distribution<int>(0, m_maxDelayMs)(m_rng));
+    worker.kill(); // SIGKILL: no clean-up of any kind runs
+    worker.waitForFinished(10000);
+    out += worker.readAllStandardOutput();
+    if (worker.exitStatus() == QProcess::NormalExit)
+        qWarning("crash worker ended by itself (%d): %s", worker.exitCode(),
+                 worker.readAllStandardError().constData());
+    return finishedLines(out);
+}
+
+CrashStats CrashHarness::journal(const QString& ledger, int kills)
+{
+    CrashStats stats;
+    QHash<QString, Expect> expected; // by description "crash ID"
+    for (int run = 1; run <= kills; ++run) {
+        const QStringList lines =
+            runAndKill({QStringLiteral("journal"), ledger, QString::number(run)});
+        ++stats.kills;
+        for (const QString& line : lines) {
+            stats.doneReported += line.startsWith(u'P') || line.startsWith(u'D') ? 1 : 0;
+            const QString key = QStringLiteral("crash ") + line.section(u' ', 1);
+            if (line.startsWith(u'p') || line.startsWith(u'd'))
+                expected[key] = Expect::Either;
+            else if (line.startsWith(u'P'))
+                expected[key] = Expect::Present;
+            else if (line.startsWith(u'D'))
+                expected[key] = Expect::Absent;
+        }
+        QStringList problems;
+        const QString integrity = integrityOf(ledger);
+        if (integrity != u"ok")
+            problems << QStringLiteral("integrity: ") + integrity;
+        QHash<QString, int> found;
+        {
+            auto db = Database::open(ledger);
+            problems << AuditLedgerTotals(*db);
+            for (int m : {3, 4}) {
+                const MonthNames& n = MonthTableSet::of(MonthIndex(m));
+                for (const auto& [table, field] :
+                     {std::pair{n.incomeTable, QStringLiteral("Description")},
+                      std::pair{n.expenseTable, QStringLiteral("Payee")}}) {
+                    Statement st(*db, QStringLiteral("SELECT ") + Database::quoted(field) +
+                                          QStringLiteral(", count(*) FROM ") +
+                                          Database::quoted(table) + QStringLiteral(" GROUP BY 1"));
+                    st.bind({});
+                    while (st.step())
+                        found[st.column(0).toString()] += int(st.columnInt(1));
+                }
+            }
+        }
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            if (!expected.contains(it.key()))
+                problems << QStringLiteral("entry \"%1\" was never posted").arg(it.key());
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            const int count = found.value(it.key());
+            if (count > 1 || (it.value() == Expect::Present && count != 1) ||
+                (it.value() == Expect::Absent && count != 0))
+                problems << QStringLiteral("entry \"%1\" found %2 times").arg(it.key()).arg(count);
+            if (it.value() == Expect::Either) {
+                ++stats.inFlight;
+                it.value() = count == 1 ? Expect::Present : Expect::Absent;
+            }
+        }
+        for (const QString& p : std::as_const(problems))
+            stats.problems << QStringLiteral("kill %1: %2").arg(run).arg(p);
+        stats.survived += problems.isEmpty() ? 1 : 0;
+    }
+    return stats;
+}
+
+CrashStats CrashHarness::compaction(const QString& folder, const QString& ledgerStored, int kills)
+{
+    CrashStats stats;
+    const QString ledger = StoredFileName(ledgerStored).pathIn(folder);
+    const QString before = ledgerFingerprint(ledger);
+    const std::pair<QString, const FileLayout*> files[] = {
+        {ledgerStored, &Layouts::ledger()},
+        {StoredFileName::Startup(), &Layouts::startup()},
+        {StoredFileName::Reports(), &Layouts::reports()},
+        {StoredFileName::AcctsReport(), &Layouts::acctsReport()},
+    };
+    QStringList names;
+    for (const auto& f : files)
+        names << StoredFileName(f.first).fileName();
+    for (int run = 1; run <= kills; ++run) {
+        stats.doneReported += int(runAndKill({QStringLiteral("compact"), folder}).size()) - 1;
+        ++stats.kills;
+        QStringList problems;
+        for (const auto& [stored, layout] : files) {
+            const QString state = describeStore(StoredFileName(stored).pathIn(folder), *layout);
+            if (state != u"ok")
+                problems << stored + QStringLiteral(": ") + state;
+        }
+        if (problems.isEmpty() && ledgerFingerprint(ledger) != before)
+            problems << QStringLiteral("the ledger's content changed");
+        stats.leftoverFiles = leftovers(folder, names);
+        for (const QString& p : std::as_const(problems))
+            stats.problems << QStringLiteral("kill %1: %2").arg(run).arg(p);
+        stats.survived += problems.isEmpty() ? 1 : 0;
+    }
+    return stats;
+}
+
+CrashStats CrashHarness::backup(const QString& ledger, const QString& copy, int kills)
+{
+    CrashStats stats;
+    const QString before = ledgerFingerprint(ledger);
+    for (int run = 1; run <= kills; ++run) {
+        stats.doneReported +=
+            int(runAndKill({QStringLiteral("backup"), ledger, copy}).size()) - 1;
+        ++stats.kills;
+        QStringList problems;
+        if (QFileInfo::exists(copy)) {
+            const QString state = describeStore(copy, Layouts::ledger());
+            if (state != u"ok")
+                problems << QStringLiteral("copy: ") + state;
+            else if (ledgerFingerprint(copy) != before)
+                problems << QStringLiteral("the copy differs from the ledger");
+        }
+        if (ledgerFingerprint(ledger) != before)
+            problems << QStringLiteral("the ledger itself changed");
+        stats.leftoverFiles = leftovers(QFileInfo(copy).absolutePath(),
+                                        {QFileInfo(copy).fileName()});
+        for (const QString& p : std::as_const(problems))
+            stats.problems << QStringLiteral("kill %1: %2").arg(run).arg(p);
+        stats.survived += problems.isEmpty() ? 1 : 0;
+    }
+    return stats;
+}
+
+} // namespace tavrel::test

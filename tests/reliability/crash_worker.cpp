@@ -1,0 +1,160 @@
+// The process that the crash tests kill. It works through the program's own code in a loop and
+// says on stdout what it is about to do ("p ID", "d ID") and what it has done ("P ID", "D ID"),
+// one flushed line each, so the killer knows what must be in the files afterwards.
+//
+//   crash_worker journal LEDGER RUN   posts and deletes entries (JournalPosting)
+//   crash_worker compact FOLDER       compacts the four data files (DataFileUtilities)
+//   crash_worker backup LEDGER COPY   writes backups of a ledger (LedgerBackup)
+#include "DataConnection.h"
+#include "DataFileUtilities.h"
+#include "EngineError.h"
+#include "JournalPosting.h"
+#include "LedgerBackup.h"
+#include "MessageBoxes.h"
+#include "MonthTableSet.h"
+#include "Statement.h"
+
+#include <QCoreApplication>
+#include <QDate>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <variant>
+
+using namespace tavrel;
+
+namespace {
+
+void say(const char* what, qint64 id = -1)
+{
+    if (id < 0)
+        std::printf("%s\n", what);
+    else
+        std::printf("%s %lld\n", what, static_cast<long long>(id));
+    std::fflush(stdout);
+}
+
+class StderrBoxes final : public MessageBoxes
+{
+public:
+    MsgAnswer show(const QString& text, MsgButtons, MsgIcon, const QString&) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return MsgAnswer::Ok;
+    }
+};
+
+struct Journal
+{
+    JournalKind kind;
+    MonthIndex month;
+    std::unique_ptr<DataConnection> table;
+    std::unique_ptr<JournalPosting> posting;
+};
+
+int runJournal(const QString& ledger, int run)
+{
+    DataConnection accounts(ledger, QStringLiteral("Chart Of Accounts"));
+    accounts.Refresh();
+    std::vector<Journal> journals;
+    for (JournalKind kind : {JournalKind::Income, JournalKind::Expense})
+        for (int m : {3, 4}) {
+            const MonthNames& n = MonthTableSet::of(MonthIndex(m));
+            auto table = std::make_unique<DataConnection>(
+                ledger, kind == JournalKind::Income ? n.incomeTable : n.expenseTable);
+            table->Refresh();
+            auto posting = std::make_unique<JournalPosting>(kind, accounts, *table);
+            journals.push_back({kind, MonthIndex(m), std::move(table), std::move(posting)});
+        }
+    std::mt19937 rng(unsigned(run) * 7919u + 17u);
+    auto below = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    struct Posted
+    {
+        qint64 id;
+        std::size_t journal;
+    };
+    std::vector<Posted> posted;
+    say("ready");
+    for (qint64 k = 0;; ++k) {
+        if (!posted.empty() && below(10) < 3) {
+            const std::size_t pick = std::size_t(below(int(posted.size())));
+            const Posted p = posted[pick];
+            Journal& j = journals[p.journal];
+            const QString field =
+                j.kind == JournalKind::Income ? QStringLiteral("Description") : QStringLiteral("Payee");
+            Database& db = *j.table->database();
+            Statement find(db, QStringLiteral("SELECT rowid FROM ") +
+                                   Database::quoted(j.table->RecordSource()) +
+                                   QStringLiteral(" WHERE ") + Database::quoted(field) +
+                                   QStringLiteral(" = ?1"));
+            find.bind({QStringLiteral("crash %1").arg(p.id)});
+            if (!find.step())
+                return 3; // an entry this run posted is gone: the checker will say more
+            const qint64 rowid = find.columnInt(0);
+            find.reset();
+            say("d", p.id);
+            if (!j.posting->Delete(rowid, j.month))
+                return 4;
+            say("D", p.id);
+            posted.erase(posted.begin() + std::ptrdiff_t(pick));
+            continue;
+        }
+        const std::size_t ji = std::size_t(below(int(journals.size())));
+        Journal& j = journals[ji];
+        const qint64 id = qint64(run) * 1000000 + k;
+        const int account = j.kind == JournalKind::Income ? 70 + below(6) : 1 + below(11);
+        const qint64 cents = qint64(below(200000)) - 50000;
+        const JournalEntry entry{1 + below(28), QStringLiteral("crash %1").arg(id),
+                                 QStringLiteral("R%1").arg(k % 1000), QString::number(account),
+                                 Currency::fromCents(cents == 0 ? 1 : cents)};
+        if (!std::holds_alternative<QString>(j.posting->Check(entry, j.month)))
+            return 5;
+        say("p", id);
+        j.posting->Post(entry, j.month, QDate(2026, 12, 15));
+        say("P", id);
+        posted.push_back({id, ji});
+    }
+}
+
+int runCompact(const QString& folder)
+{
+    StderrBoxes boxes;
+    DataFileUtilities utilities(folder, boxes);
+    say("ready");
+    for (qint64 k = 0;; ++k) {
+        if (utilities.CompactDatabase() != CompactResult::Compacted)
+            return 6;
+        say("C", k);
+    }
+}
+
+int runBackup(const QString& ledger, const QString& copy)
+{
+    say("ready");
+    for (qint64 k = 0;; ++k) {
+        LedgerBackup::CopyLedgerFile(ledger, copy);
+        say("B", k);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    try {
+        if (args.size() == 4 && args[1] == u"journal")
+            return runJournal(args[2], args[3].toInt());
+        if (args.size() == 3 && args[1] == u"compact")
+            return runCompact(args[2]);
+        if (args.size() == 4 && args[1] == u"backup")
+            return runBackup(args[2], args[3]);
+    } catch (const EngineError& e) {
+        std::fprintf(stderr, "%d %s\n", e.number(), qPrintable(e.description()));
+        return 1;
+    }
+    std::fprintf(stderr, "usage: crash_worker journal LEDGER RUN | compact FOLDER | backup LEDGER COPY\n");
+    return 2;
+}
