@@ -44,7 +44,7 @@ private slots:
         execSql(folder.file(stored), "UPDATE \"Chart Of Accounts\" SET \"May Total\" = "
                                      "8002000, \"Year-To-Date Total\" = 8002000 WHERE "
                                      "\"Account Number\" = 70");
-        CrashHarness harness(CRASH_WORKER, 2, 250);
+        CrashHarness harness(CRASH_WORKER, 2, 800);
         expectClean(harness.compaction(folder.path(), stored, 12), 12);
     }
 
