@@ -132,7 +132,7 @@ void BM_PostEntryRaw(benchmark::State& state)
     sqlite3_close(db);
 }
 
-// Posting as the journal tab does it: the data path, then the grid re-counts the month and
+// Posting as the journal tab does it: the data path, then the grid counts the new entry and
 // reads the newest rows that scrolling brings into view.
 void postIntoMonth(benchmark::State& state, int existing)
 {
@@ -147,7 +147,7 @@ void postIntoMonth(benchmark::State& state, int existing)
     grid.refresh();
     for (auto _ : state) {
         ledger.post(state);
-        grid.refresh();
+        grid.refreshAfterAppend();
         const int newest = int(grid.entryCount()) - 1;
         for (int row = std::max(0, newest - 20); row <= newest; ++row)
             benchmark::DoNotOptimize(grid.cellText(row, 1));
@@ -173,8 +173,13 @@ BENCHMARK(BM_PostIntoLargeMonth)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 int main(int argc, char** argv)
 {
+    // Every run waits on the disk; interleaving the repetitions spreads the disk's changing load
+    // over the program and its baseline alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave.data());
     return tavrel::bench::runAndReport(
-        argc, argv,
+        int(args.size()), args.data(),
         {{"BM_PostEntryPath", "BM_PostEntryRaw", 1.3},
          {"BM_PostIntoLargeMonth", "BM_PostIntoEmptyMonth", 1.2}});
 }

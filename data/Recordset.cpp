@@ -5,6 +5,8 @@
 
 #include <QDate>
 
+#include <sqlite3.h>
+
 #include <limits>
 
 namespace tavrel {
@@ -20,8 +22,16 @@ QString Recordset::selectSql(const QString& where) const
     return QStringLiteral("SELECT rowid, * FROM ") + Database::quoted(m_table) + u' ' + where;
 }
 
+namespace {
+
+// Rows read at a time by a walk: the whole chart of accounts in two reads.
+constexpr int BlockRows = 64;
+
+} // namespace
+
 bool Recordset::loadFrom(Statement& st)
 {
+    m_ahead.clear();
     m_afterDelete = false;
     if (!st.step()) {
         st.reset();
@@ -62,13 +72,46 @@ QVariant Recordset::typed(const ColumnInfo& col, const QVariant& raw) const
     return raw;
 }
 
+bool Recordset::loadBlock(Statement& st)
+{
+    m_ahead.clear();
+    m_afterDelete = false;
+    try {
+        if (!st.step()) {
+            st.reset();
+            m_rowid.reset();
+            m_row.clear();
+            return false;
+        }
+        const auto readRow = [&] {
+            QList<QVariant> values(m_columns.size());
+            for (int i = 0; i < m_columns.size(); ++i)
+                values[i] = typed(m_columns[i], st.column(i + 1));
+            return values;
+        };
+        m_rowid = st.columnInt(0);
+        m_lastRowid = *m_rowid;
+        m_row = readRow();
+        while (st.step())
+            m_ahead.append({st.columnInt(0), readRow()});
+    } catch (...) {
+        st.reset();
+        m_ahead.clear();
+        throw;
+    }
+    st.reset();
+    m_aheadChanges = sqlite3_total_changes64(m_db->handle());
+    return true;
+}
+
 void Recordset::MoveFirst()
 {
     m_mode = Mode::None;
     m_noMatch = false;
-    Statement& st = m_db->prepared(selectSql(QStringLiteral("ORDER BY rowid LIMIT 1")));
+    Statement& st = m_db->prepared(
+        selectSql(QStringLiteral("ORDER BY rowid LIMIT %1").arg(BlockRows)));
     st.bind({});
-    loadFrom(st);
+    loadBlock(st);
 }
 
 void Recordset::MoveNext()
@@ -77,10 +120,17 @@ void Recordset::MoveNext()
         throw EngineError(EngineError::NoCurrentRecord, QStringLiteral("No current record."));
     m_mode = Mode::None;
     m_afterDelete = false;
-    Statement& st =
-        m_db->prepared(selectSql(QStringLiteral("WHERE rowid > ?1 ORDER BY rowid LIMIT 1")));
+    if (!m_ahead.isEmpty() && m_aheadChanges == sqlite3_total_changes64(m_db->handle())) {
+        AheadRow next = m_ahead.takeFirst();
+        m_rowid = next.rowid;
+        m_lastRowid = next.rowid;
+        m_row = std::move(next.values);
+        return;
+    }
+    Statement& st = m_db->prepared(
+        selectSql(QStringLiteral("WHERE rowid > ?1 ORDER BY rowid LIMIT %1").arg(BlockRows)));
     st.bind({m_lastRowid});
-    loadFrom(st);
+    loadBlock(st);
 }
 
 bool Recordset::MoveTo(qint64 rowid)
@@ -268,6 +318,8 @@ void Recordset::AddToFields(const QStringList& fields, Currency amount)
 
 void Recordset::SetIndex(const QString& indexName)
 {
+    if (indexName == m_indexName)
+        return;
     Statement st(*m_db, QStringLiteral("SELECT ii.name FROM sqlite_master AS m, "
                                        "pragma_index_info(m.name) AS ii "
                                        "WHERE m.type = 'index' AND m.name = ?1 AND m.tbl_name = ?2"));
@@ -277,6 +329,7 @@ void Recordset::SetIndex(const QString& indexName)
                                                "\"%3\".")
                                     .arg(indexName, m_table, m_db->displayName()));
     m_indexField = st.column(0).toString();
+    m_indexName = indexName;
 }
 
 void Recordset::Seek(const QString& comparison, const QVariant& key)
@@ -299,6 +352,7 @@ void Recordset::Close()
     m_row.clear();
     m_mode = Mode::None;
     m_pending.clear();
+    m_ahead.clear();
 }
 
 } // namespace tavrel

@@ -16,6 +16,10 @@ namespace tavrel {
 // current at a time. Only the current row is held in memory, so walking or counting a large table
 // costs nothing up front.
 //
+// A walk reads the rows after the current one in blocks, and serves MoveNext from the block
+// until this process changes anything in the file; a change made by another program shows at
+// the latest with the next block.
+//
 // Values come typed by the field's declaration (see FieldType); a field with no value reads as an
 // invalid QVariant. Reading or editing with no current row throws EngineError::NoCurrentRecord.
 class Recordset
@@ -66,6 +70,7 @@ private:
 
     void requireCurrent() const;
     bool loadFrom(class Statement& st);
+    bool loadBlock(class Statement& st);
     QVariant typed(const ColumnInfo& col, const QVariant& raw) const;
     QString selectSql(const QString& where) const;
 
@@ -76,8 +81,16 @@ private:
     qint64 m_lastRowid = 0; // where MoveNext continues after a Delete
     bool m_afterDelete = false;
     QList<QVariant> m_row;
+    struct AheadRow
+    {
+        qint64 rowid;
+        QList<QVariant> values;
+    };
+    QList<AheadRow> m_ahead;  // the rows after the current one, read with it
+    qint64 m_aheadChanges = 0; // the connection's change count when they were read
     Mode m_mode = Mode::None;
     QList<std::pair<int, QVariant>> m_pending;
+    QString m_indexName;
     QString m_indexField;
     bool m_noMatch = false;
 };

@@ -25,9 +25,14 @@ class JournalGridModel : public QAbstractTableModel
 public:
     JournalGridModel(JournalKind kind, DataConnection& journal, QObject* parent = nullptr);
 
-    // Re-reads the number of entries from the connection's current table and forgets every row
-    // read so far. A table that cannot be read shows as empty.
+    // Counts the entries of the connection's current table afresh and forgets every row read so
+    // far (after a month switch). A table that cannot be read shows as empty.
     void refresh();
+    // After a posting: counts only the rows added since the last count, so that a large month is
+    // not read again. The same table as before, or else a full refresh.
+    void refreshAfterAppend();
+    // After this grid's entry `rowid` was deleted; rows added meanwhile are counted too.
+    void refreshAfterRemove(qint64 rowid);
     qint64 entryCount() const { return m_count; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -48,6 +53,7 @@ private:
         QStringList cells;
     };
 
+    void recount(bool whole, std::optional<qint64> removed);
     const Row* rowAt(int row) const;
     void fetchAround(int row) const;
     QList<Row> readRows(const QString& where, bool descending, int limit, qint64 offset,
@@ -59,6 +65,7 @@ private:
     QString m_table;
     QString m_columns; // the quoted fields, for SQL
     qint64 m_count = 0;
+    qint64 m_lastRowid = 0; // the highest rowid counted
     mutable int m_first = 0;
     mutable QList<Row> m_cache;
 };

@@ -272,9 +272,15 @@ void JournalTab::setMonthYearLabel(const QString& text)
 
 void JournalTab::RefreshGrid()
 {
+    rereadGrid([this] { m_model->refresh(); });
+}
+
+// The grid keeps its active row and its place while the month is read again.
+void JournalTab::rereadGrid(const std::function<void()>& reread)
+{
     const int row = m_grid->currentIndex().row();
     const int top = m_grid->verticalScrollBar()->value();
-    m_model->refresh();
+    reread();
     m_grid->doItemsLayout();
     if (row >= 0 && m_model->rowCount() > 0) {
         const QModelIndex current = m_model->index(std::min(row, m_model->rowCount() - 1), 0);
@@ -420,7 +426,7 @@ void JournalTab::PostEntry()
     } catch (const EngineError& e) {
         reportEngineError(e.description());
     }
-    RefreshGrid();
+    rereadGrid([this] { m_model->refreshAfterAppend(); });
     ShowNewestEntries();
     ClearDescriptionAndAmount();
     FocusDayField();
@@ -545,7 +551,12 @@ void JournalTab::DeleteEntry(DeleteWay way)
     } catch (const EngineError& e) {
         reportEngineError(e.description());
     }
-    RefreshGrid();
+    rereadGrid([this, id = *rowid, deleted] {
+        if (deleted)
+            m_model->refreshAfterRemove(id);
+        else
+            m_model->refresh();
+    });
     restore();
 }
 

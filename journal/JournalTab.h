@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -92,6 +94,7 @@ protected:
 private:
     void buildStrip();
     void buildGrid();
+    void rereadGrid(const std::function<void()>& reread);
     void enterPressedIn(QObject* field);
     void pickerSelected(int row);
     void focusField(EntryField field);

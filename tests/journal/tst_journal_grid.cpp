@@ -76,6 +76,21 @@ void TestJournalGrid::largeMonthIsReadInBlocks()
     QCOMPARE(model.cellText(50150, 1), QString("Payee 50151"));
     QCOMPARE(model.cellText(49950, 3), QString("9"));
     QCOMPARE(*model.rowidAt(49950), 49951);
+
+    // After a posting or a deletion only the rows past the last one counted are counted.
+    execSql(ledger, "INSERT INTO \"Mar Expense\" VALUES (2, 'New', '', 9, 100, '2026-12-15')");
+    execSql(ledger, "INSERT INTO \"Mar Expense\" VALUES (3, 'Newer', '', 9, 100, '2026-12-15')");
+    WorkCounter after(*journal.database());
+    model.refreshAfterAppend();
+    QCOMPARE(model.entryCount(), 100002);
+    QCOMPARE(model.cellText(100001, 1), QString("Newer"));
+    execSql(ledger, "DELETE FROM \"Mar Expense\" WHERE rowid = 7");
+    model.refreshAfterRemove(7);
+    QCOMPARE(model.entryCount(), 100001);
+    QCOMPARE(model.cellText(6, 1), QString("Payee 8"));
+    QCOMPARE(model.cellText(100000, 1), QString("Newer"));
+    qInfo("two recounts after changes, with their newest rows: %d ticks", after.ticks);
+    QVERIFY(after.ticks < wholeTicks / 20);
 }
 
 QTEST_GUILESS_MAIN(TestJournalGrid)
