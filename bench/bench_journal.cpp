@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace tavrel;
 
 namespace {
@@ -166,10 +168,10 @@ void BM_PostIntoLargeMonth(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PostEntryPath)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_PostEntryRaw)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_PostIntoEmptyMonth)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_PostIntoLargeMonth)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_PostEntryPath)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+BENCHMARK(BM_PostEntryRaw)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+BENCHMARK(BM_PostIntoEmptyMonth)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+BENCHMARK(BM_PostIntoLargeMonth)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 
 int main(int argc, char** argv)
 {
@@ -177,7 +179,12 @@ int main(int argc, char** argv)
     // over the program and its baseline alike.
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string repetitions = "--benchmark_repetitions=25";
     args.push_back(interleave.data());
+    if (std::none_of(argv + 1, argv + argc, [](const char* a) {
+            return std::string(a).rfind("--benchmark_repetitions", 0) == 0;
+        }))
+        args.push_back(repetitions.data());
     return tavrel::bench::runAndReport(
         int(args.size()), args.data(),
         {{"BM_PostEntryPath", "BM_PostEntryRaw", 1.3},
