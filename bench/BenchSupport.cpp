@@ -50,10 +50,14 @@ int runAndReport(int argc, char** argv, const std::vector<RatioGoal>& goals)
         if (p <= 0 || b <= 0)
             continue;
         const double ratio = p / b;
+        if (g.goal <= 0) {
+            std::printf("%-40s %14.1f %14.1f %8.3f %6s\n", g.program.c_str(), p, b, ratio, "-");
+            continue;
+        }
         const bool met = ratio <= g.goal;
         failed += met ? 0 : 1;
-        std::printf("%-40s %14.1f %14.1f %8.3f %6.2f %s\n", g.program.c_str(), p, b, ratio,
-                    g.goal, met ? "met" : "NOT MET");
+        std::printf("%-40s %14.1f %14.1f %8.3f %6.2f %s\n", g.program.c_str(), p, b, ratio, g.goal,
+                    met ? "met" : "NOT MET");
     }
     return 0;
 }

@@ -24,7 +24,8 @@ private:
 };
 
 // Runs every registered benchmark (with --benchmark_repetitions defaulting to 9), then prints
-// one line per (program path, baseline) pair: medians and ratio against the goal.
+// one line per (program path, baseline) pair: medians and ratio against the goal (none when the
+// goal is 0).
 struct RatioGoal
 {
     std::string program;

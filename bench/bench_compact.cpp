@@ -3,13 +3,16 @@
 // the three small data files after it), beside a raw VACUUM INTO of the same file, and beside a
 // raw VACUUM INTO followed by the same integrity check of the copy. The check walks every page and
 // record of the copy, which alone costs about as much as writing it; the second ratio shows what
-// the program adds beyond that work.
+// the program adds beyond that work. The setup window's backup of the same file (a consistent,
+// compacted snapshot written under a temporary name, flushed and renamed into place) is measured
+// beside the same raw VACUUM INTO.
 #include "BenchSupport.h"
 #include "LedgerGenerator.h"
 
 #include "DBEngine.h"
 #include "DataFileUtilities.h"
 #include "Database.h"
+#include "LedgerBackup.h"
 #include "MessageBoxes.h"
 
 #include <QDir>
@@ -109,6 +112,15 @@ void BM_CompactThroughDbrepair(benchmark::State& state)
     DBEngine::CloseWorkspace();
 }
 
+void BM_BackupThroughSetup(benchmark::State& state)
+{
+    const QString destination = QDir(folder()).filePath("backup/Acme 2004 Ledger.mdb");
+    QDir(folder()).mkpath("backup");
+    for (auto _ : state)
+        LedgerBackup::CopyLedgerFile(ledgerPath(), destination);
+    QFile::remove(destination);
+}
+
 void rawVacuum(benchmark::State& state, bool check)
 {
     const QByteArray source = QFile::encodeName(ledgerPath());
@@ -144,6 +156,7 @@ void BM_RawVacuumIntoAndCheck(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CompactThroughDbrepair)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BackupThroughSetup)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawVacuumInto)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawVacuumIntoAndCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -159,5 +172,6 @@ int main(int argc, char** argv)
     folder();
     return bench::runAndReport(int(args.size()), args.data(),
                                {{"BM_CompactThroughDbrepair", "BM_RawVacuumInto", 1.2},
-                                {"BM_CompactThroughDbrepair", "BM_RawVacuumIntoAndCheck", 1.1}});
+                                {"BM_CompactThroughDbrepair", "BM_RawVacuumIntoAndCheck", 1.1},
+                                {"BM_BackupThroughSetup", "BM_RawVacuumInto", 1.2}});
 }

@@ -1,0 +1,415 @@
+// The everyday operations of the main window on one ledger file, each beside a raw sqlite3
+// baseline doing the same data work in the same run: opening the main window (load, first
+// activation, shown and painted), switching months, posting, deleting and showing the newest rows
+// of the month shown. The ledger's January and February hold the same number of income and
+// expense entries; the run is repeated per size by scripts/bench.sh, which compares each size with
+// the empty ledger. `bench_sizes --memory LEDGER` instead opens the window once and prints the
+// process's peak resident memory, so each size is measured in a process of its own.
+//
+// bench_sizes LEDGER [benchmark flags]
+#include "BenchSupport.h"
+
+#include "AppContext.h"
+#include "DBEngine.h"
+#include "DataConnection.h"
+#include "JournalEntry.h"
+#include "JournalGridModel.h"
+#include "JournalPosting.h"
+#include "JournalTab.h"
+#include "Ledger.h"
+#include "MessageBoxes.h"
+#include "MonthIndex.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTableView>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace tavrel;
+
+namespace {
+
+const QDate Today(2026, 12, 15);
+const MonthIndex January(1);
+constexpr int NewestRows = 30;
+
+QString& sourceLedger()
+{
+    static QString path;
+    return path;
+}
+
+class SilentBoxes final : public MessageBoxes
+{
+public:
+    MsgAnswer show(const QString&, MsgButtons, MsgIcon, const QString&) override
+    {
+        return MsgAnswer::No;
+    }
+};
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, error);
+        std::abort();
+    }
+}
+
+// An application folder holding a copy of the measured ledger, named by its "Startup" row and
+// opened on January's income tab.
+const QString& folder()
+{
+    static const QString dir = [] {
+        const QString d = bench::freshFolder();
+        const QString path = QDir(d).filePath("Acme 2004 Ledger.mdb");
+        if (!QFile::copy(sourceLedger(), path)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(sourceLedger()));
+            std::abort();
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(QDir(d).filePath("LedgerStartup.mdb")).constData(), &db);
+        exec(db, "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = '\\Acme 2004 Ledger.mdb', "
+                 "\"Company Name\" = 'Acme', \"Tax Year\" = '2004', \"Last Month Used\" = 0, "
+                 "\"Last Tab Setting Used\" = 1, \"Last CurrentMonthTotal Used\" = 'Jan Total'");
+        sqlite3_close(db);
+        return d;
+    }();
+    return dir;
+}
+
+QByteArray ledgerFile()
+{
+    return QFile::encodeName(QDir(folder()).filePath("Acme 2004 Ledger.mdb"));
+}
+
+// The main window as start-up leaves it, kept open for the operations measured on it.
+struct Window
+{
+    Window()
+    {
+        ctx.folder = folder();
+        window = std::make_unique<Ledger>(ctx, boxes);
+        window->Load();
+        window->resize(1024, 768);
+        window->show();
+        window->Activate();
+        QApplication::processEvents();
+    }
+    ~Window()
+    {
+        window.reset();
+        DBEngine::CloseWorkspace();
+    }
+    void paint() { benchmark::DoNotOptimize(window->grab()); }
+
+    SilentBoxes boxes;
+    AppContext ctx;
+    std::unique_ptr<Ledger> window;
+};
+
+const JournalEntry Entry{3,
+                         QStringLiteral("Invoice 1043, consulting for March"),
+                         {},
+                         QStringLiteral("75"),
+                         Currency::fromCents(1234)};
+
+// What the income tab does with an entry: its checks (the account looked up), the entry posted,
+// the chart reloaded, the grid re-read and scrolled to its newest rows.
+void postThroughTab(Ledger& window, JournalPosting& posting)
+{
+    if (!std::holds_alternative<QString>(posting.Check(Entry, January)))
+        std::abort();
+    posting.Post(Entry, January, Today);
+    window.LoadAccounts();
+    window.IncomeTab->RefreshGrid();
+    window.IncomeTab->ShowNewestEntries();
+}
+
+void BM_Startup(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Window w;
+        w.paint();
+    }
+}
+
+void BM_SwitchMonth(benchmark::State& state)
+{
+    Window w;
+    int position = 0;
+    for (auto _ : state) {
+        position = 1 - position;
+        w.window->MonthCombo->setCurrentIndex(position);
+        w.paint();
+    }
+}
+
+void BM_Post(benchmark::State& state)
+{
+    Window w;
+    JournalPosting posting(JournalKind::Income, w.window->accountsConnection(),
+                           w.window->incomeConnection());
+    for (auto _ : state) {
+        postThroughTab(*w.window, posting);
+        w.paint();
+    }
+}
+
+void BM_Delete(benchmark::State& state)
+{
+    Window w;
+    JournalPosting posting(JournalKind::Income, w.window->accountsConnection(),
+                           w.window->incomeConnection());
+    auto* model = static_cast<JournalGridModel*>(w.window->IncomeTab->grid()->model());
+    for (auto _ : state) {
+        state.PauseTiming();
+        postThroughTab(*w.window, posting);
+        const auto rowid = model->rowidAt(int(model->entryCount()) - 1);
+        state.ResumeTiming();
+        if (!rowid || !posting.Delete(*rowid, January))
+            std::abort();
+        w.window->LoadAccounts();
+        w.window->IncomeTab->RefreshGrid();
+        w.paint();
+    }
+}
+
+void BM_ShowNewest(benchmark::State& state)
+{
+    Window w;
+    for (auto _ : state) {
+        w.window->IncomeTab->RefreshGrid();
+        w.window->IncomeTab->ShowNewestEntries();
+        benchmark::DoNotOptimize(w.window->IncomeTab->grid()->grab());
+    }
+}
+
+// The raw baselines: the same rows read and written with the sqlite3 C API, statements prepared
+// once.
+struct Raw
+{
+    Raw()
+    {
+        sqlite3_open_v2(ledgerFile().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
+        sqlite3_open_v2(QFile::encodeName(QDir(folder()).filePath("LedgerStartup.mdb")).constData(),
+                        &settings, SQLITE_OPEN_READWRITE, nullptr);
+        exec(settings, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
+    }
+    ~Raw()
+    {
+        for (auto& [sql, st] : statements)
+            sqlite3_finalize(st);
+        sqlite3_close(db);
+        sqlite3_close(settings);
+    }
+    sqlite3_stmt* prepared(sqlite3* on, const std::string& sql)
+    {
+        sqlite3_stmt*& st = statements[sql];
+        if (!st && sqlite3_prepare_v2(on, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(on));
+            std::abort();
+        }
+        return st;
+    }
+    void each(sqlite3* on, const std::string& sql)
+    {
+        sqlite3_stmt* st = prepared(on, sql);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+        sqlite3_reset(st);
+    }
+    // The chart for the accounts grid, then for the two pickers.
+    void chart()
+    {
+        for (int pass = 0; pass < 2; ++pass)
+            each(db, "SELECT rowid, * FROM \"Chart Of Accounts\" ORDER BY rowid");
+    }
+    // The count and the newest rows in view of one month table.
+    void newest(const std::string& table)
+    {
+        each(db, "SELECT count(*) FROM \"" + table + "\"");
+        each(db, "SELECT rowid, * FROM \"" + table + "\" ORDER BY rowid DESC LIMIT " +
+                     std::to_string(NewestRows));
+    }
+    void month(const std::string& name)
+    {
+        chart();
+        newest(name + " Income");
+        newest(name + " Expense");
+        each(db, "SELECT * FROM \"" + name + " Memo\"");
+    }
+    void post()
+    {
+        each(db, "SELECT rowid, \"Account Name\" FROM \"Chart Of Accounts\" WHERE "
+                 "\"Account Number\" = 75");
+        sqlite3_stmt* insert = prepared(
+            db, "INSERT INTO \"Jan Income\" (\"Day\", \"Description\", \"Account Number\", "
+                "\"Income Amount\", \"Post Date\") VALUES (3, ?1, 75, 123400, '2026-12-15')");
+        sqlite3_stmt* update =
+            prepared(db, "UPDATE \"Chart Of Accounts\" SET \"Jan Total\" = \"Jan Total\" + ?1, "
+                         "\"Year-To-Date Total\" = \"Year-To-Date Total\" + ?1 "
+                         "WHERE \"Account Number\" = 75");
+        exec(db, "BEGIN IMMEDIATE");
+        sqlite3_bind_text(insert, 1, "Invoice 1043, consulting for March", -1, SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        sqlite3_bind_int64(update, 1, 123400);
+        sqlite3_step(update);
+        sqlite3_reset(update);
+        exec(db, "COMMIT");
+    }
+    void remove()
+    {
+        sqlite3_stmt* find = prepared(db, "SELECT max(rowid) FROM \"Jan Income\"");
+        sqlite3_stmt* read = prepared(
+            db,
+            "SELECT \"Account Number\", \"Income Amount\" FROM \"Jan Income\" WHERE rowid = ?1");
+        sqlite3_stmt* erase = prepared(db, "DELETE FROM \"Jan Income\" WHERE rowid = ?1");
+        sqlite3_stmt* update =
+            prepared(db, "UPDATE \"Chart Of Accounts\" SET \"Jan Total\" = \"Jan Total\" - ?1, "
+                         "\"Year-To-Date Total\" = \"Year-To-Date Total\" - ?1 "
+                         "WHERE \"Account Number\" = ?2");
+        sqlite3_step(find);
+        const sqlite3_int64 rowid = sqlite3_column_int64(find, 0);
+        sqlite3_reset(find);
+        exec(db, "BEGIN IMMEDIATE");
+        sqlite3_bind_int64(read, 1, rowid);
+        sqlite3_step(read);
+        const sqlite3_int64 account = sqlite3_column_int64(read, 0);
+        const sqlite3_int64 amount = sqlite3_column_int64(read, 1);
+        sqlite3_reset(read);
+        sqlite3_bind_int64(erase, 1, rowid);
+        sqlite3_step(erase);
+        sqlite3_reset(erase);
+        sqlite3_bind_int64(update, 1, amount);
+        sqlite3_bind_int64(update, 2, account);
+        sqlite3_step(update);
+        sqlite3_reset(update);
+        exec(db, "COMMIT");
+    }
+
+    sqlite3* db = nullptr;
+    sqlite3* settings = nullptr;
+    std::map<std::string, sqlite3_stmt*> statements;
+};
+
+void BM_StartupRaw(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Raw raw;
+        raw.each(raw.settings, "SELECT * FROM \"Startup\"");
+        raw.month("Jan");
+    }
+}
+
+void BM_SwitchMonthRaw(benchmark::State& state)
+{
+    Raw raw;
+    int position = 0;
+    for (auto _ : state) {
+        position = 1 - position;
+        raw.month(position == 0 ? "Jan" : "Feb");
+        sqlite3_stmt* save =
+            raw.prepared(raw.settings, "UPDATE \"Startup\" SET \"Last Month Used\" = ?1");
+        sqlite3_bind_int(save, 1, position);
+        sqlite3_step(save);
+        sqlite3_reset(save);
+    }
+}
+
+void BM_PostRaw(benchmark::State& state)
+{
+    Raw raw;
+    for (auto _ : state) {
+        raw.post();
+        raw.chart();
+        raw.newest("Jan Income");
+    }
+}
+
+void BM_DeleteRaw(benchmark::State& state)
+{
+    Raw raw;
+    for (auto _ : state) {
+        state.PauseTiming();
+        raw.post();
+        state.ResumeTiming();
+        raw.remove();
+        raw.chart();
+        raw.newest("Jan Income");
+    }
+}
+
+void BM_ShowNewestRaw(benchmark::State& state)
+{
+    Raw raw;
+    for (auto _ : state)
+        raw.newest("Jan Income");
+}
+
+// VmHWM of /proc/self/status, in kB.
+long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+} // namespace
+
+BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_StartupRaw)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_SwitchMonth)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_SwitchMonthRaw)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_Post)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_PostRaw)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_Delete)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_DeleteRaw)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_ShowNewest)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_ShowNewestRaw)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool memory = argc > 2 && std::string_view(argv[1]) == "--memory";
+    const int first = memory ? 2 : 1;
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: bench_sizes [--memory] LEDGER [benchmark flags]\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    sourceLedger() = QString::fromLocal8Bit(argv[first]);
+    if (memory) {
+        {
+            Window w;
+            w.paint();
+            std::printf("peak_kb %ld\n", peakResidentKb());
+        }
+        return 0;
+    }
+    std::vector<char*> args{argv[0]};
+    args.insert(args.end(), argv + first + 1, argv + argc);
+    return bench::runAndReport(int(args.size()), args.data(),
+                               {{"BM_Startup", "BM_StartupRaw", 0},
+                                {"BM_SwitchMonth", "BM_SwitchMonthRaw", 0},
+                                {"BM_Post", "BM_PostRaw", 0},
+                                {"BM_Delete", "BM_DeleteRaw", 0},
+                                {"BM_ShowNewest", "BM_ShowNewestRaw", 0}});
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the benchmarks, runs each beside its raw SQLite baseline and writes docs/performance.md.
+# The ledgers of 0, 1,000, 10,000 and 100,000 entries per month are made once and reused.
+# BENCH_REPETITIONS (default 3) sets the repetitions of the per-size runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+export QT_QPA_PLATFORM=offscreen
+cmake -S . -B build -G Ninja ${TAVREL_CMAKE_ARGS:-} >/dev/null
+cmake --build build --target genledger bench_sizes bench_posting bench_journal bench_reports \
+    bench_compact
+bin=$root/build/bench
+out=$root/build/bench-results
+work=$(mktemp -d "$root/build/bench-run.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+rm -rf "$out" && mkdir -p "$out"
+cd "$work"
+reps=${BENCH_REPETITIONS:-3}
+sizes="0 1000 10000 100000"
+for n in $sizes; do
+    echo "== ledger of $n entries per month (January and February)"
+    "$bin/genledger" "$work/ledger-$n.mdb" "$n" 2
+done
+for n in $sizes; do
+    echo "== main window on $n entries per month"
+    "$bin/bench_sizes" --memory "$work/ledger-$n.mdb" >"$out/memory-$n.txt"
+    "$bin/bench_sizes" "$work/ledger-$n.mdb" --benchmark_repetitions="$reps" \
+        --benchmark_out="$out/sizes-$n.json" --benchmark_out_format=json
+done
+for b in bench_posting bench_journal bench_reports bench_compact; do
+    echo "== $b"
+    "$bin/$b" --benchmark_out="$out/$b.json" --benchmark_out_format=json
+done
+cd "$root"
+python3 scripts/bench_report.py "$out" docs/performance.md
+echo "wrote docs/performance.md"

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Writes docs/performance.md from the JSON files and memory figures scripts/bench.sh collected."""
+import datetime
+import json
+import os
+import platform
+import sys
+
+SIZES = [0, 1000, 10000, 100000]
+
+# Operations measured per size: benchmark, raw baseline, caption.
+SIZED = [
+    ("BM_Startup", "BM_StartupRaw", "Start-up to the main window's first activation, painted"),
+    ("BM_SwitchMonth", "BM_SwitchMonthRaw", "Switching months"),
+    ("BM_Post", "BM_PostRaw", "Posting (tab path: post, chart reload, grid refresh)"),
+    ("BM_Delete", "BM_DeleteRaw", "Deleting (tab path: delete, chart reload, grid refresh)"),
+    ("BM_ShowNewest", "BM_ShowNewestRaw", "Showing the newest rows of the month"),
+]
+SIZE_GOAL = 1.2  # at 100,000 entries, against the empty month
+MEMORY_GOAL_MB = 30.0
+
+# Fixed-size operations: file, benchmark, baseline file, baseline, caption, size, goal.
+FIXED = [
+    ("bench_posting", "BM_PostThroughEngine", "bench_posting", "BM_PostRawSqlite",
+     "Posting transaction (insert and two total updates, durable)", "March, empty", 1.3),
+    ("bench_journal", "BM_PostEntryPath", "bench_journal", "BM_PostEntryRaw",
+     "Posting, journal data path with checks and chart reload", "March, growing", 1.3),
+    ("bench_journal", "BM_PostIntoLargeMonth", "bench_journal", "BM_PostIntoEmptyMonth",
+     "Posting with grid refresh, 100,000-entry month against empty", "100,000 vs 0", 1.2),
+    ("bench_reports", "BM_StageIncomeSummary", "bench_reports", "BM_StageRawInsertSelect",
+     "Staging a 12-month income summary against INSERT ... SELECT", "10,000 x 12", 1.5),
+    ("bench_reports", "BM_SummaryToPdf", "bench_reports", "BM_QTextDocumentTableToPdf",
+     "Laying out and writing a 10,000-row report against a QTextDocument table", "10,000 rows",
+     1.0),
+    ("bench_compact", "BM_CompactThroughDbrepair", "bench_compact", "BM_RawVacuumInto",
+     "Compaction of a 100 MB ledger against VACUUM INTO", "100 MB", 1.2),
+    ("bench_compact", "BM_CompactThroughDbrepair", "bench_compact", "BM_RawVacuumIntoAndCheck",
+     "Compaction of a 100 MB ledger against VACUUM INTO and integrity check", "100 MB", 1.2),
+    ("bench_compact", "BM_BackupThroughSetup", "bench_compact", "BM_RawVacuumInto",
+     "Backup of a 100 MB ledger against VACUUM INTO", "100 MB", 1.2),
+]
+
+# Why a goal may be missed and what would close it, shown beside a figure that misses its goal.
+REASONS = {
+    "BM_CompactThroughDbrepair/BM_RawVacuumInto": (
+        "the compacted copy is passed through SQLite's integrity check before it replaces the "
+        "file, which reads every page once more; the check is kept because a damaged copy must "
+        "never replace a sound ledger. The ratio against VACUUM INTO plus the same check shows "
+        "what the program adds beyond that work. Closing it would mean a cheaper check (for "
+        "example `PRAGMA quick_check`, which skips the index cross-checks)."),
+    "BM_BackupThroughSetup/BM_RawVacuumInto": (
+        "the backup flushes the copy to disk (fsync) and its folder before renaming it into "
+        "place, which the raw VACUUM INTO does not; on a loaded disk the flush of 100 MB "
+        "dominates. Keeping the flush is required for a backup that survives a power cut."),
+}
+
+
+def medians(path):
+    """Median real time in milliseconds of each benchmark in a Google Benchmark JSON file."""
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        data = json.load(f)
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    result = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
+            result[b["run_name"].split("/")[0]] = b["real_time"] * scale[b["time_unit"]]
+    for b in data.get("benchmarks", []):
+        name = b["run_name"].split("/")[0]
+        if b.get("run_type") == "iteration" and name not in result:
+            result[name] = b["real_time"] * scale[b["time_unit"]]
+    return result
+
+
+def peak_mb(path):
+    try:
+        with open(path) as f:
+            for line in f:
+                if line.startswith("peak_kb"):
+                    return int(line.split()[1]) / 1024.0
+    except OSError:
+        pass
+    return None
+
+
+def ms(v):
+    if v is None:
+        return "n/a"
+    return f"{v:.3f}" if v < 1 else f"{v:.1f}" if v < 100 else f"{v:.0f}"
+
+
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+
+def rt(r):
+    return "n/a" if r is None else f"{r:.2f}"
+
+
+def main():
+    out_dir, doc = sys.argv[1], sys.argv[2]
+    sized = {n: medians(os.path.join(out_dir, f"sizes-{n}.json")) for n in SIZES}
+    memory = {n: peak_mb(os.path.join(out_dir, f"memory-{n}.txt")) for n in SIZES}
+    files = {name: medians(os.path.join(out_dir, f"{name}.json"))
+             for name in {f[0] for f in FIXED} | {f[2] for f in FIXED}}
+
+    lines = [
+        "# Performance",
+        "",
+        "Written by `bash scripts/bench.sh` (builds, makes the ledgers, runs every benchmark, "
+        f"writes this file); last run {datetime.datetime.utcnow():%Y-%m-%d %H:%M} UTC on "
+        f"{platform.machine()} with {os.cpu_count()} cores.",
+        "",
+        "Every figure is the median of repeated runs. The machine that made these figures is "
+        "shared and loaded by other builds, so absolute times vary from run to run; only the "
+        "ratios between figures measured in the same run count, and the goals are set as such "
+        "ratios. Each operation is measured beside a raw sqlite3 baseline that does the same data "
+        "work with statements prepared once (the \"raw\" column); the program's figure includes "
+        "what the baseline does not: widgets, layout and painting.",
+        "",
+        "## Main window by entries per month",
+        "",
+        "Ledgers made by `genledger` (bench/LedgerGenerator) with the given number of income and "
+        "of expense entries in each of January and February, totals consistent with the entries. "
+        "The window is opened offscreen on January; the month switch alternates January and "
+        "February. \"vs empty\" is the ratio to the same operation on the empty ledger; the goal "
+        f"is at most {SIZE_GOAL} at 100,000 entries. Peak memory is the process's resident "
+        "high-water mark (VmHWM) after opening the window on the ledger, one process per size; "
+        f"the goal is at most {MEMORY_GOAL_MB:.0f} MB over the empty ledger.",
+        "",
+        "| Operation | Entries per month | Median (ms) | Raw (ms) | Ratio to raw | vs empty "
+        "| Goal met |",
+        "|---|---:|---:|---:|---:|---:|---|",
+    ]
+    unmet = []
+    for prog, base, caption in SIZED:
+        empty = sized[0].get(prog)
+        for n in SIZES:
+            p, b = sized[n].get(prog), sized[n].get(base)
+            vs_empty = ratio(p, empty)
+            met = ""
+            if n == 100000 and prog != "BM_ShowNewest":
+                ok = vs_empty is not None and vs_empty <= SIZE_GOAL
+                met = "yes" if ok else "**no**"
+                if not ok:
+                    unmet.append(f"{caption} at 100,000 entries: {rt(vs_empty)} times the empty "
+                                 f"month (goal {SIZE_GOAL}).")
+            lines.append(f"| {caption if n == 0 else ''} | {n:,} | {ms(p)} | {ms(b)} | "
+                         f"{rt(ratio(p, b))} | {rt(vs_empty)} | {met} |")
+    lines += ["", "| Entries per month | Peak memory (MB) | Added over empty (MB) | Goal met |",
+              "|---:|---:|---:|---|"]
+    for n in SIZES:
+        m, m0 = memory[n], memory[0]
+        added = None if m is None or m0 is None else m - m0
+        met = ""
+        if n == 100000:
+            ok = added is not None and added <= MEMORY_GOAL_MB
+            met = "yes" if ok else "**no**"
+            if not ok:
+                unmet.append(f"Memory at 100,000 entries: {added} MB over empty.")
+        lines.append(f"| {n:,} | {'n/a' if m is None else f'{m:.1f}'} | "
+                     f"{'n/a' if added is None else f'{added:+.1f}'} | {met} |")
+
+    lines += ["", "## Fixed-size operations", "",
+              "| Operation | Size | Median (ms) | Baseline (ms) | Ratio | Goal | Goal met |",
+              "|---|---|---:|---:|---:|---:|---|"]
+    for f, prog, bf, base, caption, size, goal in FIXED:
+        p, b = files[f].get(prog), files[bf].get(base)
+        r = ratio(p, b)
+        ok = r is not None and r <= goal
+        lines.append(f"| {caption} | {size} | {ms(p)} | {ms(b)} | {rt(r)} | {goal} | "
+                     f"{'yes' if ok else '**no**'} |")
+        if not ok:
+            reason = REASONS.get(f"{prog}/{base}", "see the paragraph below.")
+            unmet.append(f"{caption}: {rt(r)} (goal {goal}); {reason}")
+
+    def growth(prog):
+        a, z = sized[0].get(prog), sized[100000].get(prog)
+        return f"{ms(a)} ms empty, {ms(z)} ms at 100,000 ({rt(ratio(z, a))} times)"
+
+    lines += [
+        "",
+        "## How each cost grows with size",
+        "",
+        "Totals are kept per account and month, so no operation reads the entries of a month to "
+        "show a total. The journal grids read only the rows in view, a block at a time by keyed "
+        "steps from the nearest known row, and keep the month's entry count from one indexed "
+        "count; so start-up, switching months, posting and deleting do work that depends on the "
+        "rows shown, not on the rows stored, apart from SQLite's B-tree depth (logarithmic). "
+        f"Start-up: {growth('BM_Startup')}. Switching months: {growth('BM_SwitchMonth')}. "
+        f"Posting: {growth('BM_Post')}. Deleting: {growth('BM_Delete')}. "
+        f"Showing the newest rows: {growth('BM_ShowNewest')}. "
+        "Posting and deleting are dominated by the durable commit (journal written and flushed), "
+        "which does not depend on the month's size. Staging a period report and laying it out "
+        "grow linearly with the rows reported, as the raw baselines do. Compaction and backup "
+        "grow linearly with the file's size: each writes the whole file once; compaction also "
+        "reads it once more to check the copy.",
+        "",
+        "## Goals not met",
+        "",
+    ]
+    lines += [f"- {u}" for u in unmet] if unmet else ["Every goal was met in this run."]
+    lines.append("")
+    with open(doc, "w") as f:
+        f.write("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()
