@@ -81,6 +81,8 @@ void CopyLedgerFile(const QString& source, const QString& destination)
         // VACUUM INTO needs a file that is absent or empty; the reserved one is empty. It reads
         // the source in one transaction, so the copy is a consistent snapshot, and compacts it.
         db->execute(QStringLiteral("VACUUM INTO ?1"), {temp});
+        // The reserved name was made private to this user; the copy is as open as the original.
+        QFile::setPermissions(temp, QFile::permissions(source));
         DBEngine::syncFile(temp);
         ReplaceWith(temp, destination);
     } catch (...) {

@@ -129,6 +129,9 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("last week's copy");
         }
+        const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+        QVERIFY(QFile::setPermissions(f.context.ledgerPath(), shared));
         const QByteArray digest = f.ledgerDigest();
         BackupFrame frame(f.context, f.boxes);
         QSignalSpy ended(&frame, &BackupFrame::applicationMustEnd);
@@ -143,6 +146,8 @@ private slots:
         QCOMPARE(queryRows(target, "SELECT \"Description\", \"Income Amount\" FROM \"Jan Income\""),
                  (QList<QVariantList>{{"Fees", 1250000}}));
         QCOMPARE(queryValue(target, "SELECT count(*) FROM \"Chart Of Accounts\"").toInt(), 85);
+        QCOMPARE(QFile::permissions(target), QFile::permissions(f.context.ledgerPath()));
+        QVERIFY(QFile::permissions(target).testFlag(QFileDevice::ReadGroup));
         QCOMPARE(f.ledgerDigest(), digest);
         QVERIFY(!DBEngine::isOpen(f.context.ledgerPath()));
         QVERIFY(frame.BackupProgressBar()->isHidden());
