@@ -120,7 +120,7 @@ void AccountsSpread::commitOpenEditor()
     }
 }
 
-void AccountsSpread::onFocusChanged(QWidget* old, QWidget* now)
+void AccountsSpread::onFocusChanged(QWidget*, QWidget* now)
 {
     const bool inside = now && (now == this || isAncestorOf(now));
     if (inside && !m_hasFocus) {
@@ -136,7 +136,6 @@ void AccountsSpread::onFocusChanged(QWidget* old, QWidget* now)
         setEditing(false);
         emit focusLost();
     }
-    Q_UNUSED(old);
 }
 
 } // namespace tavrel

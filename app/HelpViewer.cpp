@@ -29,9 +29,8 @@ void HelpViewer::ShowHelpContext(int context)
     }
     const QString anchor = QString::number(context);
     if (QFileInfo::exists(m_file)) {
-        QUrl url = QUrl::fromLocalFile(m_file);
         // The .HLP name is not a known type: say what it holds.
-        m_browser->setSource(url, QTextDocument::HtmlResource);
+        m_browser->setSource(QUrl::fromLocalFile(m_file), QTextDocument::HtmlResource);
         m_browser->scrollToAnchor(anchor);
     } else {
         m_browser->setPlainText(u"The help file \"Ledger.HLP\" is missing from the program's "
