@@ -10,13 +10,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 
 namespace tavrel::test {
 
 namespace {
 
-enum class Expect { Present, Absent, Either };
+enum class Expect
+{
+    Present,
+    Absent,
+    Either
+};
 
 QStringList finishedLines(const QByteArray& out)
 {
@@ -75,9 +81,10 @@ QString ledgerFingerprint(const QString& path)
                                            "\"Description\")), 0) FROM ") +
                             Database::quoted(n.incomeTable))
                      .toString();
-        parts << db->scalar(QStringLiteral("SELECT count(*) || ':' || coalesce(sum(\"Amount\"), "
-                                           "0) || ':' || coalesce(sum(length(\"Payee\")), 0) FROM ") +
-                            Database::quoted(n.expenseTable))
+        parts << db->scalar(
+                       QStringLiteral("SELECT count(*) || ':' || coalesce(sum(\"Amount\"), "
+                                      "0) || ':' || coalesce(sum(length(\"Payee\")), 0) FROM ") +
+                       Database::quoted(n.expenseTable))
                      .toString();
     }
     parts << db->scalar(QStringLiteral("SELECT sum(\"Year-To-Date Total\") || ':' || "
@@ -112,6 +119,64 @@ QStringList CrashHarness::runAndKill(const QStringList& args)
     return finishedLines(out);
 }
 
+namespace {
+
+// Takes a worker's lines into what must be in the ledger, and checks the ledger against it.
+QStringList checkJournal(const QString& ledger, QHash<QString, Expect>& expected,
+                         const QStringList& lines, CrashStats& stats)
+{
+    for (const QString& line : lines) {
+        stats.doneReported += line.startsWith(u'P') || line.startsWith(u'D') ? 1 : 0;
+        const QString key = QStringLiteral("crash ") + line.section(u' ', 1);
+        if (line.startsWith(u'p') || line.startsWith(u'd'))
+            expected[key] = Expect::Either;
+        else if (line.startsWith(u'P'))
+            expected[key] = Expect::Present;
+        else if (line.startsWith(u'D'))
+            expected[key] = Expect::Absent;
+        else if (line.startsWith(u'E'))
+            stats.errorsShown << line.section(u' ', 1);
+    }
+    QStringList problems;
+    const QString integrity = integrityOf(ledger);
+    if (integrity != u"ok")
+        problems << QStringLiteral("integrity: ") + integrity;
+    QHash<QString, int> found;
+    {
+        auto db = Database::open(ledger);
+        problems << AuditLedgerTotals(*db);
+        for (int m : {3, 4}) {
+            const MonthNames& n = MonthTableSet::of(MonthIndex(m));
+            for (const auto& [table, field] :
+                 {std::pair{n.incomeTable, QStringLiteral("Description")},
+                  std::pair{n.expenseTable, QStringLiteral("Payee")}}) {
+                Statement st(*db, QStringLiteral("SELECT ") + Database::quoted(field) +
+                                      QStringLiteral(", count(*) FROM ") + Database::quoted(table) +
+                                      QStringLiteral(" GROUP BY 1"));
+                st.bind({});
+                while (st.step())
+                    found[st.column(0).toString()] += int(st.columnInt(1));
+            }
+        }
+    }
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        if (it.key().startsWith(QStringLiteral("crash ")) && !expected.contains(it.key()))
+            problems << QStringLiteral("entry \"%1\" was never posted").arg(it.key());
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const int count = found.value(it.key());
+        if (count > 1 || (it.value() == Expect::Present && count != 1) ||
+            (it.value() == Expect::Absent && count != 0))
+            problems << QStringLiteral("entry \"%1\" found %2 times").arg(it.key()).arg(count);
+        if (it.value() == Expect::Either) {
+            ++stats.inFlight;
+            it.value() = count == 1 ? Expect::Present : Expect::Absent;
+        }
+    }
+    return problems;
+}
+
+} // namespace
+
 CrashStats CrashHarness::journal(const QString& ledger, int kills)
 {
     CrashStats stats;
@@ -120,55 +185,35 @@ CrashStats CrashHarness::journal(const QString& ledger, int kills)
         const QStringList lines =
             runAndKill({QStringLiteral("journal"), ledger, QString::number(run)});
         ++stats.kills;
-        for (const QString& line : lines) {
-            stats.doneReported += line.startsWith(u'P') || line.startsWith(u'D') ? 1 : 0;
-            const QString key = QStringLiteral("crash ") + line.section(u' ', 1);
-            if (line.startsWith(u'p') || line.startsWith(u'd'))
-                expected[key] = Expect::Either;
-            else if (line.startsWith(u'P'))
-                expected[key] = Expect::Present;
-            else if (line.startsWith(u'D'))
-                expected[key] = Expect::Absent;
-        }
-        QStringList problems;
-        const QString integrity = integrityOf(ledger);
-        if (integrity != u"ok")
-            problems << QStringLiteral("integrity: ") + integrity;
-        QHash<QString, int> found;
-        {
-            auto db = Database::open(ledger);
-            problems << AuditLedgerTotals(*db);
-            for (int m : {3, 4}) {
-                const MonthNames& n = MonthTableSet::of(MonthIndex(m));
-                for (const auto& [table, field] :
-                     {std::pair{n.incomeTable, QStringLiteral("Description")},
-                      std::pair{n.expenseTable, QStringLiteral("Payee")}}) {
-                    Statement st(*db, QStringLiteral("SELECT ") + Database::quoted(field) +
-                                          QStringLiteral(", count(*) FROM ") +
-                                          Database::quoted(table) + QStringLiteral(" GROUP BY 1"));
-                    st.bind({});
-                    while (st.step())
-                        found[st.column(0).toString()] += int(st.columnInt(1));
-                }
-            }
-        }
-        for (auto it = found.cbegin(); it != found.cend(); ++it)
-            if (!expected.contains(it.key()))
-                problems << QStringLiteral("entry \"%1\" was never posted").arg(it.key());
-        for (auto it = expected.begin(); it != expected.end(); ++it) {
-            const int count = found.value(it.key());
-            if (count > 1 || (it.value() == Expect::Present && count != 1) ||
-                (it.value() == Expect::Absent && count != 0))
-                problems << QStringLiteral("entry \"%1\" found %2 times").arg(it.key()).arg(count);
-            if (it.value() == Expect::Either) {
-                ++stats.inFlight;
-                it.value() = count == 1 ? Expect::Present : Expect::Absent;
-            }
-        }
-        for (const QString& p : std::as_const(problems))
+        const QStringList problems = checkJournal(ledger, expected, lines, stats);
+        for (const QString& p : problems)
             stats.problems << QStringLiteral("kill %1: %2").arg(run).arg(p);
         stats.survived += problems.isEmpty() ? 1 : 0;
     }
+    return stats;
+}
+
+CrashStats CrashHarness::contention(const QString& ledger, int seconds)
+{
+    CrashStats stats;
+    QProcess workers[2];
+    for (int i = 0; i < 2; ++i) {
+        workers[i].start(m_worker, {QStringLiteral("journal"), ledger, QString::number(900001 + i),
+                                    QString::number(seconds)});
+        workers[i].waitForStarted();
+    }
+    QStringList lines;
+    for (QProcess& w : workers) {
+        w.waitForFinished((seconds + 60) * 1000);
+        const QStringList said = finishedLines(w.readAllStandardOutput());
+        if (w.exitStatus() != QProcess::NormalExit || w.exitCode() != 0 || !said.contains(u"done"))
+            stats.problems << QStringLiteral("a worker ended with %1: %2")
+                                  .arg(w.exitCode())
+                                  .arg(QString::fromUtf8(w.readAllStandardError()));
+        lines << said;
+    }
+    QHash<QString, Expect> expected;
+    stats.problems << checkJournal(ledger, expected, lines, stats);
     return stats;
 }
 
@@ -210,8 +255,7 @@ CrashStats CrashHarness::backup(const QString& ledger, const QString& copy, int 
     CrashStats stats;
     const QString before = ledgerFingerprint(ledger);
     for (int run = 1; run <= kills; ++run) {
-        stats.doneReported +=
-            int(runAndKill({QStringLiteral("backup"), ledger, copy}).size()) - 1;
+        stats.doneReported += int(runAndKill({QStringLiteral("backup"), ledger, copy}).size()) - 1;
         ++stats.kills;
         QStringList problems;
         if (QFileInfo::exists(copy)) {
@@ -223,8 +267,78 @@ CrashStats CrashHarness::backup(const QString& ledger, const QString& copy, int 
         }
         if (ledgerFingerprint(ledger) != before)
             problems << QStringLiteral("the ledger itself changed");
-        stats.leftoverFiles = leftovers(QFileInfo(copy).absolutePath(),
-                                        {QFileInfo(copy).fileName()});
+        stats.leftoverFiles =
+            leftovers(QFileInfo(copy).absolutePath(), {QFileInfo(copy).fileName()});
+        for (const QString& p : std::as_const(problems))
+            stats.problems << QStringLiteral("kill %1: %2").arg(run).arg(p);
+        stats.survived += problems.isEmpty() ? 1 : 0;
+    }
+    return stats;
+}
+
+CrashStats CrashHarness::creation(const QString& folder, int kills)
+{
+    CrashStats stats;
+    const QString startup = StoredFileName(StoredFileName::Startup()).pathIn(folder);
+    QSet<QString> announced; // file names the worker said it was about to create
+    for (int run = 1; run <= kills; ++run) {
+        const QStringList lines =
+            runAndKill({QStringLiteral("create"), folder, QString::number(run)});
+        ++stats.kills;
+        QStringList problems;
+        QStringList made;
+        for (const QString& line : lines) {
+            const QString company = QStringLiteral("Crash ") + line.section(u' ', 1);
+            const QString name = company + QStringLiteral(" 2004 Ledger.mdb");
+            if (line.startsWith(u'c')) {
+                announced.insert(name);
+                made << company;
+            } else if (line.startsWith(u'C')) {
+                ++stats.doneReported;
+                if (!QFileInfo::exists(QDir(folder).filePath(name)))
+                    problems << name + QStringLiteral(" was reported created but is missing");
+            }
+        }
+        stats.inFlight += lines.isEmpty() || !lines.last().startsWith(u'c') ? 0 : 1;
+        for (const QString& company : std::as_const(made)) {
+            const QString path =
+                QDir(folder).filePath(company + QStringLiteral(" 2004 Ledger.mdb"));
+            if (!QFileInfo::exists(path))
+                continue;
+            const QString state = describeStore(path, Layouts::ledger());
+            if (state != u"ok") {
+                problems << company + QStringLiteral(": ") + state;
+                continue;
+            }
+            auto db = Database::open(path);
+            const QString stamped =
+                db->scalar(QStringLiteral("SELECT \"Company Name\" FROM \"Company Setup\""))
+                    .toString();
+            if (stamped != company)
+                problems << company + QStringLiteral(": stamped \"") + stamped + u'"';
+        }
+        const QStringList files =
+            QDir(folder).entryList({QStringLiteral("* Ledger.mdb")}, QDir::Files);
+        for (const QString& f : files)
+            if (f.startsWith(QStringLiteral("Crash ")) && !announced.contains(f))
+                problems << f + QStringLiteral(" appeared without being created");
+        const QString startupState = describeStore(startup, Layouts::startup());
+        if (startupState != u"ok") {
+            problems << QStringLiteral("LedgerStartup.mdb: ") + startupState;
+        } else {
+            auto db = Database::open(startup);
+            const QString named =
+                db->scalar(QStringLiteral("SELECT \"Ledger Data Base Name\" FROM \"Startup\""))
+                    .toString();
+            const QString state =
+                describeStore(StoredFileName(named).pathIn(folder), Layouts::ledger());
+            if (state != u"ok")
+                problems << QStringLiteral("\"Startup\" names %1: %2").arg(named, state);
+        }
+        stats.leftoverFiles =
+            int(QDir(folder)
+                    .entryList({QStringLiteral(".new ledger *")}, QDir::Files | QDir::Hidden)
+                    .size());
         for (const QString& p : std::as_const(problems))
             stats.problems << QStringLiteral("kill %1: %2").arg(run).arg(p);
         stats.survived += problems.isEmpty() ? 1 : 0;

@@ -18,6 +18,7 @@ struct CrashStats
     int inFlight = 0;        // operations cut short, found either whole or absent
     int leftoverFiles = 0;   // temporary files a killed run left behind
     QStringList problems;    // every check that failed, with the kill it followed
+    QStringList errorsShown; // the error numbers a user would have been shown
 };
 
 class CrashHarness
@@ -28,11 +29,19 @@ public:
     // Posting and deleting on a ledger: integrity, totals equal to the entries, every entry
     // reported posted present once, every entry reported deleted absent.
     CrashStats journal(const QString& ledger, int kills);
+    // Two workers posting and deleting on the same two accounts for `seconds`, then the same
+    // checks: no update lost, every reported entry there once.
+    CrashStats contention(const QString& ledger, int seconds);
     // Compacting the four files of `folder`: each is always complete under its own name, and the
     // ledger's content is unchanged.
     CrashStats compaction(const QString& folder, const QString& ledgerStored, int kills);
     // Backing `ledger` up to `copy`: the copy, once there, is always a complete snapshot.
     CrashStats backup(const QString& ledger, const QString& copy, int kills);
+
+    // Creating ledger files in `folder`: every "* Ledger.mdb" the worker made is, under its own
+    // name, either absent or a complete ledger stamped with its company, and the "Startup" row
+    // always names a complete ledger file.
+    CrashStats creation(const QString& folder, int kills);
 
 private:
     // Runs the worker with `args` until it is ready, lets it work for a random moment, kills it,

@@ -2,9 +2,12 @@
 // says on stdout what it is about to do ("p ID", "d ID") and what it has done ("P ID", "D ID"),
 // one flushed line each, so the killer knows what must be in the files afterwards.
 //
-//   crash_worker journal LEDGER RUN   posts and deletes entries (JournalPosting)
+//   crash_worker journal LEDGER RUN [SECONDS]  posts and deletes entries (JournalPosting)
 //   crash_worker compact FOLDER       compacts the four data files (DataFileUtilities)
 //   crash_worker backup LEDGER COPY   writes backups of a ledger (LedgerBackup)
+//   crash_worker create FOLDER RUN    creates ledger files "Crash RUN K 2004" (CreateLedgerFile)
+#include "AppContext.h"
+#include "CreateLedgerFile.h"
 #include "DataConnection.h"
 #include "DataFileUtilities.h"
 #include "EngineError.h"
@@ -16,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 
 #include <cstdio>
 #include <memory>
@@ -45,6 +49,16 @@ public:
     }
 };
 
+// Answers the confirmation of a new ledger file without a word, so stderr never fills up.
+class ConfirmingBoxes final : public MessageBoxes
+{
+public:
+    MsgAnswer show(const QString&, MsgButtons, MsgIcon, const QString&) override
+    {
+        return MsgAnswer::Ok;
+    }
+};
+
 struct Journal
 {
     JournalKind kind;
@@ -53,7 +67,10 @@ struct Journal
     std::unique_ptr<JournalPosting> posting;
 };
 
-int runJournal(const QString& ledger, int run)
+// With `seconds` above 0 the worker shares accounts 70 and 1 with another worker, stops after
+// that long, and reports every error a user would have been shown ("E number") and goes on, as
+// a user would after the message.
+int runJournal(const QString& ledger, int run, int seconds)
 {
     DataConnection accounts(ledger, QStringLiteral("Chart Of Accounts"));
     accounts.Refresh();
@@ -76,44 +93,58 @@ int runJournal(const QString& ledger, int run)
     };
     std::vector<Posted> posted;
     say("ready");
+    QElapsedTimer elapsed;
+    elapsed.start();
     for (qint64 k = 0;; ++k) {
-        if (!posted.empty() && below(10) < 3) {
-            const std::size_t pick = std::size_t(below(int(posted.size())));
-            const Posted p = posted[pick];
-            Journal& j = journals[p.journal];
-            const QString field =
-                j.kind == JournalKind::Income ? QStringLiteral("Description") : QStringLiteral("Payee");
-            Database& db = *j.table->database();
-            Statement find(db, QStringLiteral("SELECT rowid FROM ") +
-                                   Database::quoted(j.table->RecordSource()) +
-                                   QStringLiteral(" WHERE ") + Database::quoted(field) +
-                                   QStringLiteral(" = ?1"));
-            find.bind({QStringLiteral("crash %1").arg(p.id)});
-            if (!find.step())
-                return 3; // an entry this run posted is gone: the checker will say more
-            const qint64 rowid = find.columnInt(0);
-            find.reset();
-            say("d", p.id);
-            if (!j.posting->Delete(rowid, j.month))
-                return 4;
-            say("D", p.id);
-            posted.erase(posted.begin() + std::ptrdiff_t(pick));
-            continue;
+        if (seconds > 0 && elapsed.elapsed() > qint64(seconds) * 1000) {
+            say("done");
+            return 0;
         }
-        const std::size_t ji = std::size_t(below(int(journals.size())));
-        Journal& j = journals[ji];
-        const qint64 id = qint64(run) * 1000000 + k;
-        const int account = j.kind == JournalKind::Income ? 70 + below(6) : 1 + below(11);
-        const qint64 cents = qint64(below(200000)) - 50000;
-        const JournalEntry entry{1 + below(28), QStringLiteral("crash %1").arg(id),
-                                 QStringLiteral("R%1").arg(k % 1000), QString::number(account),
-                                 Currency::fromCents(cents == 0 ? 1 : cents)};
-        if (!std::holds_alternative<QString>(j.posting->Check(entry, j.month)))
-            return 5;
-        say("p", id);
-        j.posting->Post(entry, j.month, QDate(2026, 12, 15));
-        say("P", id);
-        posted.push_back({id, ji});
+        try {
+            if (!posted.empty() && below(10) < 3) {
+                const std::size_t pick = std::size_t(below(int(posted.size())));
+                const Posted p = posted[pick];
+                Journal& j = journals[p.journal];
+                const QString field = j.kind == JournalKind::Income ? QStringLiteral("Description")
+                                                                    : QStringLiteral("Payee");
+                Database& db = *j.table->database();
+                Statement find(db, QStringLiteral("SELECT rowid FROM ") +
+                                       Database::quoted(j.table->RecordSource()) +
+                                       QStringLiteral(" WHERE ") + Database::quoted(field) +
+                                       QStringLiteral(" = ?1"));
+                find.bind({QStringLiteral("crash %1").arg(p.id)});
+                if (!find.step())
+                    return 3; // an entry this run posted is gone: the checker will say more
+                const qint64 rowid = find.columnInt(0);
+                find.reset();
+                say("d", p.id);
+                if (!j.posting->Delete(rowid, j.month))
+                    return 4;
+                say("D", p.id);
+                posted.erase(posted.begin() + std::ptrdiff_t(pick));
+                continue;
+            }
+            const std::size_t ji = std::size_t(below(int(journals.size())));
+            Journal& j = journals[ji];
+            const qint64 id = qint64(run) * 1000000 + k;
+            const int account = seconds > 0 ? (j.kind == JournalKind::Income ? 70 : 1)
+                                : j.kind == JournalKind::Income ? 70 + below(6)
+                                                                : 1 + below(11);
+            const qint64 cents = qint64(below(200000)) - 50000;
+            const JournalEntry entry{1 + below(28), QStringLiteral("crash %1").arg(id),
+                                     QStringLiteral("R%1").arg(k % 1000), QString::number(account),
+                                     Currency::fromCents(cents == 0 ? 1 : cents)};
+            if (!std::holds_alternative<QString>(j.posting->Check(entry, j.month)))
+                return 5;
+            say("p", id);
+            j.posting->Post(entry, j.month, QDate(2026, 12, 15));
+            say("P", id);
+            posted.push_back({id, ji});
+        } catch (const EngineError& e) {
+            if (seconds <= 0)
+                throw;
+            say("E", e.number());
+        }
     }
 }
 
@@ -138,6 +169,22 @@ int runBackup(const QString& ledger, const QString& copy)
     }
 }
 
+int runCreate(const QString& folder, int run)
+{
+    ConfirmingBoxes boxes;
+    AppContext ctx;
+    ctx.folder = folder;
+    say("ready");
+    for (qint64 k = 0;; ++k) {
+        const qint64 id = qint64(run) * 1000000 + k;
+        say("c", id);
+        if (CreateLedgerFile(ctx, boxes, QStringLiteral("Crash %1").arg(id), QStringLiteral("2004"))
+                .outcome != CreateOutcome::Created)
+            return 7;
+        say("C", id);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,16 +192,19 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     try {
-        if (args.size() == 4 && args[1] == u"journal")
-            return runJournal(args[2], args[3].toInt());
+        if ((args.size() == 4 || args.size() == 5) && args[1] == u"journal")
+            return runJournal(args[2], args[3].toInt(), args.value(4).toInt());
         if (args.size() == 3 && args[1] == u"compact")
             return runCompact(args[2]);
         if (args.size() == 4 && args[1] == u"backup")
             return runBackup(args[2], args[3]);
+        if (args.size() == 4 && args[1] == u"create")
+            return runCreate(args[2], args[3].toInt());
     } catch (const EngineError& e) {
         std::fprintf(stderr, "%d %s\n", e.number(), qPrintable(e.description()));
         return 1;
     }
-    std::fprintf(stderr, "usage: crash_worker journal LEDGER RUN | compact FOLDER | backup LEDGER COPY\n");
+    std::fprintf(stderr, "usage: crash_worker journal LEDGER RUN [SECONDS] | compact FOLDER | "
+                         "backup LEDGER COPY | create FOLDER RUN\n");
     return 2;
 }

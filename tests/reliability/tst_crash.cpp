@@ -57,6 +57,16 @@ private slots:
         CrashHarness harness(CRASH_WORKER, 3, 150);
         expectClean(harness.backup(ledger, copy, 12), 12);
     }
+
+    void killedWhileCreatingLedgerFiles()
+    {
+        TestFolder folder;
+        folder.makeLedger("Acme", "2004");
+        CrashHarness harness(CRASH_WORKER, 4, 150);
+        const CrashStats s = harness.creation(folder.path(), 12);
+        expectClean(s, 12);
+        QVERIFY(QDir(folder.path()).entryList({"Crash * Ledger.mdb"}, QDir::Files).size() > 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCrash)
