@@ -1,0 +1,640 @@
+#include "FaultCases.h"
+
+#include "AccountsSpread.h"
+#include "AmountField.h"
+#include "AppContext.h"
+#include "ChartProcedures.h"
+#include "CrashHarness.h"
+#include "CreateLedgerFile.h"
+#include "DBEngine.h"
+#include "DataConnection.h"
+#include "DataFileUtilities.h"
+#include "Database.h"
+#include "EngineError.h"
+#include "JournalPosting.h"
+#include "LedgerAudit.h"
+#include "LedgerBackup.h"
+#include "MessageBoxes.h"
+#include "MonthTableSet.h"
+#include "OpenLedgerFile.h"
+#include "PeriodReportGenerator.h"
+#include "ReportError.h"
+#include "ReportState.h"
+#include "StoredFileName.h"
+#include "TestFolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace tavrel::test {
+
+namespace {
+
+class RecordingBoxes final : public MessageBoxes
+{
+public:
+    MsgAnswer show(const QString& text, MsgButtons, MsgIcon, const QString&) override
+    {
+        texts << text;
+        return MsgAnswer::Ok;
+    }
+    QStringList texts;
+};
+
+const QDate Today(2026, 12, 15);
+
+template <class F> QString endingOf(F&& action)
+{
+    try {
+        action();
+        return u"went through"_s;
+    } catch (const EngineError& e) {
+        return u"error %1: %2"_s.arg(e.number()).arg(e.description());
+    } catch (const ReportError& e) {
+        return u"report error: "_s + e.description();
+    }
+}
+
+bool failed(const QString& ending)
+{
+    return ending.startsWith(u"error"_s) || ending.startsWith(u"report error"_s);
+}
+
+// Lets the shared connection's file grow no further than it is now.
+void limitGrowth(Database& db)
+{
+    const qint64 pages = db.scalar(u"PRAGMA page_count"_s).toLongLong();
+    db.scalar(u"PRAGMA max_page_count = %1"_s.arg(pages));
+}
+
+void allowGrowth(Database& db)
+{
+    db.scalar(u"PRAGMA max_page_count = 1073741823"_s);
+}
+
+// Fills the free room of the table's pages with rows that move no total.
+void fillUntilFull(Database& db, const QString& table)
+{
+    const bool income = table.endsWith(u"Income"_s);
+    const QString sql = income ? u"INSERT INTO %1 (\"Day\", \"Description\", \"Account Number\", "
+                                 "\"Income Amount\") VALUES (1, 'filler', 70, 0)"_s
+                               : u"INSERT INTO %1 (\"Day\", \"Payee\", \"Account Number\", "
+                                 "\"Amount\") VALUES (1, 'filler', 1, 0)"_s;
+    for (int i = 0; i < 100000; ++i) {
+        try {
+            db.execute(sql.arg(Database::quoted(table)));
+        } catch (const EngineError&) {
+            return;
+        }
+    }
+}
+
+QString monthTable(int month, bool income = true)
+{
+    const MonthNames& n = MonthTableSet::of(MonthIndex(month));
+    return income ? n.incomeTable : n.expenseTable;
+}
+
+int countOf(const QString& ledger, const QString& description)
+{
+    return queryValue(ledger,
+                      u"SELECT count(*) FROM %1 WHERE \"Description\" = ?1"_s.arg(
+                          Database::quoted(monthTable(3))),
+                      {description})
+        .toInt();
+}
+
+// The checks every failed write must pass: the ledger as before, its totals right.
+void expectUnchanged(CaseOutcome& out, const QString& ledger, const QString& before)
+{
+    if (ledgerFingerprint(ledger) != before)
+        out.problems << u"the ledger changed"_s;
+    auto db = Database::open(ledger);
+    out.problems << AuditLedgerTotals(*db);
+}
+
+struct Posting
+{
+    explicit Posting(const QString& ledger)
+        : accounts(ledger, u"Chart Of Accounts"_s), income(ledger, monthTable(3)),
+          posting(JournalKind::Income, accounts, income)
+    {
+        accounts.Refresh();
+        income.Refresh();
+    }
+    void post(const QString& description, Currency amount = Currency::fromCents(1234))
+    {
+        const JournalEntry entry{3, description, {}, u"70"_s, amount};
+        const auto checked = posting.Check(entry, MonthIndex(3));
+        if (const auto* problem = std::get_if<EntryProblem>(&checked))
+            throw EngineError(0, u"refused: "_s + problem->message);
+        posting.Post(entry, MonthIndex(3), Today);
+    }
+    DataConnection accounts;
+    DataConnection income;
+    JournalPosting posting;
+};
+
+void usableAfterwards(CaseOutcome& out, const std::function<void()>& action)
+{
+    const QString again = endingOf(action);
+    if (again != u"went through"_s)
+        out.problems << u"not usable afterwards: "_s + again;
+    else
+        out.ending += u"; works again once there is room"_s;
+}
+
+CaseOutcome postingWhenFull()
+{
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s));
+    Posting p(ledger);
+    auto db = DBEngine::OpenDatabase(ledger);
+    limitGrowth(*db);
+    fillUntilFull(*db, monthTable(3));
+    const QString before = ledgerFingerprint(ledger);
+    CaseOutcome out{endingOf([&] { p.post(u"Sold on a full disk"_s); }), {}};
+    if (!failed(out.ending))
+        out.problems << u"the posting did not fail"_s;
+    expectUnchanged(out, ledger, before);
+    allowGrowth(*db);
+    usableAfterwards(out, [&] { p.post(u"Sold afterwards"_s); });
+    if (countOf(ledger, u"Sold afterwards"_s) != 1)
+        out.problems << u"the later posting is missing"_s;
+    return out;
+}
+
+CaseOutcome deletingWhenFull()
+{
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s));
+    Posting p(ledger);
+    p.post(u"To be deleted"_s);
+    auto db = DBEngine::OpenDatabase(ledger);
+    const qint64 rowid =
+        db->scalar(u"SELECT rowid FROM %1 WHERE \"Description\" = 'To be deleted'"_s.arg(
+                       Database::quoted(monthTable(3))))
+            .toLongLong();
+    limitGrowth(*db);
+    fillUntilFull(*db, monthTable(3));
+    const QString before = ledgerFingerprint(ledger);
+    CaseOutcome out{endingOf([&] {
+                        if (!p.posting.Delete(rowid, MonthIndex(3)))
+                            throw EngineError(0, u"the entry was not found"_s);
+                    }),
+                    {}};
+    if (failed(out.ending)) {
+        expectUnchanged(out, ledger, before);
+    } else {
+        out.ending = u"deleted: taking an entry out needs no new room"_s;
+        if (countOf(ledger, u"To be deleted"_s) != 0)
+            out.problems << u"the entry is still there"_s;
+        auto check = Database::open(ledger);
+        out.problems << AuditLedgerTotals(*check);
+    }
+    allowGrowth(*db);
+    usableAfterwards(out, [&] { p.post(u"Sold afterwards"_s); });
+    return out;
+}
+
+CaseOutcome savingNamesWhenFull()
+{
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s));
+    DataConnection accounts(ledger, u"Chart Of Accounts"_s);
+    AccountsSpread grid;
+    ChartProcedures::LoadAccounts(accounts, u"Mar Total"_s, grid, nullptr, nullptr);
+    for (int row = 1; row <= 111; ++row) {
+        bool isAccount = false;
+        grid.text(1, row).toInt(&isAccount);
+        if (isAccount)
+            grid.setText(2, row, u"A name long enough to need more room, row %1"_s.arg(row));
+    }
+    auto db = DBEngine::OpenDatabase(ledger);
+    limitGrowth(*db);
+    const QString before = ledgerFingerprint(ledger);
+    CaseOutcome out{endingOf([&] { ChartProcedures::SaveAccounts(accounts, grid); }), {}};
+    if (!failed(out.ending))
+        out.problems << u"saving did not fail"_s;
+    expectUnchanged(out, ledger, before);
+    allowGrowth(*db);
+    usableAfterwards(out, [&] { ChartProcedures::SaveAccounts(accounts, grid); });
+    if (queryValue(ledger, u"SELECT count(*) FROM \"Chart Of Accounts\" WHERE \"Account Name\" "
+                           "LIKE 'A name long enough%'"_s)
+            .toInt() != 85)
+        out.problems << u"the names were not all saved afterwards"_s;
+    return out;
+}
+
+CaseOutcome stagingWhenFull()
+{
+    TestFolder folder;
+    AppContext context;
+    context.folder = folder.path();
+    context.LedgerFileName = folder.makeLedger(u"Acme"_s, u"2004"_s);
+    const QString ledger = context.ledgerPath();
+    execSql(ledger,
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "400) INSERT INTO %1 (\"Day\", \"Description\", \"Account Number\", "
+            "\"Income Amount\") SELECT i % 28 + 1, printf('sale %d', i), 70, 0 FROM n"_s.arg(
+                Database::quoted(monthTable(3))));
+    const QString reports = context.pathOf(StoredFileName::Reports());
+    const auto infoBefore = queryRows(reports, u"SELECT * FROM \"Report Info\""_s);
+    const QString before = ledgerFingerprint(ledger);
+    auto db = DBEngine::OpenDatabase(reports);
+    limitGrowth(*db);
+    ReportState state;
+    PeriodReportGenerator generator(context, state);
+    generator.Load();
+    CaseOutcome out{endingOf([&] { generator.Stage(u"Income Summary"_s, u"March"_s, QString()); }),
+                    {}};
+    if (!failed(out.ending))
+        out.problems << u"staging did not fail"_s;
+    if (queryRows(reports, u"SELECT * FROM \"Report Info\""_s) != infoBefore)
+        out.problems << u"a \"Report Info\" row was written for a report not staged"_s;
+    if (integrityOf(reports) != u"ok"_s)
+        out.problems << u"Reports.mdb is damaged"_s;
+    expectUnchanged(out, ledger, before);
+    allowGrowth(*db);
+    usableAfterwards(out, [&] { generator.Stage(u"Income Summary"_s, u"March"_s, QString()); });
+    if (queryValue(reports, u"SELECT count(*) FROM \"Income Summary\""_s).toInt() != 400)
+        out.problems << u"staging afterwards did not stage the 400 entries"_s;
+    return out;
+}
+
+CaseOutcome backupTo(const QString& whereKind)
+{
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s));
+    QTemporaryDir elsewhere;
+    QString destinationFolder = QDir(elsewhere.path()).filePath(u"missing"_s);
+    if (whereKind == u"file"_s) {
+        destinationFolder = QDir(elsewhere.path()).filePath(u"a file"_s);
+        QFile f(destinationFolder);
+        f.open(QIODevice::WriteOnly);
+        f.write("not a folder");
+    }
+    const QString before = ledgerFingerprint(ledger);
+    const QString copy = QDir(destinationFolder).filePath(u"Acme 2004 Ledger.mdb"_s);
+    LedgerBackup::Failure kind = LedgerBackup::Failure::Other;
+    CaseOutcome out{endingOf([&] {
+                        try {
+                            LedgerBackup::CopyLedgerFile(ledger, copy);
+                        } catch (const EngineError& e) {
+                            kind = LedgerBackup::Classify(e);
+                            throw;
+                        }
+                    }),
+                    {}};
+    if (!failed(out.ending))
+        out.problems << u"the backup did not fail"_s;
+    else
+        out.ending += kind == LedgerBackup::Failure::DiskFull ? u" (shown as a full disk)"_s
+                      : kind == LedgerBackup::Failure::InUse
+                          ? u" (shown as a folder that cannot be written)"_s
+                          : u" (shown as another failure)"_s;
+    if (QFileInfo::exists(copy))
+        out.problems << u"a copy was left"_s;
+    if (QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size() >
+        (whereKind == u"file"_s ? 1 : 0))
+        out.problems << u"a temporary file was left"_s;
+    expectUnchanged(out, ledger, before);
+    usableAfterwards(out, [&] {
+        LedgerBackup::CopyLedgerFile(ledger, QDir(elsewhere.path()).filePath(u"good.mdb"_s));
+    });
+    return out;
+}
+
+// Empties `disk`, and fills what `prepare` leaves free with a file of its own.
+QString fillDisk(const QString& disk)
+{
+    const QString filler = QDir(disk).filePath(u"filler.bin"_s);
+    QFile f(filler);
+    f.open(QIODevice::WriteOnly);
+    const QByteArray block(4096, 'x');
+    while (f.write(block) == block.size() && f.flush())
+        ;
+    f.close();
+    return filler;
+}
+
+void emptyDisk(const QString& disk)
+{
+    QDir dir(disk);
+    for (const QString& e : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        dir.remove(e);
+}
+
+// A copy of a ready application folder, with a ledger, on the small disk.
+void copyFolder(const QString& from, const QString& to)
+{
+    for (const QString& e : QDir(from).entryList(QDir::Files))
+        QFile::copy(QDir(from).filePath(e), QDir(to).filePath(e));
+}
+
+QHash<QString, QByteArray> hashesOf(const QString& folder)
+{
+    QHash<QString, QByteArray> result;
+    for (const QString& e : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile f(QDir(folder).filePath(e));
+        f.open(QIODevice::ReadOnly);
+        result[e] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+    return result;
+}
+
+CaseOutcome creatingOnAFullDisk(const QString& disk)
+{
+    emptyDisk(disk);
+    TestFolder source;
+    source.makeLedger(u"Acme"_s, u"2004"_s);
+    copyFolder(source.path(), disk);
+    const QString filler = fillDisk(disk);
+    const auto before = hashesOf(disk);
+    AppContext context;
+    context.folder = disk;
+    RecordingBoxes boxes;
+    CaseOutcome out{endingOf([&] { CreateLedgerFile(context, boxes, u"Fullco"_s, u"2004"_s); }),
+                    {}};
+    if (!failed(out.ending))
+        out.problems << u"creating did not fail"_s;
+    if (hashesOf(disk) != before)
+        out.problems << u"a file was written, changed or left"_s;
+    QFile::remove(filler);
+    usableAfterwards(out, [&] {
+        if (CreateLedgerFile(context, boxes, u"Fullco"_s, u"2004"_s).outcome !=
+            CreateOutcome::Created)
+            throw EngineError(0, u"not created"_s);
+    });
+    DBEngine::CloseWorkspace();
+    emptyDisk(disk);
+    return out;
+}
+
+CaseOutcome compactingOnAFullDisk(const QString& disk)
+{
+    emptyDisk(disk);
+    TestFolder source;
+    const QString stored = source.makeLedger(u"Acme"_s, u"2004"_s);
+    copyFolder(source.path(), disk);
+    const QString ledger = StoredFileName(stored).pathIn(disk);
+    const QString before = ledgerFingerprint(ledger);
+    const QString filler = fillDisk(disk);
+    RecordingBoxes boxes;
+    CompactResult result = CompactResult::Compacted;
+    CaseOutcome out{endingOf([&] {
+                        DataFileUtilities utilities(disk, boxes);
+                        result = utilities.CompactDatabase();
+                    }),
+                    {}};
+    if (!boxes.texts.isEmpty())
+        out.ending = u"told the user: "_s + boxes.texts.join(u" / "_s);
+    if (result == CompactResult::Compacted && !failed(out.ending))
+        out.problems << u"compacting reported success"_s;
+    for (const QString& name : {u"Ledger.mdb"_s, u"LedgerStartup.mdb"_s, u"Reports.mdb"_s,
+                                u"Accts Report.mdb"_s, u"Acme 2004 Ledger.mdb"_s})
+        if (integrityOf(QDir(disk).filePath(name)) != u"ok"_s)
+            out.problems << name + u" is damaged"_s;
+    expectUnchanged(out, ledger, before);
+    QFile::remove(filler);
+    usableAfterwards(out, [&] {
+        RecordingBoxes quiet;
+        if (DataFileUtilities(disk, quiet).CompactDatabase() != CompactResult::Compacted)
+            throw EngineError(0, quiet.texts.join(u" / "_s));
+    });
+    DBEngine::CloseWorkspace();
+    emptyDisk(disk);
+    return out;
+}
+
+CaseOutcome backingUpOntoAFullDisk(const QString& disk)
+{
+    emptyDisk(disk);
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s));
+    const QString before = ledgerFingerprint(ledger);
+    const QString filler = fillDisk(disk);
+    const QString copy = QDir(disk).filePath(u"Acme 2004 Ledger.mdb"_s);
+    LedgerBackup::Failure kind = LedgerBackup::Failure::Other;
+    CaseOutcome out{endingOf([&] {
+                        try {
+                            LedgerBackup::CopyLedgerFile(ledger, copy);
+                        } catch (const EngineError& e) {
+                            kind = LedgerBackup::Classify(e);
+                            throw;
+                        }
+                    }),
+                    {}};
+    if (!failed(out.ending))
+        out.problems << u"the backup did not fail"_s;
+    else if (kind != LedgerBackup::Failure::DiskFull)
+        out.problems << u"not shown as a full disk"_s;
+    else
+        out.ending += u" (shown as a full disk)"_s;
+    if (QDir(disk).entryList(QDir::Files | QDir::Hidden).size() != 1)
+        out.problems << u"a partial copy was left"_s;
+    expectUnchanged(out, ledger, before);
+    QFile::remove(filler);
+    usableAfterwards(out, [&] { LedgerBackup::CopyLedgerFile(ledger, copy); });
+    emptyDisk(disk);
+    return out;
+}
+
+// Opening a damaged or foreign file as the ledger: refused by name, nothing written anywhere.
+CaseOutcome openingABadLedger(const QString& kind)
+{
+    TestFolder folder;
+    AppContext context;
+    context.folder = folder.path();
+    context.LedgerFileName = folder.makeLedger(u"Acme"_s, u"2004"_s);
+    const QString odd = QDir(folder.path()).filePath(u"Odd 2004 Ledger.mdb"_s);
+    const QString blank = folder.file(StoredFileName::DefaultLedger());
+    if (kind == u"empty"_s || kind == u"truncated"_s || kind == u"random bytes"_s) {
+        QFile in(blank);
+        in.open(QIODevice::ReadOnly);
+        QByteArray bytes = in.readAll();
+        if (kind == u"empty"_s)
+            bytes.clear();
+        else if (kind == u"truncated"_s)
+            bytes.truncate(bytes.size() / 3);
+        else {
+            std::mt19937 rng(10);
+            for (char& b : bytes)
+                b = char(rng());
+        }
+        QFile out(odd);
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+    } else if (kind == u"another program's database"_s) {
+        Database::create(odd)->execute(u"CREATE TABLE \"Notes\" (\"Text\" TEXT)"_s);
+    } else {
+        QFile::copy(blank, odd);
+        execSql(odd, u"UPDATE \"Company Setup\" SET \"Company Name\" = 'Odd', \"Tax Year\" = "
+                     "'2004'"_s);
+        if (kind == u"missing a table"_s)
+            execSql(odd, u"DROP TABLE %1"_s.arg(Database::quoted(monthTable(6, false))));
+        else
+            execSql(odd, u"ALTER TABLE %1 RENAME COLUMN \"Payee\" TO \"Payer\""_s.arg(
+                             Database::quoted(monthTable(6, false))));
+    }
+    const auto before = hashesOf(folder.path());
+    const QString current = context.LedgerFileName;
+    RecordingBoxes boxes;
+    OpenOutcome outcome = OpenOutcome::Opened;
+    CaseOutcome out{
+        endingOf([&] { outcome = OpenLedgerFile(context, u"Odd 2004 Ledger.mdb"_s, boxes); }), {}};
+    DBEngine::CloseWorkspace();
+    if (!boxes.texts.isEmpty())
+        out.ending = u"told the user: "_s + boxes.texts.join(u" / "_s);
+    if (outcome != OpenOutcome::Refused)
+        out.problems << u"the file was not refused"_s;
+    if (boxes.texts.size() != 1 || !boxes.texts.first().contains(u"Odd 2004 Ledger.mdb"_s))
+        out.problems << u"no single message naming the file"_s;
+    if (context.LedgerFileName != current)
+        out.problems << u"the current ledger changed"_s;
+    if (hashesOf(folder.path()) != before)
+        out.problems << u"a file of the folder changed"_s;
+    return out;
+}
+
+CaseOutcome companyNameLeavingTheFolder(const QString& company)
+{
+    QTemporaryDir outer;
+    const QString inner = QDir(outer.path()).filePath(u"app"_s);
+    QDir().mkpath(inner);
+    TestFolder folder;
+    copyFolder(folder.path(), inner);
+    AppContext context;
+    context.folder = inner;
+    RecordingBoxes boxes;
+    const auto before = hashesOf(inner);
+    const CreateResult result = CreateLedgerFile(context, boxes, company, u"2004"_s);
+    CaseOutcome out{u"told the user: "_s + boxes.texts.join(u" / "_s), {}};
+    if (result.outcome != CreateOutcome::Refused)
+        out.problems << u"the name was accepted"_s;
+    if (hashesOf(inner) != before || QDir(outer.path()).entryList(QDir::Files).size() != 0)
+        out.problems << u"a file was written"_s;
+    return out;
+}
+
+CaseOutcome amountsAtTheLimit()
+{
+    AmountField field;
+    CaseOutcome out;
+    const QStringList accepted{u"9000000000.00"_s, u"-9000000000"_s, u"0.01"_s};
+    const QStringList refused{u"9000000000.01"_s, u"-9000000000.01"_s, u"99999999999"_s, u"1.001"_s,
+                              u"1e5"_s};
+    for (QString text : accepted) {
+        int pos = 0;
+        if (field.validator()->validate(text, pos) != QValidator::Acceptable)
+            out.problems << text + u" is not accepted"_s;
+    }
+    for (QString text : refused) {
+        int pos = 0;
+        if (field.validator()->validate(text, pos) == QValidator::Acceptable)
+            out.problems << text + u" is accepted"_s;
+    }
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s));
+    Posting p(ledger);
+    for (int i = 0; i < 3; ++i)
+        p.post(u"Largest sale"_s, AmountField::highest());
+    const qint64 ytd = queryValue(ledger, u"SELECT \"Year-To-Date Total\" FROM \"Chart Of "
+                                          "Accounts\" WHERE \"Account Number\" = 70"_s)
+                           .toLongLong();
+    if (ytd != 3 * AmountField::highest().stored())
+        out.problems << u"the total of three largest amounts is %1"_s.arg(ytd);
+    auto db = Database::open(ledger);
+    out.problems << AuditLedgerTotals(*db);
+    out.ending = u"typed amounts up to 9,000,000,000.00 taken, beyond refused as typed; three of "
+                 "the largest posted to one account add up exactly"_s;
+    return out;
+}
+
+CaseOutcome longAndForeignTexts()
+{
+    TestFolder folder;
+    AppContext context;
+    context.folder = folder.path();
+    RecordingBoxes boxes;
+    const QString company = u"Müller & Søn 東京 Ωmega"_s;
+    CaseOutcome out;
+    if (CreateLedgerFile(context, boxes, company, u"2004"_s).outcome != CreateOutcome::Created)
+        out.problems << u"the ledger was not created: "_s + boxes.texts.join(u" / "_s);
+    const QString ledger = context.ledgerPath();
+    DBEngine::CloseWorkspace();
+    if (!QFileInfo::exists(QDir(folder.path()).filePath(company + u" 2004 Ledger.mdb"_s)))
+        out.problems << u"the file name does not carry the name"_s;
+    if (queryValue(ledger, u"SELECT \"Company Name\" FROM \"Company Setup\""_s).toString() !=
+        company)
+        out.problems << u"the stamped company name differs"_s;
+    if (queryValue(folder.file(StoredFileName::Startup()),
+                   u"SELECT \"Company Name\" FROM \"Startup\""_s)
+            .toString() != company)
+        out.problems << u"the \"Startup\" row's company name differs"_s;
+    const QString description = u"Café ✓ naïve — 日本語 🚀"_s;
+    const QString longText = QString(100000, u'é');
+    {
+        Posting p(ledger);
+        p.post(description);
+        p.post(longText);
+    }
+    DBEngine::CloseWorkspace();
+    if (countOf(ledger, description) != 1)
+        out.problems << u"the description did not round-trip"_s;
+    if (countOf(ledger, longText) != 1)
+        out.problems << u"a 100,000-character description did not round-trip"_s;
+    auto db = Database::open(ledger);
+    out.problems << AuditLedgerTotals(*db);
+    out.ending = u"created, stamped, registered and read back unchanged; texts kept whole by the "
+                 "data files (the entry fields limit what can be typed)"_s;
+    return out;
+}
+
+} // namespace
+
+QList<FaultCase> writeFailureCases(const QString& smallDisk)
+{
+    QList<FaultCase> cases{
+        {u"posting when the ledger cannot grow"_s, postingWhenFull},
+        {u"deleting when the ledger cannot grow"_s, deletingWhenFull},
+        {u"saving account names when the ledger cannot grow"_s, savingNamesWhenFull},
+        {u"staging a report when Reports.mdb cannot grow"_s, stagingWhenFull},
+        {u"backup into a folder that does not exist"_s, [] { return backupTo(u"missing"_s); }},
+        {u"backup into a \"folder\" that is a file"_s, [] { return backupTo(u"file"_s); }},
+    };
+    if (!smallDisk.isEmpty()) {
+        cases << FaultCase{u"creating a ledger file on a full disk"_s,
+                           [smallDisk] { return creatingOnAFullDisk(smallDisk); }};
+        cases << FaultCase{u"compacting on a full disk"_s,
+                           [smallDisk] { return compactingOnAFullDisk(smallDisk); }};
+        cases << FaultCase{u"backup onto a full disk"_s,
+                           [smallDisk] { return backingUpOntoAFullDisk(smallDisk); }};
+    }
+    return cases;
+}
+
+QList<FaultCase> badInputCases()
+{
+    QList<FaultCase> cases;
+    for (const QString& kind :
+         {u"empty"_s, u"truncated"_s, u"random bytes"_s, u"another program's database"_s,
+          u"missing a table"_s, u"missing a field"_s})
+        cases << FaultCase{u"ledger file: "_s + kind, [kind] { return openingABadLedger(kind); }};
+    for (const QString& company : {u"../Outside"_s, u"a/b"_s, u".."_s, u"..\\..\\x"_s})
+        cases << FaultCase{u"company name \"%1\""_s.arg(company),
+                           [company] { return companyNameLeavingTheFolder(company); }};
+    cases << FaultCase{u"amounts at and beyond the field's limits"_s, amountsAtTheLimit};
+    cases << FaultCase{u"non-ASCII company name and descriptions, a 100,000-character text"_s,
+                       longAndForeignTexts};
+    return cases;
+}
+
+} // namespace tavrel::test

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tavrel::test {
+
+struct FuzzStats
+{
+    int amounts = 0;       // texts given to the amount parser and the amount field
+    int amountsTaken = 0;  // of which the field accepted as an amount
+    int days = 0;          // texts typed into a journal tab's day field
+    int years = 0;         // tax-year texts read
+    int templates = 0;     // mangled report templates read
+    int templatesRead = 0; // of which read as a template (the rest refused with a message)
+    QStringList problems;  // every result that was not sane, with its input
+};
+
+// A bounded, seeded random loop over what users and files type into the program: amounts, days,
+// tax years, and report templates (the shipped ones, mangled). Asserts no crash and sane results.
+FuzzStats fuzzInputs(unsigned seed, int rounds, const QString& templateFolder);
+
+} // namespace tavrel::test
