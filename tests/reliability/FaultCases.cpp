@@ -142,13 +142,14 @@ struct Posting
     JournalPosting posting;
 };
 
-void usableAfterwards(CaseOutcome& out, const std::function<void()>& action)
+void usableAfterwards(CaseOutcome& out, const std::function<void()>& action,
+                      const QString& when = u"once there is room"_s)
 {
     const QString again = endingOf(action);
     if (again != u"went through"_s)
         out.problems << u"not usable afterwards: "_s + again;
     else
-        out.ending += u"; works again once there is room"_s;
+        out.ending += u"; works again "_s + when;
 }
 
 CaseOutcome postingWhenFull()
@@ -306,9 +307,12 @@ CaseOutcome backupTo(const QString& whereKind)
         (whereKind == u"file"_s ? 1 : 0))
         out.problems << u"a temporary file was left"_s;
     expectUnchanged(out, ledger, before);
-    usableAfterwards(out, [&] {
-        LedgerBackup::CopyLedgerFile(ledger, QDir(elsewhere.path()).filePath(u"good.mdb"_s));
-    });
+    usableAfterwards(
+        out,
+        [&] {
+            LedgerBackup::CopyLedgerFile(ledger, QDir(elsewhere.path()).filePath(u"good.mdb"_s));
+        },
+        u"into a folder that can be written"_s);
     return out;
 }
 
