@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -73,17 +74,28 @@ struct Journal
 int runJournal(const QString& ledger, int run, int seconds)
 {
     DataConnection accounts(ledger, QStringLiteral("Chart Of Accounts"));
-    accounts.Refresh();
     std::vector<Journal> journals;
     for (JournalKind kind : {JournalKind::Income, JournalKind::Expense})
         for (int m : {3, 4}) {
             const MonthNames& n = MonthTableSet::of(MonthIndex(m));
             auto table = std::make_unique<DataConnection>(
                 ledger, kind == JournalKind::Income ? n.incomeTable : n.expenseTable);
-            table->Refresh();
             auto posting = std::make_unique<JournalPosting>(kind, accounts, *table);
             journals.push_back({kind, MonthIndex(m), std::move(table), std::move(posting)});
         }
+    for (;;) {
+        try {
+            accounts.Refresh();
+            for (Journal& j : journals)
+                j.table->Refresh();
+            break;
+        } catch (const EngineError& e) {
+            if (seconds <= 0)
+                throw;
+            say("E", e.number()); // the user is told the file is in use, and opens it again
+            QThread::msleep(100);
+        }
+    }
     std::mt19937 rng(unsigned(run) * 7919u + 17u);
     auto below = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
     struct Posted
