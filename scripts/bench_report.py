@@ -55,6 +55,28 @@ REASONS = {
 }
 
 
+COUNT_REASON = (
+    "opening a month counts its two tables whole, and SQLite's count walks every page of a "
+    "table (about 11 MB for 2 x 100,000 entries); on this loaded machine those reads cost more "
+    "than the rest of the operation. What would close it: keep each table's count per "
+    "connection, counted once and then updated from the connection's own inserts and deletes "
+    "(SQLite's update hook), and counted afresh only when PRAGMA data_version (another writer), "
+    "schema_version or a rollback says the kept count may be stale; start-up would still pay one "
+    "count per table, or a stored count per month kept beside the month totals would remove that "
+    "too.")
+SIZE_REASONS = {
+    "BM_Startup": COUNT_REASON,
+    "BM_SwitchMonth": COUNT_REASON,
+    "BM_Post": (
+        "the durable commit (journal written and flushed twice) dominates posting and its time "
+        "on the shared disk varies between runs far more than the month's size changes it; the "
+        "grid counts only the rows past the highest rowid it has seen."),
+    "BM_Delete": (
+        "as for posting: the flushed commit dominates and varies on the shared disk; the grid "
+        "adjusts its count without a walk."),
+}
+
+
 def medians(path):
     """Median real time in milliseconds of each benchmark in a Google Benchmark JSON file."""
     if not os.path.exists(path):
@@ -145,7 +167,7 @@ def main():
                 met = "yes" if ok else "**no**"
                 if not ok:
                     unmet.append(f"{caption} at 100,000 entries: {rt(vs_empty)} times the empty "
-                                 f"month (goal {SIZE_GOAL}).")
+                                 f"month (goal {SIZE_GOAL}); {SIZE_REASONS[prog]}")
             lines.append(f"| {caption if n == 0 else ''} | {n:,} | {ms(p)} | {ms(b)} | "
                          f"{rt(ratio(p, b))} | {rt(vs_empty)} | {met} |")
     lines += ["", "| Entries per month | Peak memory (MB) | Added over empty (MB) | Goal met |",
@@ -185,9 +207,10 @@ def main():
         "",
         "Totals are kept per account and month, so no operation reads the entries of a month to "
         "show a total. The journal grids read only the rows in view, a block at a time by keyed "
-        "steps from the nearest known row, and keep the month's entry count from one indexed "
-        "count; so start-up, switching months, posting and deleting do work that depends on the "
-        "rows shown, not on the rows stored, apart from SQLite's B-tree depth (logarithmic). "
+        "steps from the nearest known row. After a posting or a deletion a grid counts only the "
+        "rows past the highest rowid it has counted (an index range); opening a month counts its "
+        "tables whole, and SQLite's count walks every page of the table: that walk is the one "
+        "cost of start-up and of switching months that grows with the month's entries. "
         f"Start-up: {growth('BM_Startup')}. Switching months: {growth('BM_SwitchMonth')}. "
         f"Posting: {growth('BM_Post')}. Deleting: {growth('BM_Delete')}. "
         f"Showing the newest rows: {growth('BM_ShowNewest')}. "
