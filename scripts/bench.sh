@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks, runs each beside its raw SQLite baseline and writes docs/performance.md.
 # The ledgers of 0, 1,000, 10,000 and 100,000 entries per month are made once and reused.
-# BENCH_REPETITIONS (default 3) sets the repetitions of the per-size runs.
+# BENCH_REPETITIONS (default 3) sets the repetitions of every benchmark but bench_journal's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -27,10 +27,14 @@ for n in $sizes; do
     "$bin/bench_sizes" "$work/ledger-$n.mdb" --benchmark_repetitions="$reps" \
         --benchmark_out="$out/sizes-$n.json" --benchmark_out_format=json
 done
-for b in bench_posting bench_journal bench_reports bench_compact; do
+for b in bench_posting bench_reports bench_compact; do
     echo "== $b"
-    "$bin/$b" --benchmark_out="$out/$b.json" --benchmark_out_format=json
+    "$bin/$b" --benchmark_repetitions="$reps" --benchmark_out="$out/$b.json" \
+        --benchmark_out_format=json
 done
+# bench_journal interleaves its own many short repetitions against the disk's changing load.
+echo "== bench_journal"
+"$bin/bench_journal" --benchmark_out="$out/bench_journal.json" --benchmark_out_format=json
 cd "$root"
 python3 scripts/bench_report.py "$out" docs/performance.md
 echo "wrote docs/performance.md"

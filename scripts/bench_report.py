@@ -66,7 +66,11 @@ COUNT_REASON = (
     "too.")
 SIZE_REASONS = {
     "BM_Startup": COUNT_REASON,
-    "BM_SwitchMonth": COUNT_REASON,
+    "BM_SwitchMonth": (
+        "an empty month reads and paints no rows, while any month with entries reads and paints "
+        "a screenful of them in both grids, a cost that stops growing once the grids are full "
+        "(compare the figure against 1,000 entries). What remains of the growth past that: "
+        + COUNT_REASON),
     "BM_Post": (
         "the durable commit (journal written and flushed twice) dominates posting and its time "
         "on the shared disk varies between runs far more than the month's size changes it; the "
@@ -81,8 +85,11 @@ def medians(path):
     """Median real time in milliseconds of each benchmark in a Google Benchmark JSON file."""
     if not os.path.exists(path):
         return {}
-    with open(path) as f:
-        data = json.load(f)
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return {}
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     result = {}
     for b in data.get("benchmarks", []):
@@ -166,8 +173,10 @@ def main():
                 ok = vs_empty is not None and vs_empty <= SIZE_GOAL
                 met = "yes" if ok else "**no**"
                 if not ok:
+                    vs_1000 = ratio(p, sized[1000].get(prog))
                     unmet.append(f"{caption} at 100,000 entries: {rt(vs_empty)} times the empty "
-                                 f"month (goal {SIZE_GOAL}); {SIZE_REASONS[prog]}")
+                                 f"month (goal {SIZE_GOAL}), {rt(vs_1000)} times the month of "
+                                 f"1,000 entries; {SIZE_REASONS[prog]}")
             lines.append(f"| {caption if n == 0 else ''} | {n:,} | {ms(p)} | {ms(b)} | "
                          f"{rt(ratio(p, b))} | {rt(vs_empty)} | {met} |")
     lines += ["", "| Entries per month | Peak memory (MB) | Added over empty (MB) | Goal met |",
@@ -193,7 +202,9 @@ def main():
         ok = r is not None and r <= goal
         lines.append(f"| {caption} | {size} | {ms(p)} | {ms(b)} | {rt(r)} | {goal} | "
                      f"{'yes' if ok else '**no**'} |")
-        if not ok:
+        if p is None or b is None:
+            unmet.append(f"{caption}: not measured in this run.")
+        elif not ok:
             reason = REASONS.get(f"{prog}/{base}", "see the paragraph below.")
             unmet.append(f"{caption}: {rt(r)} (goal {goal}); {reason}")
 
