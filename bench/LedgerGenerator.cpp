@@ -40,20 +40,20 @@ QList<int> namedAccounts(Database& db, int first, int last)
 
 } // namespace
 
-void generateLedger(const QString& path, const LedgerSpec& spec)
+void generateLedger(const QString& path, const LedgerShape& shape)
 {
     BlankFiles::makeLedger(path);
     auto db = Database::open(path);
     db->execute(QStringLiteral("PRAGMA synchronous=OFF"));
     const QList<int> incomeAccounts = namedAccounts(*db, 70, 89);
     const QList<int> expenseAccounts = namedAccounts(*db, 1, 65);
-    std::mt19937 rng(spec.seed);
+    std::mt19937 rng(shape.seed);
     auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
     // Amounts from 1.00 to 2,500.00, in whole cents.
     auto amount = [&rng] { return qint64(std::uniform_int_distribution<int>(100, 250000)(rng)) * 100; };
 
     db->begin();
-    for (int m = 1; m <= spec.months; ++m) {
+    for (int m = 1; m <= shape.months; ++m) {
         const MonthNames& n = MonthTableSet::of(MonthIndex(m));
         const int days = m == 2 ? 28 : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
         const QString posted = QStringLiteral("2026-%1-15").arg(m, 2, 10, QLatin1Char('0'));
@@ -65,8 +65,8 @@ void generateLedger(const QString& path, const LedgerSpec& spec)
                                    QStringLiteral(" (\"Day\", \"Payee\", \"Reference Number\", "
                                                   "\"Account Number\", \"Amount\", \"Post Date\") "
                                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
-        for (int i = 0; i < spec.entriesPerMonth; ++i) {
-            const int day = 1 + i * days / std::max(1, spec.entriesPerMonth);
+        for (int i = 0; i < shape.entriesPerMonth; ++i) {
+            const int day = 1 + i * days / std::max(1, shape.entriesPerMonth);
             income.bind({day,
                          QString::fromLatin1(incomeTexts[pick(8)]).arg(10000 + m * 1000 + i),
                          incomeAccounts.at(pick(int(incomeAccounts.size()))), amount(), posted});

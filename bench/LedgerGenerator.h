@@ -9,13 +9,13 @@ namespace tavrel::bench {
 // accounts of each range, with descriptions of realistic length, days within the month, and
 // totals consistent with the entries (every month total is the sum of its entries, every
 // year-to-date total the sum of the month totals). The same seed gives the same file.
-struct LedgerSpec
+struct LedgerShape
 {
     int entriesPerMonth = 1000;
     int months = 12;
     unsigned seed = 20261215;
 };
 
-void generateLedger(const QString& path, const LedgerSpec& spec);
+void generateLedger(const QString& path, const LedgerShape& shape);
 
 } // namespace tavrel::bench

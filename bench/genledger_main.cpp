@@ -15,11 +15,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: genledger PATH ENTRIES_PER_MONTH [MONTHS]\n");
         return 2;
     }
-    tavrel::bench::LedgerSpec spec;
-    spec.entriesPerMonth = args.at(2).toInt();
+    tavrel::bench::LedgerShape shape;
+    shape.entriesPerMonth = args.at(2).toInt();
     if (args.size() > 3)
-        spec.months = args.at(3).toInt();
-    tavrel::bench::generateLedger(args.at(1), spec);
+        shape.months = args.at(3).toInt();
+    tavrel::bench::generateLedger(args.at(1), shape);
     auto db = tavrel::Database::open(args.at(1));
     const QStringList problems = tavrel::AuditLedgerTotals(*db);
     for (const QString& p : problems)
