@@ -149,7 +149,7 @@ void postIntoMonth(benchmark::State& state, int existing)
     grid.refresh();
     for (auto _ : state) {
         ledger.post(state);
-        grid.refreshAfterAppend();
+        grid.refresh();
         const int newest = int(grid.entryCount()) - 1;
         for (int row = std::max(0, newest - 20); row <= newest; ++row)
             benchmark::DoNotOptimize(grid.cellText(row, 1));

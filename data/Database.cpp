@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "Recordset.h"
+#include "RowCounts.h"
 #include "Statement.h"
 
 #include <QFileInfo>
@@ -105,6 +106,7 @@ void Database::configure()
         execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
         execute(QStringLiteral("PRAGMA synchronous=FULL"));
         scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        m_rowCounts = std::make_unique<RowCounts>(*this);
     } catch (...) {
         close();
         throw;
@@ -120,6 +122,7 @@ void Database::close()
     m_depth = 0;
     m_statements.clear();
     m_columns.clear();
+    m_rowCounts.reset();
     sqlite3_close(m_db);
     m_db = nullptr;
 }
@@ -152,6 +155,12 @@ QVariant Database::scalar(const QString& sql, std::initializer_list<QVariant> pa
     Statement st(*this, sql);
     st.bind(params);
     return st.step() ? st.column(0) : QVariant();
+}
+
+qint64 Database::rowCount(const QString& table)
+{
+    handle();
+    return m_rowCounts->count(table);
 }
 
 Recordset Database::OpenRecordset(const QString& table)
@@ -234,6 +243,9 @@ void Database::rollback() noexcept
                            .arg(m_depth)
                            .toUtf8();
     sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+    // Undoing a savepoint does not call the rollback hook.
+    if (m_rowCounts)
+        m_rowCounts->forget();
 }
 
 void Database::raise(int resultCode) const

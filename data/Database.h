@@ -14,6 +14,7 @@ struct sqlite3;
 
 namespace tavrel {
 
+class RowCounts;
 class Statement;
 class Recordset;
 
@@ -53,6 +54,9 @@ public:
 
     Recordset OpenRecordset(const QString& table);
 
+    // The number of rows of a table, counted once and then kept for the connection (RowCounts).
+    qint64 rowCount(const QString& table);
+
     bool hasTable(const QString& table);
     // The table's fields in their order; throws EngineError naming the file and the table when
     // the table does not exist.
@@ -84,6 +88,7 @@ private:
     int m_depth = 0;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     QHash<QString, QList<ColumnInfo>> m_columns;
+    std::unique_ptr<RowCounts> m_rowCounts;
 };
 
 } // namespace tavrel

@@ -24,7 +24,7 @@ QString Recordset::selectSql(const QString& where) const
 
 namespace {
 
-// Rows read at a time by a walk: the whole chart of accounts in two reads.
+// Rows read at a time by a walk after its first row: the chart of accounts in two reads.
 constexpr int BlockRows = 64;
 
 } // namespace
@@ -104,14 +104,15 @@ bool Recordset::loadBlock(Statement& st)
     return true;
 }
 
+// Only the first row: a recordset is often opened just to stand on it (a month's table when a
+// month is shown). A walk reads blocks from MoveNext on.
 void Recordset::MoveFirst()
 {
     m_mode = Mode::None;
     m_noMatch = false;
-    Statement& st = m_db->prepared(
-        selectSql(QStringLiteral("ORDER BY rowid LIMIT %1").arg(BlockRows)));
+    Statement& st = m_db->prepared(selectSql(QStringLiteral("ORDER BY rowid LIMIT 1")));
     st.bind({});
-    loadBlock(st);
+    loadFrom(st);
 }
 
 void Recordset::MoveNext()
@@ -143,13 +144,7 @@ bool Recordset::MoveTo(qint64 rowid)
 
 qint64 Recordset::RecordCount() const
 {
-    Statement& st =
-        m_db->prepared(QStringLiteral("SELECT count(*) FROM ") + Database::quoted(m_table));
-    st.bind({});
-    st.step();
-    const qint64 n = st.columnInt(0);
-    st.reset();
-    return n;
+    return m_db->rowCount(m_table);
 }
 
 void Recordset::requireCurrent() const

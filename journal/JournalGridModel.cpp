@@ -14,8 +14,9 @@ namespace tavrel {
 
 namespace {
 
-// Rows read at a time: more than any view shows at once.
-constexpr int Block = 200;
+// Rows read at a time: a few screenfuls, so that showing a month reads little more than what
+// is in view and scrolling a page rarely reads again.
+constexpr int Block = 64;
 
 } // namespace
 
@@ -30,63 +31,20 @@ JournalGridModel::JournalGridModel(JournalKind kind, DataConnection& journal, QO
 
 void JournalGridModel::refresh()
 {
-    recount(true, std::nullopt);
-}
-
-void JournalGridModel::refreshAfterAppend()
-{
-    recount(false, std::nullopt);
-}
-
-void JournalGridModel::refreshAfterRemove(qint64 rowid)
-{
-    recount(false, rowid);
-}
-
-// Rows are appended with rising rowids, so the rows added since the last count are those past
-// the highest rowid counted: an index range, however large the month.
-void JournalGridModel::recount(bool whole, std::optional<qint64> removed)
-{
     beginResetModel();
     m_cache.clear();
     m_first = 0;
+    m_count = 0;
+    m_db.reset();
     try {
-        const bool same = m_db && m_journal.isOpen() && m_journal.database() == m_db &&
-                          m_journal.RecordSource() == m_table;
-        if (whole || !same) {
-            m_db.reset();
-            m_count = 0;
-            m_lastRowid = std::numeric_limits<qint64>::min();
-            if (m_journal.isOpen()) {
-                m_db = m_journal.database();
-                m_table = m_journal.RecordSource();
-            }
-        } else if (removed && *removed <= m_lastRowid) {
-            --m_count;
-        }
-        if (m_db) {
-            const QString table = Database::quoted(m_table);
-            if (whole || !same) {
-                // The engine counts a whole table from its pages, without reading the rows.
-                m_count = m_db->scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
-                const QVariant last = m_db->scalar(QStringLiteral("SELECT max(rowid) FROM ") + table);
-                if (last.isValid())
-                    m_lastRowid = last.toLongLong();
-            } else {
-                Statement& st = m_db->prepared(QStringLiteral("SELECT count(*), max(rowid) FROM ") +
-                                               table + QStringLiteral(" WHERE rowid > ?1"));
-                st.bind({m_lastRowid});
-                st.step();
-                m_count += st.columnInt(0);
-                if (!st.columnIsNull(1))
-                    m_lastRowid = st.columnInt(1);
-                st.reset();
-            }
+        if (m_journal.isOpen()) {
+            m_db = m_journal.database();
+            m_table = m_journal.RecordSource();
+            m_count = m_db->rowCount(m_table);
         }
     } catch (const EngineError&) {
         m_db.reset();
         m_count = 0;
-        m_lastRowid = 0;
     }
     endResetModel();
 }

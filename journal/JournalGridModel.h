@@ -25,14 +25,10 @@ class JournalGridModel : public QAbstractTableModel
 public:
     JournalGridModel(JournalKind kind, DataConnection& journal, QObject* parent = nullptr);
 
-    // Counts the entries of the connection's current table afresh and forgets every row read so
-    // far (after a month switch). A table that cannot be read shows as empty.
+    // Reads the count of the connection's current table and forgets every row read so far (after
+    // a month switch, a posting or a deletion). The count is the connection's kept one, so a
+    // large month is not walked again. A table that cannot be read shows as empty.
     void refresh();
-    // After a posting: counts only the rows added since the last count, so that a large month is
-    // not read again. The same table as before, or else a full refresh.
-    void refreshAfterAppend();
-    // After this grid's entry `rowid` was deleted; rows added meanwhile are counted too.
-    void refreshAfterRemove(qint64 rowid);
     qint64 entryCount() const { return m_count; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -53,7 +49,6 @@ private:
         QStringList cells;
     };
 
-    void recount(bool whole, std::optional<qint64> removed);
     const Row* rowAt(int row) const;
     void fetchAround(int row) const;
     QList<Row> readRows(const QString& where, bool descending, int limit, qint64 offset,
@@ -65,7 +60,6 @@ private:
     QString m_table;
     QString m_columns; // the quoted fields, for SQL
     qint64 m_count = 0;
-    qint64 m_lastRowid = 0; // the highest rowid counted
     mutable int m_first = 0;
     mutable QList<Row> m_cache;
 };

@@ -10,6 +10,7 @@
 #include "JournalSide.h"
 #include "MessageBoxes.h"
 #include "MonthDayLimit.h"
+#include "TextCellDelegate.h"
 #include "TwoColumnPicker.h"
 #include "Twips.h"
 
@@ -105,13 +106,33 @@ JournalTab::JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes,
 
 JournalTab::~JournalTab() = default;
 
+namespace {
+
+// The grid's row numbers. The last is the widest, so it alone sets the header's width; Qt's own
+// header measures two hundred of them each time the month is read again.
+class RowNumberHeader final : public QHeaderView
+{
+public:
+    explicit RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    QSize sizeHint() const override
+    {
+        const int n = count();
+        return n > 0 ? sectionSizeFromContents(n - 1) : QHeaderView::sizeHint();
+    }
+};
+
+} // namespace
+
 void JournalTab::buildGrid()
 {
     const JournalSide& side = sideOf(m_kind);
     m_model = new JournalGridModel(m_kind, m_host.journalConnection(m_kind), this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(side.gridName);
+    m_grid->setVerticalHeader(new RowNumberHeader(m_grid));
     m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new TextCellDelegate(m_grid));
     // Entries change only by posting and deleting, which keep the totals in step.
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -270,17 +291,12 @@ void JournalTab::setMonthYearLabel(const QString& text)
     m_monthYear->setText(text);
 }
 
-void JournalTab::RefreshGrid()
-{
-    rereadGrid([this] { m_model->refresh(); });
-}
-
 // The grid keeps its active row and its place while the month is read again.
-void JournalTab::rereadGrid(const std::function<void()>& reread)
+void JournalTab::RefreshGrid()
 {
     const int row = m_grid->currentIndex().row();
     const int top = m_grid->verticalScrollBar()->value();
-    reread();
+    m_model->refresh();
     m_grid->doItemsLayout();
     if (row >= 0 && m_model->rowCount() > 0) {
         const QModelIndex current = m_model->index(std::min(row, m_model->rowCount() - 1), 0);
@@ -426,7 +442,7 @@ void JournalTab::PostEntry()
     } catch (const EngineError& e) {
         reportEngineError(e.description());
     }
-    rereadGrid([this] { m_model->refreshAfterAppend(); });
+    RefreshGrid();
     ShowNewestEntries();
     ClearDescriptionAndAmount();
     FocusDayField();
@@ -551,12 +567,7 @@ void JournalTab::DeleteEntry(DeleteWay way)
     } catch (const EngineError& e) {
         reportEngineError(e.description());
     }
-    rereadGrid([this, id = *rowid, deleted] {
-        if (deleted)
-            m_model->refreshAfterRemove(id);
-        else
-            m_model->refresh();
-    });
+    RefreshGrid();
     restore();
 }
 

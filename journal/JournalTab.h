@@ -6,7 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -94,7 +93,6 @@ protected:
 private:
     void buildStrip();
     void buildGrid();
-    void rereadGrid(const std::function<void()>& reread);
     void enterPressedIn(QObject* field);
     void pickerSelected(int row);
     void focusField(EntryField field);

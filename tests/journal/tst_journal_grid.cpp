@@ -77,15 +77,15 @@ void TestJournalGrid::largeMonthIsReadInBlocks()
     QCOMPARE(model.cellText(49950, 3), QString("9"));
     QCOMPARE(*model.rowidAt(49950), 49951);
 
-    // After a posting or a deletion only the rows past the last one counted are counted.
+    // Rows added or removed by another program show at the next refresh.
     execSql(ledger, "INSERT INTO \"Mar Expense\" VALUES (2, 'New', '', 9, 100, '2026-12-15')");
     execSql(ledger, "INSERT INTO \"Mar Expense\" VALUES (3, 'Newer', '', 9, 100, '2026-12-15')");
     WorkCounter after(*journal.database());
-    model.refreshAfterAppend();
+    model.refresh();
     QCOMPARE(model.entryCount(), 100002);
     QCOMPARE(model.cellText(100001, 1), QString("Newer"));
     execSql(ledger, "DELETE FROM \"Mar Expense\" WHERE rowid = 7");
-    model.refreshAfterRemove(7);
+    model.refresh();
     QCOMPARE(model.entryCount(), 100001);
     QCOMPARE(model.cellText(6, 1), QString("Payee 8"));
     QCOMPARE(model.cellText(100000, 1), QString("Newer"));
