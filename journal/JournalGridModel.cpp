@@ -29,24 +29,37 @@ JournalGridModel::JournalGridModel(JournalKind kind, DataConnection& journal, QO
     m_columns = fields.join(QStringLiteral(", "));
 }
 
+// A reset makes the view's row header rebuild one entry per row, which for a large month costs
+// more than the rest of showing it; so a table of the same size (the month shown again, or
+// another month as large) only has its rows marked changed.
 void JournalGridModel::refresh()
 {
-    beginResetModel();
-    m_cache.clear();
-    m_first = 0;
-    m_count = 0;
-    m_db.reset();
+    std::shared_ptr<Database> db;
+    QString table;
+    qint64 count = 0;
     try {
         if (m_journal.isOpen()) {
-            m_db = m_journal.database();
-            m_table = m_journal.RecordSource();
-            m_count = m_db->rowCount(m_table);
+            db = m_journal.database();
+            table = m_journal.RecordSource();
+            count = db->rowCount(table);
         }
     } catch (const EngineError&) {
-        m_db.reset();
-        m_count = 0;
+        db.reset();
+        count = 0;
     }
-    endResetModel();
+    m_cache.clear();
+    m_first = 0;
+    if (db && m_db && count == m_count) {
+        m_db = db;
+        m_table = table;
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    } else {
+        beginResetModel();
+        m_db = db;
+        m_table = table;
+        m_count = count;
+        endResetModel();
+    }
 }
 
 int JournalGridModel::rowCount(const QModelIndex& parent) const
