@@ -1,11 +1,9 @@
-// Compacting a ledger file of 100 MB as dbrepair does it (the compacted copy written, flushed and
-// passed through SQLite's integrity check, then renamed into place with the previous version kept,
-// the three small data files after it), beside a raw VACUUM INTO of the same file, and beside a
-// raw VACUUM INTO followed by the same integrity check of the copy. The check walks every page and
-// record of the copy, which alone costs about as much as writing it; the second ratio shows what
-// the program adds beyond that work. The setup window's backup of the same file (a consistent,
-// compacted snapshot written under a temporary name, flushed and renamed into place) is measured
-// beside the same raw VACUUM INTO.
+// Compacting a ledger file of 100 MB as dbrepair does it (the compacted copy written while the
+// source passes SQLite's integrity check on a second connection, flushed, then renamed into place
+// with the previous version kept, the three small data files after it), beside a raw VACUUM INTO
+// of the same file. The setup window's backup of the same file (a consistent, compacted snapshot
+// written under a temporary name, flushed and renamed into place) is measured beside the same
+// raw VACUUM INTO.
 #include "BenchSupport.h"
 #include "LedgerGenerator.h"
 
@@ -121,7 +119,7 @@ void BM_BackupThroughSetup(benchmark::State& state)
     QFile::remove(destination);
 }
 
-void rawVacuum(benchmark::State& state, bool check)
+void BM_RawVacuumInto(benchmark::State& state)
 {
     const QByteArray source = QFile::encodeName(ledgerPath());
     const QByteArray copy = QFile::encodeName(QDir(folder()).filePath("raw copy.mdb"));
@@ -134,23 +132,8 @@ void rawVacuum(benchmark::State& state, bool check)
         sqlite3_open_v2(source.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         exec(db, vacuum.c_str());
         sqlite3_close(db);
-        if (check) {
-            sqlite3_open_v2(copy.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-            exec(db, "PRAGMA integrity_check");
-            sqlite3_close(db);
-        }
     }
     QFile::remove(QString::fromLocal8Bit(copy));
-}
-
-void BM_RawVacuumInto(benchmark::State& state)
-{
-    rawVacuum(state, false);
-}
-
-void BM_RawVacuumIntoAndCheck(benchmark::State& state)
-{
-    rawVacuum(state, true);
 }
 
 } // namespace
@@ -158,7 +141,6 @@ void BM_RawVacuumIntoAndCheck(benchmark::State& state)
 BENCHMARK(BM_CompactThroughDbrepair)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BackupThroughSetup)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawVacuumInto)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RawVacuumIntoAndCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
@@ -172,6 +154,5 @@ int main(int argc, char** argv)
     folder();
     return bench::runAndReport(int(args.size()), args.data(),
                                {{"BM_CompactThroughDbrepair", "BM_RawVacuumInto", 1.2},
-                                {"BM_CompactThroughDbrepair", "BM_RawVacuumIntoAndCheck", 1.1},
                                 {"BM_BackupThroughSetup", "BM_RawVacuumInto", 1.2}});
 }

@@ -1,6 +1,7 @@
 // Report generation and output at the size of a busy year.
-// Staging: an income summary of 12 months x 10,000 entries through PeriodReportGenerator, beside
-// the same copy done by raw sqlite3 INSERT ... SELECT statements in one transaction.
+// Staging: each period report over 12 months of 10,000 income and 10,000 expense entries through
+// PeriodReportGenerator, beside the same rows staged by raw sqlite3 INSERT ... SELECT statements
+// in one transaction.
 // Output: a 10,000-row income summary laid out by the report engine and written to PDF, beside
 // the same rows written to PDF as one plain QTextDocument table.
 #include "BenchSupport.h"
@@ -45,31 +46,43 @@ AppContext folderWithLedger(int entriesPerMonth, int months)
     return context;
 }
 
-void clearSummary(const AppContext& context)
+void clearStaging(const AppContext& context, const QString& table)
 {
     const QString reports = context.pathOf(QStringLiteral("\\Reports.mdb"));
-    StagingTables::ClearStagingTable(reports, QStringLiteral("Income Summary"));
+    StagingTables::ClearStagingTable(reports, table);
     StagingTables::ClearStagingTable(reports, QStringLiteral("Report Info"));
 }
 
-void BM_StageIncomeSummary(benchmark::State& state)
+// The ledger every staging benchmark reads: 12 months of 10,000 income and 10,000 expense
+// entries, made once.
+const AppContext& stagingFolder()
 {
-    const AppContext context = folderWithLedger(10000, 12);
+    static const AppContext context = folderWithLedger(10000, 12);
+    return context;
+}
+
+// Staging a 12-month report through PeriodReportGenerator, as the report window does it.
+void stageThroughGenerator(benchmark::State& state, const QString& report)
+{
+    const AppContext& context = stagingFolder();
+    // The main window keeps the ledger open while reports are made, so its connection is shared.
+    const auto ledger = DBEngine::OpenDatabase(context.ledgerPath());
     ReportState reportState;
     for (auto _ : state) {
         state.PauseTiming();
-        clearSummary(context);
+        clearStaging(context, report);
         PeriodReportGenerator generator(context, reportState);
         state.ResumeTiming();
-        generator.Stage(QStringLiteral("Income Summary"), QStringLiteral("January"),
-                        QStringLiteral("December"));
+        generator.Stage(report, QStringLiteral("January"), QStringLiteral("December"));
     }
     DBEngine::CloseWorkspace();
 }
 
-void BM_StageRawInsertSelect(benchmark::State& state)
+// The same rows staged by raw sqlite3: `copies` run in one durable transaction with the ledger
+// attached, then the "Report Info" row.
+void stageRaw(benchmark::State& state, const QString& report, const QList<QByteArray>& copies)
 {
-    const AppContext context = folderWithLedger(10000, 12);
+    const AppContext& context = stagingFolder();
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(context.pathOf(QStringLiteral("\\Reports.mdb"))).constData(),
                     &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -78,26 +91,23 @@ void BM_StageRawInsertSelect(benchmark::State& state)
     const QByteArray attach =
         "ATTACH DATABASE '" + QFile::encodeName(context.ledgerPath()) + "' AS ledger";
     sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
-    std::vector<sqlite3_stmt*> copies;
-    for (int m = 1; m <= 12; ++m) {
-        const MonthNames& n = MonthTableSet::of(MonthIndex(m));
-        const QByteArray sql =
-            "INSERT INTO \"Income Summary\" (\"Day\", \"Description\", \"Account Number\", "
-            "\"Income Amount\", \"Post Date\", \"Month\", \"Month Number\") SELECT \"Day\", "
-            "\"Description\", \"Account Number\", \"Income Amount\", \"Post Date\", '" +
-            n.longName.toUtf8() + "', " + QByteArray::number(m) + " FROM ledger.\"" +
-            n.incomeTable.toUtf8() + "\" ORDER BY rowid";
+    std::vector<sqlite3_stmt*> statements;
+    for (const QByteArray& sql : copies) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-        copies.push_back(st);
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", sql.constData(), sqlite3_errmsg(db));
+            std::abort();
+        }
+        statements.push_back(st);
     }
+    const QByteArray clear =
+        "DELETE FROM \"" + report.toUtf8() + "\"; DELETE FROM \"Report Info\"";
     for (auto _ : state) {
         state.PauseTiming();
-        sqlite3_exec(db, "DELETE FROM \"Income Summary\"; DELETE FROM \"Report Info\"", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(db, clear.constData(), nullptr, nullptr, nullptr);
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (sqlite3_stmt* st : copies) {
+        for (sqlite3_stmt* st : statements) {
             sqlite3_step(st);
             sqlite3_reset(st);
         }
@@ -107,9 +117,74 @@ void BM_StageRawInsertSelect(benchmark::State& state)
                      nullptr, nullptr, nullptr);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    for (sqlite3_stmt* st : copies)
+    for (sqlite3_stmt* st : statements)
         sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+// One INSERT ... SELECT per month of a summary, in the order the generator stages them.
+QList<QByteArray> monthCopies(const QByteArray& table, const QByteArray& fields, bool income)
+{
+    QList<QByteArray> copies;
+    for (int m = 1; m <= 12; ++m) {
+        const MonthNames& n = MonthTableSet::of(MonthIndex(m));
+        copies << "INSERT INTO \"" + table + "\" (" + fields +
+                      ", \"Month\", \"Month Number\") SELECT " + fields + ", '" +
+                      n.longName.toUtf8() + "', " + QByteArray::number(m) + " FROM ledger.\"" +
+                      (income ? n.incomeTable : n.expenseTable).toUtf8() + "\" ORDER BY rowid";
+    }
+    return copies;
+}
+
+void BM_StageIncomeSummary(benchmark::State& state)
+{
+    stageThroughGenerator(state, QStringLiteral("Income Summary"));
+}
+
+void BM_StageIncomeSummaryRaw(benchmark::State& state)
+{
+    stageRaw(state, QStringLiteral("Income Summary"),
+             monthCopies("Income Summary",
+                         "\"Day\", \"Description\", \"Account Number\", \"Income Amount\", "
+                         "\"Post Date\"",
+                         true));
+}
+
+void BM_StageExpenseSummary(benchmark::State& state)
+{
+    stageThroughGenerator(state, QStringLiteral("Expense Summary"));
+}
+
+void BM_StageExpenseSummaryRaw(benchmark::State& state)
+{
+    stageRaw(state, QStringLiteral("Expense Summary"),
+             monthCopies("Expense Summary",
+                         "\"Day\", \"Payee\", \"Reference Number\", \"Account Number\", "
+                         "\"Amount\", \"Post Date\"",
+                         false));
+}
+
+void BM_StageIncomeStatement(benchmark::State& state)
+{
+    stageThroughGenerator(state, QStringLiteral("Income Statement"));
+}
+
+// Every account with a year-to-date total, its twelve month totals summed and its group named.
+void BM_StageIncomeStatementRaw(benchmark::State& state)
+{
+    QByteArray sum;
+    for (int m = 1; m <= 12; ++m)
+        sum += QByteArray(m > 1 ? " + " : "") + "coalesce(\"" +
+               MonthTableSet::of(MonthIndex(m)).totalField.toUtf8() + "\", 0)";
+    stageRaw(state, QStringLiteral("Income Statement"),
+             {"INSERT INTO \"Income Statement\" (\"Account Type\", \"Account Number\", "
+              "\"Account Name\", \"Period Total\", \"Account Group\") SELECT \"Account Type\", "
+              "\"Account Number\", \"Account Name\", " +
+              sum +
+              ", CASE \"Account Type\" WHEN 1 THEN 'Deductible Expenses' WHEN 2 THEN "
+              "'Non-Deductible Expenses' WHEN 3 THEN 'Taxable Income' ELSE 'Non-Taxable Income' "
+              "END FROM ledger.\"Chart Of Accounts\" WHERE coalesce(\"Year-To-Date Total\", 0) "
+              "<> 0 ORDER BY rowid"});
 }
 
 // 10 months of 1,000 entries: a staged income summary of 10,000 rows.
@@ -117,7 +192,7 @@ const AppContext& stagedSummary()
 {
     static const AppContext context = [] {
         AppContext c = folderWithLedger(1000, 10);
-        clearSummary(c);
+        clearStaging(c, QStringLiteral("Income Summary"));
         ReportState s;
         PeriodReportGenerator(c, s).Stage(QStringLiteral("Income Summary"),
                                           QStringLiteral("January"), QStringLiteral("October"));
@@ -180,7 +255,11 @@ void BM_QTextDocumentTableToPdf(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_StageIncomeSummary)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StageRawInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StageIncomeSummaryRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StageExpenseSummary)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StageExpenseSummaryRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StageIncomeStatement)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StageIncomeStatementRaw)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SummaryToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_QTextDocumentTableToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
@@ -190,6 +269,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     return tavrel::bench::runAndReport(argc, argv,
-                                       {{"BM_StageIncomeSummary", "BM_StageRawInsertSelect", 1.5},
+                                       {{"BM_StageIncomeSummary", "BM_StageIncomeSummaryRaw", 1.5},
+                                        {"BM_StageExpenseSummary", "BM_StageExpenseSummaryRaw", 1.5},
+                                        {"BM_StageIncomeStatement", "BM_StageIncomeStatementRaw", 1.5},
                                         {"BM_SummaryToPdf", "BM_QTextDocumentTableToPdf", 1.0}});
 }

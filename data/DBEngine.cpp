@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 
 namespace tavrel::DBEngine {
 
@@ -122,20 +123,22 @@ void CompactDatabase(const QString& source, const QString& destination)
         temp = t.fileName();
     }
     try {
+        // The source is checked on a connection of its own while it is copied, so the check
+        // costs little more time than the copy. A damaged file is not compacted: its copy can
+        // look sound while rows behind a damaged page are missing from it. (Checking the copy
+        // instead would read back what was just written from the page cache, which cannot show
+        // a bad write.)
+        auto sourceCheck = std::async(std::launch::async, [path = db->path()] {
+            auto own = Database::open(path);
+            return DatabaseSalvage::integrityProblems(*own);
+        });
         db->execute(QStringLiteral("VACUUM INTO ?1"), {temp});
         syncFile(temp);
-        {
-            auto copy = Database::open(temp);
-            // The check reads every page of a file just written: mapped, it reads them from the
-            // page cache without a copy.
-            copy->execute(QStringLiteral("PRAGMA mmap_size = 1073741824"));
-            if (const QStringList problems = DatabaseSalvage::integrityProblems(*copy);
-                !problems.isEmpty())
-                throw EngineError(SQLITE_CORRUPT,
-                                  QStringLiteral("The compacted copy of \"%1\" failed its check "
-                                                 "(%2); the file was left as it was.")
-                                      .arg(db->displayName(), problems.first()));
-        }
+        if (const QStringList problems = sourceCheck.get(); !problems.isEmpty())
+            throw EngineError(SQLITE_CORRUPT,
+                              QStringLiteral("The file \"%1\" failed its check (%2) and was not "
+                                             "compacted; it was left as it was.")
+                                  .arg(db->displayName(), problems.first()));
         renameNoReplace(temp, destination);
     } catch (...) {
         QFile::remove(temp);

@@ -27,9 +27,9 @@ bool isOpen(const QString& path);
 
 // Writes a compacted copy of `source` to `destination`, which must not exist. The copy is made
 // under a temporary name in the destination's folder (".<destination's name>.XXXXXX", which a
-// run cut short by a power failure may leave behind), flushed to disk, passed through SQLite's
-// integrity check, and only then given its name, so `destination` is either absent or a
-// complete, sound copy.
+// run cut short by a power failure may leave behind), flushed to disk, and only then given its
+// name, so `destination` is either absent or a complete copy. A source that fails SQLite's
+// integrity check (run beside the copy) raises EngineError (SQLITE_CORRUPT) and gets no copy.
 void CompactDatabase(const QString& source, const QString& destination);
 // Checks `path` and rebuilds its indexes. A file that fails SQLite's integrity check raises
 // EngineError (SQLITE_CORRUPT) and is left as it is.

@@ -27,15 +27,17 @@ FIXED = [
      "Posting, journal data path with checks and chart reload", "March, growing", 1.3),
     ("bench_journal", "BM_PostIntoLargeMonth", "bench_journal", "BM_PostIntoEmptyMonth",
      "Posting with grid refresh, 100,000-entry month against empty", "100,000 vs 0", 1.2),
-    ("bench_reports", "BM_StageIncomeSummary", "bench_reports", "BM_StageRawInsertSelect",
+    ("bench_reports", "BM_StageIncomeSummary", "bench_reports", "BM_StageIncomeSummaryRaw",
      "Staging a 12-month income summary against INSERT ... SELECT", "10,000 x 12", 1.5),
+    ("bench_reports", "BM_StageExpenseSummary", "bench_reports", "BM_StageExpenseSummaryRaw",
+     "Staging a 12-month expense summary against INSERT ... SELECT", "10,000 x 12", 1.5),
+    ("bench_reports", "BM_StageIncomeStatement", "bench_reports", "BM_StageIncomeStatementRaw",
+     "Staging a 12-month income statement against INSERT ... SELECT", "85 accounts", 1.5),
     ("bench_reports", "BM_SummaryToPdf", "bench_reports", "BM_QTextDocumentTableToPdf",
      "Laying out and writing a 10,000-row report against a QTextDocument table", "10,000 rows",
      1.0),
     ("bench_compact", "BM_CompactThroughDbrepair", "bench_compact", "BM_RawVacuumInto",
      "Compaction of a 100 MB ledger against VACUUM INTO", "100 MB", 1.2),
-    ("bench_compact", "BM_CompactThroughDbrepair", "bench_compact", "BM_RawVacuumIntoAndCheck",
-     "Compaction of a 100 MB ledger against VACUUM INTO and integrity check", "100 MB", 1.2),
     ("bench_compact", "BM_BackupThroughSetup", "bench_compact", "BM_RawVacuumInto",
      "Backup of a 100 MB ledger against VACUUM INTO", "100 MB", 1.2),
 ]
@@ -43,41 +45,32 @@ FIXED = [
 # Why a goal may be missed and what would close it, shown beside a figure that misses its goal.
 REASONS = {
     "BM_CompactThroughDbrepair/BM_RawVacuumInto": (
-        "the compacted copy is passed through SQLite's integrity check before it replaces the "
-        "file, which reads every page once more; the check is kept because a damaged copy must "
-        "never replace a sound ledger. The ratio against VACUUM INTO plus the same check shows "
-        "what the program adds beyond that work. Closing it would mean a cheaper check (for "
-        "example `PRAGMA quick_check`, which skips the index cross-checks)."),
+        "besides the copy, compaction passes the source through SQLite's integrity check on a "
+        "second connection while the copy is written, flushes the copy (fsync) and compacts the "
+        "three small data files; on a machine with one free core the check no longer runs beside "
+        "the copy but after it. Closing it there would mean a cheaper check, such as `PRAGMA "
+        "quick_check` limited to the tables that changed."),
     "BM_BackupThroughSetup/BM_RawVacuumInto": (
         "the backup flushes the copy to disk (fsync) and its folder before renaming it into "
         "place, which the raw VACUUM INTO does not; on a loaded disk the flush of 100 MB "
         "dominates. Keeping the flush is required for a backup that survives a power cut."),
 }
 
-
-COUNT_REASON = (
-    "opening a month counts its two tables whole, and SQLite's count walks every page of a "
-    "table (about 11 MB for 2 x 100,000 entries); on this loaded machine those reads cost more "
-    "than the rest of the operation. What would close it: keep each table's count per "
-    "connection, counted once and then updated from the connection's own inserts and deletes "
-    "(SQLite's update hook), and counted afresh only when PRAGMA data_version (another writer), "
-    "schema_version or a rollback says the kept count may be stale; start-up would still pay one "
-    "count per table, or a stored count per month kept beside the month totals would remove that "
-    "too.")
+FLUSH_REASON = (
+    "the durable commit (journal written and flushed) dominates, and its time on the shared disk "
+    "varies between runs more than the month's size changes it; a run on a quiet disk shows "
+    "whether it is noise.")
 SIZE_REASONS = {
-    "BM_Startup": COUNT_REASON,
+    "BM_Startup": (
+        "start-up counts each month table of the month shown once (SQLite walks the table's "
+        "pages), and later counts are kept per connection. A stored count per month, kept beside "
+        "the month totals, would remove that walk too."),
     "BM_SwitchMonth": (
         "an empty month reads and paints no rows, while any month with entries reads and paints "
         "a screenful of them in both grids, a cost that stops growing once the grids are full "
-        "(compare the figure against 1,000 entries). What remains of the growth past that: "
-        + COUNT_REASON),
-    "BM_Post": (
-        "the durable commit (journal written and flushed twice) dominates posting and its time "
-        "on the shared disk varies between runs far more than the month's size changes it; the "
-        "grid counts only the rows past the highest rowid it has seen."),
-    "BM_Delete": (
-        "as for posting: the flushed commit dominates and varies on the shared disk; the grid "
-        "adjusts its count without a walk."),
+        "(compare the figure against 1,000 entries)."),
+    "BM_Post": FLUSH_REASON,
+    "BM_Delete": FLUSH_REASON,
 }
 
 
@@ -218,10 +211,13 @@ def main():
         "",
         "Totals are kept per account and month, so no operation reads the entries of a month to "
         "show a total. The journal grids read only the rows in view, a block at a time by keyed "
-        "steps from the nearest known row. After a posting or a deletion a grid counts only the "
-        "rows past the highest rowid it has counted (an index range); opening a month counts its "
-        "tables whole, and SQLite's count walks every page of the table: that walk is the one "
-        "cost of start-up and of switching months that grows with the month's entries. "
+        "steps from the nearest known row, and paint texts laid out once and kept. A table's row "
+        "count is taken once per connection (SQLite walks the table's pages) and then kept up to "
+        "date from the connection's own inserts and deletes; it is taken afresh only when another "
+        "program committed, the schema changed or a transaction was rolled back. So start-up "
+        "counts the month shown once, and switching months, posting and deleting read nothing "
+        "whose size grows with the month, apart from the row header's one entry per row that Qt "
+        "rebuilds when a grid's row count changes. "
         f"Start-up: {growth('BM_Startup')}. Switching months: {growth('BM_SwitchMonth')}. "
         f"Posting: {growth('BM_Post')}. Deleting: {growth('BM_Delete')}. "
         f"Showing the newest rows: {growth('BM_ShowNewest')}. "
@@ -229,7 +225,8 @@ def main():
         "which does not depend on the month's size. Staging a period report and laying it out "
         "grow linearly with the rows reported, as the raw baselines do. Compaction and backup "
         "grow linearly with the file's size: each writes the whole file once; compaction also "
-        "reads it once more to check the copy.",
+        "reads the source once more for its integrity check, on a second connection while the "
+        "copy is written.",
         "",
         "## Goals not met",
         "",

@@ -270,6 +270,32 @@ private slots:
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden).size(), 6);
     }
 
+    // A file that fails its check is not compacted, even though a copy of it could be made:
+    // here its index no longer matches its table.
+    void damagedSourceIsNotCompacted()
+    {
+        {
+            auto db = Database::open(ledger);
+            db->execute("PRAGMA writable_schema = ON");
+            db->execute("UPDATE sqlite_master SET sql = replace(sql, '(\"Account Number\")', "
+                        "'(\"Account Name\")') WHERE type = 'index'");
+        }
+        QFile file(ledger);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const QStringList files = QDir(folder->path()).entryList(QDir::Files | QDir::Hidden);
+        const QString copy = QDir(folder->path()).filePath("LedgerNew.mdb");
+        const QString message = engineMessageOf([&] { DBEngine::CompactDatabase(ledger, copy); });
+        QVERIFY2(message.startsWith("The file \"Ledger.mdb\" failed its check (row 1 missing "
+                                    "from index Account Number) and was not compacted"),
+                 qPrintable(message));
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), files);
+    }
+
     void badFilesGiveClearErrors_data()
     {
         QTest::addColumn<QByteArray>("content");
