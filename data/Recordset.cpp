@@ -43,7 +43,7 @@ bool Recordset::loadFrom(Statement& st)
     m_lastRowid = *m_rowid;
     m_row.resize(m_columns.size());
     for (int i = 0; i < m_columns.size(); ++i)
-        m_row[i] = typed(m_columns[i], st.column(i + 1));
+        m_row[i] = st.column(i + 1);
     st.reset();
     return true;
 }
@@ -86,7 +86,7 @@ bool Recordset::loadBlock(Statement& st)
         const auto readRow = [&] {
             QList<QVariant> values(m_columns.size());
             for (int i = 0; i < m_columns.size(); ++i)
-                values[i] = typed(m_columns[i], st.column(i + 1));
+                values[i] = st.column(i + 1);
             return values;
         };
         m_rowid = st.columnInt(0);
@@ -163,7 +163,7 @@ QVariant Recordset::Value(const QString& field) const
     if (m_mode == Mode::AddNew)
         return QVariant();
     requireCurrent();
-    return m_row.at(i);
+    return typed(m_columns[i], m_row.at(i));
 }
 
 QString Recordset::Text(const QString& field) const

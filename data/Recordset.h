@@ -80,7 +80,7 @@ private:
     std::optional<qint64> m_rowid;
     qint64 m_lastRowid = 0; // where MoveNext continues after a Delete
     bool m_afterDelete = false;
-    QList<QVariant> m_row;
+    QList<QVariant> m_row; // as stored; typed by the field's declaration when read
     struct AheadRow
     {
         qint64 rowid;
