@@ -435,6 +435,7 @@ void Ledger::CreateNewLedgerFile()
         m_newFileForm->deleteLater();
     m_newFileForm = new NewFileForm(m_ctx, m_boxes, this);
     m_newFileForm->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_newFileForm->setBeforeSwitch([this] { m_companions->CloseSetup(); });
     connect(m_newFileForm, &QDialog::finished, this, &Ledger::onNewFileFormClosed);
     m_newFileForm->open();
 }
@@ -468,8 +469,6 @@ void Ledger::onNewFileFormClosed()
 {
     switch (m_newFileForm->outcome()) {
     case LedgerFileForm::Outcome::Created:
-        // Its connections are bound to the file that was current.
-        m_companions->CloseSetup();
         RebindLedgerFile();
         break;
     case LedgerFileForm::Outcome::Failed: end(1); break;

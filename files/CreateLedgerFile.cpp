@@ -99,7 +99,7 @@ QString LedgerStoredName(const QString& company, const QString& taxYear)
 }
 
 CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QString& company,
-                              const QString& taxYear)
+                              const QString& taxYear, const std::function<void()>& beforeSwitch)
 {
     if (company.isEmpty()) {
         boxes.show(u"Company Name Required."_s, MsgButtons::Ok, MsgIcon::Information);
@@ -134,6 +134,8 @@ CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QStrin
                    MsgIcon::None) != MsgAnswer::Ok)
         return {CreateOutcome::Declined, CreateFocus::CompanyName};
 
+    if (beforeSwitch)
+        beforeSwitch();
     DBEngine::CloseWorkspace();
     const QString temporary = prepareCopy(ctx, company, taxYear);
     try {

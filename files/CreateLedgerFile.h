@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tavrel {
 
 struct AppContext;
@@ -31,8 +33,13 @@ struct CreateResult
 //
 // Every database connection of the process is closed before the copy (callers re-bind).
 // Failures from then on throw EngineError; the callers decide how the program ends.
+//
+// `beforeSwitch` runs once the user has confirmed and before anything is written: the main
+// window closes the setup window there, so that the setup window's own saving of the company
+// name and tax year goes to the file it was showing and cannot overwrite the new file's.
 CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QString& company,
-                              const QString& taxYear);
+                              const QString& taxYear,
+                              const std::function<void()>& beforeSwitch = {});
 
 // The number a tax-year text begins with: "2004" is 2004, "20x" is 20, "x" is 0.
 int TaxYearValue(const QString& taxYear);

@@ -63,7 +63,8 @@ void LedgerFileForm::CreateNewFile()
 {
     CreateResult result{CreateOutcome::Refused};
     try {
-        result = CreateLedgerFile(m_ctx, m_boxes, NewCompanyName->text(), NewTaxYear->text());
+        result = CreateLedgerFile(m_ctx, m_boxes, NewCompanyName->text(), NewTaxYear->text(),
+                                  m_beforeSwitch);
     } catch (const EngineError& e) {
         m_errorNumber = e.number();
         m_errorDescription = e.description();
@@ -79,6 +80,11 @@ void LedgerFileForm::CreateNewFile()
     }
     QLineEdit* field = result.focus == CreateFocus::TaxYear ? NewTaxYear : NewCompanyName;
     field->setFocus(Qt::OtherFocusReason);
+}
+
+void LedgerFileForm::setBeforeSwitch(std::function<void()> beforeSwitch)
+{
+    m_beforeSwitch = std::move(beforeSwitch);
 }
 
 void LedgerFileForm::keyPressEvent(QKeyEvent* event)

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,6 +40,8 @@ public:
 
     // The create button's work: CreateLedgerFile with the two fields.
     void CreateNewFile();
+    // Runs once the user has confirmed the new file and before anything is written.
+    void setBeforeSwitch(std::function<void()> beforeSwitch);
 
 protected:
     LedgerFileForm(AppContext& ctx, MessageBoxes& boxes, QWidget* parent, Qt::WindowFlags flags);
@@ -58,6 +62,7 @@ private:
     Outcome m_outcome = Outcome::Open;
     int m_errorNumber = 0;
     QString m_errorDescription;
+    std::function<void()> m_beforeSwitch;
 };
 
 } // namespace tavrel

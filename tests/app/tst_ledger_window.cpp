@@ -428,6 +428,30 @@ private slots:
         QCOMPARE(w.accountsConnection().DatabaseName(), beta);
     }
 
+    // The setup window closes before the new file is registered: a company name being edited
+    // there is saved for the file it belongs to and does not overwrite the new file's.
+    void creatingAFileKeepsItsNamesFromAnEditInSetup()
+    {
+        Fixture f;
+        Ledger& w = f.open();
+        w.ShowSetup();
+        auto* company = w.companions().setupForm()->findChild<QLineEdit*>("CompanyName");
+        QVERIFY(company);
+        company->setText("Acme Trading");
+        company->setModified(true);
+        w.CreateNewLedgerFile();
+        w.newFileForm()->NewCompanyName->setText("Beta");
+        w.newFileForm()->NewTaxYear->setText("2005");
+        f.boxes.answerNext(MsgAnswer::Ok);
+        w.newFileForm()->CreateNewButton->click();
+        QTRY_VERIFY(!w.companions().setupForm());
+        const QList<QVariantList> row =
+            queryRows(f.startup(), "SELECT \"Ledger Data Base Name\", \"Company Name\", "
+                                   "\"Tax Year\" FROM \"Startup\"");
+        QCOMPARE(row, (QList<QVariantList>{{"\\Beta 2005 Ledger.mdb", "Beta", "2005"}}));
+        QCOMPARE(w.windowTitle(), QString("Tavrel  - Beta"));
+    }
+
     void aFailedCreationEndsTheProgram()
     {
         Fixture f;
