@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the benchmarks, runs each beside its raw SQLite baseline and writes docs/performance.md.
+# Installs what is needed, builds the benchmarks, runs each beside its raw SQLite baseline and
+# writes docs/performance.md.
 # The ledgers of 0, 1,000, 10,000 and 100,000 entries per month are made once and reused.
-# BENCH_REPETITIONS (default 3) sets the repetitions of every benchmark but bench_journal's.
+# BENCH_REPETITIONS (default 3) sets the repetitions of every benchmark but bench_journal's, and
+# the rounds of the main-window benchmarks (two repetitions each).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+bash scripts/deps.sh
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja ${TAVREL_CMAKE_ARGS:-} >/dev/null
 cmake --build build --target genledger bench_sizes bench_posting bench_journal bench_reports \
@@ -22,10 +25,16 @@ for n in $sizes; do
     "$bin/genledger" "$work/ledger-$n.mdb" "$n" 2
 done
 for n in $sizes; do
-    echo "== main window on $n entries per month"
     "$bin/bench_sizes" --memory "$work/ledger-$n.mdb" >"$out/memory-$n.txt"
-    "$bin/bench_sizes" "$work/ledger-$n.mdb" --benchmark_repetitions="$reps" \
-        --benchmark_out="$out/sizes-$n.json" --benchmark_out_format=json
+done
+# The sizes take turns, round after round, so that a change in the machine's load falls on every
+# size alike; each figure is the median over all rounds.
+for round in $(seq "$reps"); do
+    for n in $sizes; do
+        echo "== main window on $n entries per month, round $round of $reps"
+        "$bin/bench_sizes" "$work/ledger-$n.mdb" --benchmark_repetitions=2 \
+            --benchmark_out="$out/sizes-$n-$round.json" --benchmark_out_format=json
+    done
 done
 for b in bench_posting bench_reports bench_compact; do
     echo "== $b"

@@ -3,7 +3,9 @@
 import datetime
 import json
 import os
+import glob
 import platform
+import statistics
 import sys
 
 SIZES = [0, 1000, 10000, 100000]
@@ -74,25 +76,22 @@ SIZE_REASONS = {
 }
 
 
-def medians(path):
-    """Median real time in milliseconds of each benchmark in a Google Benchmark JSON file."""
-    if not os.path.exists(path):
-        return {}
-    try:
-        with open(path) as f:
-            data = json.load(f)
-    except (OSError, ValueError):
-        return {}
+def medians(*paths):
+    """Median real time in milliseconds of each benchmark over every repetition in the given
+    Google Benchmark JSON files (files missing or unreadable are skipped)."""
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-    result = {}
-    for b in data.get("benchmarks", []):
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
-            result[b["run_name"].split("/")[0]] = b["real_time"] * scale[b["time_unit"]]
-    for b in data.get("benchmarks", []):
-        name = b["run_name"].split("/")[0]
-        if b.get("run_type") == "iteration" and name not in result:
-            result[name] = b["real_time"] * scale[b["time_unit"]]
-    return result
+    times = {}
+    for path in paths:
+        try:
+            with open(path) as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            continue
+        for b in data.get("benchmarks", []):
+            if b.get("run_type") == "iteration":
+                name = b["run_name"].split("/")[0]
+                times.setdefault(name, []).append(b["real_time"] * scale[b["time_unit"]])
+    return {name: statistics.median(values) for name, values in times.items()}
 
 
 def peak_mb(path):
@@ -122,7 +121,9 @@ def rt(r):
 
 def main():
     out_dir, doc = sys.argv[1], sys.argv[2]
-    sized = {n: medians(os.path.join(out_dir, f"sizes-{n}.json")) for n in SIZES}
+    # bench.sh runs the sizes in turn for several rounds, so that a change in the machine's load
+    # falls on every size alike.
+    sized = {n: medians(*glob.glob(os.path.join(out_dir, f"sizes-{n}-*.json"))) for n in SIZES}
     memory = {n: peak_mb(os.path.join(out_dir, f"memory-{n}.txt")) for n in SIZES}
     files = {name: medians(os.path.join(out_dir, f"{name}.json"))
              for name in {f[0] for f in FIXED} | {f[2] for f in FIXED}}
