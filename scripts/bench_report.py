@@ -77,8 +77,9 @@ SIZE_REASONS = {
 
 
 def medians(*paths):
-    """Median real time in milliseconds of each benchmark over every repetition in the given
-    Google Benchmark JSON files (files missing or unreadable are skipped)."""
+    """Median real time in milliseconds of each benchmark over the given Google Benchmark JSON
+    files: over every repetition where a file lists them, else over each file's own median
+    (files missing or unreadable are skipped)."""
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     times = {}
     for path in paths:
@@ -87,10 +88,16 @@ def medians(*paths):
                 data = json.load(f)
         except (OSError, ValueError):
             continue
+        runs, medians_of_file = {}, {}
         for b in data.get("benchmarks", []):
+            name = b["run_name"].split("/")[0]
+            value = b["real_time"] * scale[b["time_unit"]]
             if b.get("run_type") == "iteration":
-                name = b["run_name"].split("/")[0]
-                times.setdefault(name, []).append(b["real_time"] * scale[b["time_unit"]])
+                runs.setdefault(name, []).append(value)
+            elif b.get("aggregate_name") == "median":
+                medians_of_file[name] = value
+        for name in set(runs) | set(medians_of_file):
+            times.setdefault(name, []).extend(runs.get(name) or [medians_of_file[name]])
     return {name: statistics.median(values) for name, values in times.items()}
 
 
