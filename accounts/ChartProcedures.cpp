@@ -41,14 +41,30 @@ void setCell(AccountsSpread& grid, int column, int row, const Recordset& rs, con
     }
 }
 
-void fillPicker(Recordset& rs, int rows, TwoColumnPicker* picker)
+// Chart rows 1 to 65 go to the expense picker, the next 20 to the income picker.
+constexpr int ExpensePickerRows = 65;
+constexpr int PickerRows = 85;
+
+void clearPickers(TwoColumnPicker* expensePicker, TwoColumnPicker* incomePicker)
 {
-    for (int i = 0; i < rows && !rs.Eof(); ++i) {
-        const QString name = rs.Text(NameField);
-        if (picker && !name.trimmed().isEmpty())
-            picker->addRow(rs.Text(NumberField), name);
-        rs.MoveNext();
+    for (TwoColumnPicker* picker : {expensePicker, incomePicker}) {
+        if (picker) {
+            picker->clearRows();
+            picker->setColumnWidths(3, 30);
+        }
     }
+}
+
+// Adds the current chart row, the `walked`-th (from 0), to its picker if it has a name.
+void addToPicker(const Recordset& rs, int walked, TwoColumnPicker* expensePicker,
+                 TwoColumnPicker* incomePicker)
+{
+    if (walked >= PickerRows)
+        return;
+    TwoColumnPicker* picker = walked < ExpensePickerRows ? expensePicker : incomePicker;
+    const QString name = rs.Text(NameField);
+    if (picker && !name.trimmed().isEmpty())
+        picker->addRow(rs.Text(NumberField), name);
 }
 
 } // namespace
@@ -56,8 +72,11 @@ void fillPicker(Recordset& rs, int rows, TwoColumnPicker* picker)
 void LoadAccounts(DataConnection& accounts, const QString& monthTotalField, AccountsSpread& grid,
                   TwoColumnPicker* expensePicker, TwoColumnPicker* incomePicker)
 {
+    // One walk fills the grid and the pickers.
     accounts.Refresh();
     Recordset& rs = accounts.recordset();
+    clearPickers(expensePicker, incomePicker);
+    int walked = 0;
     for (const L::GroupBlock& g : L::groups()) {
         for (int row = g.accounts.first; row <= g.accounts.last; ++row) {
             if (rs.Eof())
@@ -66,11 +85,13 @@ void LoadAccounts(DataConnection& accounts, const QString& monthTotalField, Acco
             setCell(grid, L::NameColumn, row, rs, NameField);
             setCell(grid, L::MonthColumn, row, rs, monthTotalField);
             setCell(grid, L::YearColumn, row, rs, YearField);
+            addToPicker(rs, walked++, expensePicker, incomePicker);
             rs.MoveNext();
         }
     }
+    for (; !rs.Eof() && walked < PickerRows; rs.MoveNext())
+        addToPicker(rs, walked++, expensePicker, incomePicker);
     RecomputeTotals(grid);
-    LoadCombos(accounts, expensePicker, incomePicker);
 }
 
 void RecomputeTotals(AccountsSpread& grid)
@@ -112,16 +133,11 @@ void SaveAccounts(DataConnection& accounts, const AccountsSpread& grid)
 void LoadCombos(DataConnection& accounts, TwoColumnPicker* expensePicker,
                 TwoColumnPicker* incomePicker)
 {
-    for (TwoColumnPicker* picker : {expensePicker, incomePicker}) {
-        if (picker) {
-            picker->clearRows();
-            picker->setColumnWidths(3, 30);
-        }
-    }
+    clearPickers(expensePicker, incomePicker);
     accounts.Refresh();
     Recordset& rs = accounts.recordset();
-    fillPicker(rs, 65, expensePicker);
-    fillPicker(rs, 20, incomePicker);
+    for (int walked = 0; walked < PickerRows && !rs.Eof(); ++walked, rs.MoveNext())
+        addToPicker(rs, walked, expensePicker, incomePicker);
 }
 
 } // namespace tavrel::ChartProcedures

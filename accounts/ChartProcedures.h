@@ -14,7 +14,7 @@ class TwoColumnPicker;
 namespace ChartProcedures {
 
 // Refills the grid (numbers, names, the totals of `monthTotalField`, the year-to-date totals,
-// subtotals) and then both pickers. A cell whose field cannot be read is left as it was; a
+// subtotals) and both pickers (as LoadCombos does) in one walk of the chart. A cell whose field cannot be read is left as it was; a
 // chart that cannot be re-read throws EngineError.
 void LoadAccounts(DataConnection& accounts, const QString& monthTotalField, AccountsSpread& grid,
                   TwoColumnPicker* expensePicker, TwoColumnPicker* incomePicker);

@@ -37,21 +37,17 @@ struct Ledger
     }
     ~Ledger() { DBEngine::CloseWorkspace(); }
 
-    // What the main window's LoadAccounts does after a posting: the chart walked for the grid,
-    // then again for the pickers.
+    // What the main window's LoadAccounts does after a posting: one walk of the chart for the
+    // grid and the pickers.
     void reloadChart(benchmark::State& state)
     {
-        for (int pass = 0; pass < 2; ++pass) {
-            accounts.Refresh();
-            Recordset& chart = accounts.recordset();
-            for (chart.MoveFirst(); !chart.Eof(); chart.MoveNext()) {
-                benchmark::DoNotOptimize(chart.Value(QStringLiteral("Account Number")));
-                benchmark::DoNotOptimize(chart.Text(QStringLiteral("Account Name")));
-                if (pass == 0) {
-                    benchmark::DoNotOptimize(chart.Value(QStringLiteral("Mar Total")));
-                    benchmark::DoNotOptimize(chart.Value(QStringLiteral("Year-To-Date Total")));
-                }
-            }
+        accounts.Refresh();
+        Recordset& chart = accounts.recordset();
+        for (; !chart.Eof(); chart.MoveNext()) {
+            benchmark::DoNotOptimize(chart.Value(QStringLiteral("Account Number")));
+            benchmark::DoNotOptimize(chart.Text(QStringLiteral("Account Name")));
+            benchmark::DoNotOptimize(chart.Value(QStringLiteral("Mar Total")));
+            benchmark::DoNotOptimize(chart.Value(QStringLiteral("Year-To-Date Total")));
         }
         state.counters["chart"] = 85;
     }
@@ -122,12 +118,10 @@ void BM_PostEntryRaw(benchmark::State& state)
         sqlite3_step(update);
         sqlite3_reset(update);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        for (int pass = 0; pass < 2; ++pass) {
-            while (sqlite3_step(chart) == SQLITE_ROW)
-                for (int c = 0; c < (pass == 0 ? 4 : 2); ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(chart, c));
-            sqlite3_reset(chart);
-        }
+        while (sqlite3_step(chart) == SQLITE_ROW)
+            for (int c = 0; c < 4; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(chart, c));
+        sqlite3_reset(chart);
     }
     for (sqlite3_stmt* st : {lookup, insert, update, chart})
         sqlite3_finalize(st);

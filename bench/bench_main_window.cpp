@@ -102,8 +102,7 @@ void BM_OpenRawSqlite10k(benchmark::State& state)
         each(settings, "SELECT * FROM \"Startup\"");
         sqlite3* db = nullptr;
         sqlite3_open_v2(ledger.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        for (int pass = 0; pass < 2; ++pass)
-            each(db, "SELECT rowid, * FROM \"Chart Of Accounts\" ORDER BY rowid");
+        each(db, "SELECT rowid, * FROM \"Chart Of Accounts\" ORDER BY rowid");
         each(db, "SELECT count(*) FROM \"Jan Income\"");
         each(db, "SELECT count(*) FROM \"Jan Expense\"");
         each(db, "SELECT * FROM \"Jan Memo\"");

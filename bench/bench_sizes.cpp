@@ -230,12 +230,8 @@ struct Raw
                 benchmark::DoNotOptimize(sqlite3_column_text(st, i));
         sqlite3_reset(st);
     }
-    // The chart for the accounts grid, then for the two pickers.
-    void chart()
-    {
-        for (int pass = 0; pass < 2; ++pass)
-            each(db, "SELECT rowid, * FROM \"Chart Of Accounts\" ORDER BY rowid");
-    }
+    // The chart for the accounts grid and the two pickers.
+    void chart() { each(db, "SELECT rowid, * FROM \"Chart Of Accounts\" ORDER BY rowid"); }
     // The count and the newest rows in view of one month table.
     void newest(const std::string& table)
     {
