@@ -122,6 +122,7 @@ void Database::close()
     m_depth = 0;
     m_statements.clear();
     m_columns.clear();
+    m_indexFields.clear();
     m_rowCounts.reset();
     sqlite3_close(m_db);
     m_db = nullptr;
@@ -209,6 +210,22 @@ int Database::columnIndex(const QString& table, const QString& field)
     throw EngineError(EngineError::FieldNotFound,
                       QStringLiteral("The table \"%1\" of the file \"%2\" has no field \"%3\".")
                           .arg(table, displayName(), field));
+}
+
+QString Database::indexField(const QString& table, const QString& indexName)
+{
+    const std::pair<QString, QString> key{table, indexName};
+    auto it = m_indexFields.constFind(key);
+    if (it != m_indexFields.constEnd())
+        return *it;
+    Statement st(*this, QStringLiteral("SELECT ii.name FROM sqlite_master AS m, "
+                                       "pragma_index_info(m.name) AS ii "
+                                       "WHERE m.type = 'index' AND m.name = ?1 AND m.tbl_name = ?2"));
+    st.bind({indexName, table});
+    const QString field = st.step() ? st.column(0).toString() : QString();
+    if (!field.isEmpty())
+        m_indexFields.insert(key, field);
+    return field;
 }
 
 void Database::begin()

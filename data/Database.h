@@ -64,6 +64,8 @@ public:
     // Throws EngineError::FieldNotFound naming the file, table and field.
     const ColumnInfo& column(const QString& table, const QString& field);
     int columnIndex(const QString& table, const QString& field);
+    // The field an index of `table` is on; an empty text when `table` has no index of that name.
+    QString indexField(const QString& table, const QString& indexName);
 
     // Nested transactions: the outermost is BEGIN IMMEDIATE, inner ones are savepoints.
     void begin();
@@ -88,6 +90,7 @@ private:
     int m_depth = 0;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     QHash<QString, QList<ColumnInfo>> m_columns;
+    QHash<std::pair<QString, QString>, QString> m_indexFields;
     std::unique_ptr<RowCounts> m_rowCounts;
 };
 

@@ -315,15 +315,12 @@ void Recordset::SetIndex(const QString& indexName)
 {
     if (indexName == m_indexName)
         return;
-    Statement st(*m_db, QStringLiteral("SELECT ii.name FROM sqlite_master AS m, "
-                                       "pragma_index_info(m.name) AS ii "
-                                       "WHERE m.type = 'index' AND m.name = ?1 AND m.tbl_name = ?2"));
-    st.bind({indexName, m_table});
-    if (!st.step())
+    const QString field = m_db->indexField(m_table, indexName);
+    if (field.isEmpty())
         throw EngineError(3800, QStringLiteral("\"%1\" is not an index of the table \"%2\" in "
                                                "\"%3\".")
                                     .arg(indexName, m_table, m_db->displayName()));
-    m_indexField = st.column(0).toString();
+    m_indexField = field;
     m_indexName = indexName;
 }
 

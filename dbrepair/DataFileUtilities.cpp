@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <future>
+
 namespace tavrel {
 
 DataFileUtilities::DataFileUtilities(QString folder, MessageBoxes& boxes)
@@ -76,7 +78,9 @@ CompactResult DataFileUtilities::CompactDatabase()
         for (const DataFile& file : dataFiles(name)) {
             const QString previous = pathOf(file.previous);
             const QString compacted = pathOf(file.compacted);
-            QFile::remove(previous);
+            // Removing the previous version of a large file frees many blocks, which takes a
+            // while; it is done beside the copy, and finished before its name is taken again.
+            auto removal = std::async(std::launch::async, [previous] { QFile::remove(previous); });
             QFile::remove(compacted);
             // A run cut short (a power failure) can leave its copy under the temporary name.
             const QString pattern = u'.' + QFileInfo(compacted).fileName() + QStringLiteral(".*");
@@ -88,6 +92,7 @@ CompactResult DataFileUtilities::CompactDatabase()
             const QString path = pathOf(file.stored);
             DBEngine::CompactDatabase(path, compacted);
             DBEngine::CloseWorkspace();
+            removal.get();
             DBEngine::replaceKeepingPrevious(path, compacted, previous);
         }
     } catch (const EngineError& e) {

@@ -52,6 +52,12 @@ REASONS = {
         "three small data files; on a machine with one free core the check no longer runs beside "
         "the copy but after it. Closing it there would mean a cheaper check, such as `PRAGMA "
         "quick_check` limited to the tables that changed."),
+    "BM_PostEntryPath/BM_PostEntryRaw": (
+        "after the commit the program re-reads the chart through its table-type recordset, which "
+        "reads every field of the 85 rows where the raw baseline reads the four that are shown; "
+        "when the disk is quiet the durable commit costs under a millisecond and that walk shows. "
+        "What would close it: reading only the shown fields of the chart for the grid and the "
+        "pickers."),
     "BM_BackupThroughSetup/BM_RawVacuumInto": (
         "the backup flushes the copy to disk (fsync) and its folder before renaming it into "
         "place, which the raw VACUUM INTO does not; on a loaded disk the flush of 100 MB "
