@@ -2,8 +2,8 @@
 # Installs what is needed, builds the benchmarks, runs each beside its raw SQLite baseline and
 # writes docs/performance.md.
 # The ledgers of 0, 1,000, 10,000 and 100,000 entries per month are made once and reused.
-# BENCH_REPETITIONS (default 3) sets the repetitions of every benchmark but bench_journal's, and
-# the rounds of the main-window benchmarks (two repetitions each).
+# BENCH_REPETITIONS (default 3) sets the repetitions of the fixed-size benchmarks but
+# bench_journal's; BENCH_ROUNDS (default 5) the rounds of the main-window benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -27,13 +27,17 @@ done
 for n in $sizes; do
     "$bin/bench_sizes" --memory "$work/ledger-$n.mdb" >"$out/memory-$n.txt"
 done
-# The sizes take turns, round after round, so that a change in the machine's load falls on every
-# size alike; each figure is the median over all rounds.
-for round in $(seq "$reps"); do
-    for n in $sizes; do
-        echo "== main window on $n entries per month, round $round of $reps"
-        "$bin/bench_sizes" "$work/ledger-$n.mdb" --benchmark_repetitions=2 \
-            --benchmark_out="$out/sizes-$n-$round.json" --benchmark_out_format=json
+# Each operation is measured on every size in turn, round after round, so that a change in the
+# machine's load falls on every size alike; the report compares sizes within each round.
+rounds=${BENCH_ROUNDS:-5}
+for round in $(seq "$rounds"); do
+    echo "== main window, round $round of $rounds"
+    for op in Startup SwitchMonth Post Delete ShowNewest; do
+        for n in $sizes; do
+            "$bin/bench_sizes" "$work/ledger-$n.mdb" --benchmark_filter="^BM_$op(Raw)?/" \
+                --benchmark_repetitions=2 --benchmark_out="$out/sizes-$n-$op-$round.json" \
+                --benchmark_out_format=json >/dev/null
+        done
     done
 done
 for b in bench_posting bench_reports bench_compact; do

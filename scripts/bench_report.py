@@ -134,9 +134,25 @@ def rt(r):
 
 def main():
     out_dir, doc = sys.argv[1], sys.argv[2]
-    # bench.sh runs the sizes in turn for several rounds, so that a change in the machine's load
-    # falls on every size alike.
-    sized = {n: medians(*glob.glob(os.path.join(out_dir, f"sizes-{n}-*.json"))) for n in SIZES}
+    # bench.sh measures each operation on every size in turn, round after round
+    # (sizes-<entries>-<operation>-<round>.json). A figure is the median over the rounds; a
+    # ratio to the empty ledger is the median of the ratios within each round, so that a change
+    # in the machine's load between rounds falls on both sides of it.
+    rounds = {}
+    for path in glob.glob(os.path.join(out_dir, "sizes-*-*-*.json")):
+        n, _, r = os.path.basename(path)[len("sizes-"):-len(".json")].split("-")
+        rounds.setdefault(int(n), {}).setdefault(r, {}).update(medians(path))
+    sized = {n: {} for n in SIZES}
+    per_round_ratio = {n: {} for n in SIZES}
+    for n in SIZES:
+        names = {name for values in rounds.get(n, {}).values() for name in values}
+        for name in names:
+            values = [v[name] for v in rounds[n].values() if name in v]
+            sized[n][name] = statistics.median(values)
+            ratios = [v[name] / rounds[0][r][name] for r, v in rounds[n].items()
+                      if name in v and rounds.get(0, {}).get(r, {}).get(name)]
+            if ratios:
+                per_round_ratio[n][name] = statistics.median(ratios)
     memory = {n: peak_mb(os.path.join(out_dir, f"memory-{n}.txt")) for n in SIZES}
     files = {name: medians(os.path.join(out_dir, f"{name}.json"))
              for name in {f[0] for f in FIXED} | {f[2] for f in FIXED}}
@@ -160,7 +176,9 @@ def main():
         "Ledgers made by `genledger` (bench/LedgerGenerator) with the given number of income and "
         "of expense entries in each of January and February, totals consistent with the entries. "
         "The window is opened offscreen on January; the month switch alternates January and "
-        "February. \"vs empty\" is the ratio to the same operation on the empty ledger; the goal "
+        "February; every operation is measured on each size in turn, in several rounds, and a figure "
+        "is the median over the rounds. \"vs empty\" is the median over the rounds of the ratio "
+        "to the same operation on the empty ledger in the same round; the goal "
         f"is at most {SIZE_GOAL} at 100,000 entries. Peak memory is the process's resident "
         "high-water mark (VmHWM) after opening the window on the ledger, one process per size; "
         f"the goal is at most {MEMORY_GOAL_MB:.0f} MB over the empty ledger.",
@@ -171,16 +189,15 @@ def main():
     ]
     unmet = []
     for prog, base, caption in SIZED:
-        empty = sized[0].get(prog)
         for n in SIZES:
             p, b = sized[n].get(prog), sized[n].get(base)
-            vs_empty = ratio(p, empty)
+            vs_empty = per_round_ratio[n].get(prog)
             met = ""
             if n == 100000 and prog != "BM_ShowNewest":
                 ok = vs_empty is not None and vs_empty <= SIZE_GOAL
                 met = "yes" if ok else "**no**"
                 if not ok:
-                    vs_1000 = ratio(p, sized[1000].get(prog))
+                    vs_1000 = ratio(vs_empty, per_round_ratio[1000].get(prog))
                     unmet.append(f"{caption} at 100,000 entries: {rt(vs_empty)} times the empty "
                                  f"month (goal {SIZE_GOAL}), {rt(vs_1000)} times the month of "
                                  f"1,000 entries; {SIZE_REASONS[prog]}")
@@ -217,7 +234,8 @@ def main():
 
     def growth(prog):
         a, z = sized[0].get(prog), sized[100000].get(prog)
-        return f"{ms(a)} ms empty, {ms(z)} ms at 100,000 ({rt(ratio(z, a))} times)"
+        return (f"{ms(a)} ms empty, {ms(z)} ms at 100,000 "
+                f"({rt(per_round_ratio[100000].get(prog))} times)")
 
     lines += [
         "",
