@@ -64,21 +64,26 @@ REASONS = {
         "dominates. Keeping the flush is required for a backup that survives a power cut."),
 }
 
+ROWS_SHOWN = (
+    "an empty month reads and paints no rows, while any month with entries reads and paints "
+    "a screenful of them, a cost that stops growing once the grid is full (compare the figure "
+    "against 1,000 entries)")
 FLUSH_REASON = (
-    "the durable commit (journal written and flushed) dominates, and its time on the shared disk "
-    "varies between runs more than the month's size changes it; a run on a quiet disk shows "
-    "whether it is noise.")
+    "the durable commit (journal written and flushed) varies on the shared disk between runs; "
+    "besides, the grid's row count changes, so Qt rebuilds the row header's one entry per row "
+    "(about a third of a millisecond at 100,000 rows). What would close it: telling the view "
+    "which row was added or removed instead of resetting it, which needs the grid to serve the "
+    "rows it holds while the change is announced.")
 SIZE_REASONS = {
     "BM_Startup": (
         "start-up counts each month table of the month shown once (SQLite walks the table's "
         "pages), and later counts are kept per connection. A stored count per month, kept beside "
         "the month totals, would remove that walk too."),
-    "BM_SwitchMonth": (
-        "an empty month reads and paints no rows, while any month with entries reads and paints "
-        "a screenful of them in both grids, a cost that stops growing once the grids are full "
-        "(compare the figure against 1,000 entries)."),
+    "BM_SwitchMonth": ROWS_SHOWN + ".",
     "BM_Post": FLUSH_REASON,
-    "BM_Delete": FLUSH_REASON,
+    "BM_Delete": (
+        "after the deletion the empty ledger's month is empty again and paints no rows, while "
+        "every other size paints a screenful; " + FLUSH_REASON),
 }
 
 
@@ -235,7 +240,7 @@ def main():
     def growth(prog):
         a, z = sized[0].get(prog), sized[100000].get(prog)
         return (f"{ms(a)} ms empty, {ms(z)} ms at 100,000 "
-                f"({rt(per_round_ratio[100000].get(prog))} times)")
+                f"({rt(per_round_ratio[100000].get(prog))} times within a round)")
 
     lines += [
         "",
@@ -252,7 +257,7 @@ def main():
         "rebuilds when a grid's row count changes. "
         f"Start-up: {growth('BM_Startup')}. Switching months: {growth('BM_SwitchMonth')}. "
         f"Posting: {growth('BM_Post')}. Deleting: {growth('BM_Delete')}. "
-        f"Showing the newest rows: {growth('BM_ShowNewest')}. "
+        f"Showing the newest rows: {growth('BM_ShowNewest')}; an empty month has none to show. "
         "Posting and deleting are dominated by the durable commit (journal written and flushed), "
         "which does not depend on the month's size. Staging a period report and laying it out "
         "grow linearly with the rows reported, as the raw baselines do. Compaction and backup "
