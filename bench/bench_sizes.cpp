@@ -232,18 +232,20 @@ struct Raw
     }
     // The chart for the accounts grid and the two pickers.
     void chart() { each(db, "SELECT rowid, * FROM \"Chart Of Accounts\" ORDER BY rowid"); }
-    // The count and the newest rows in view of one month table.
-    void newest(const std::string& table)
+    // The newest rows in view of one month table, and its count when `count` is set: the program
+    // counts a month table once per connection and keeps the count from then on.
+    void newest(const std::string& table, bool count)
     {
-        each(db, "SELECT count(*) FROM \"" + table + "\"");
+        if (count)
+            each(db, "SELECT count(*) FROM \"" + table + "\"");
         each(db, "SELECT rowid, * FROM \"" + table + "\" ORDER BY rowid DESC LIMIT " +
                      std::to_string(NewestRows));
     }
-    void month(const std::string& name)
+    void month(const std::string& name, bool count)
     {
         chart();
-        newest(name + " Income");
-        newest(name + " Expense");
+        newest(name + " Income", count);
+        newest(name + " Expense", count);
         each(db, "SELECT * FROM \"" + name + " Memo\"");
     }
     void post()
@@ -306,7 +308,7 @@ void BM_StartupRaw(benchmark::State& state)
     for (auto _ : state) {
         Raw raw;
         raw.each(raw.settings, "SELECT * FROM \"Startup\"");
-        raw.month("Jan");
+        raw.month("Jan", true);
     }
 }
 
@@ -316,7 +318,7 @@ void BM_SwitchMonthRaw(benchmark::State& state)
     int position = 0;
     for (auto _ : state) {
         position = 1 - position;
-        raw.month(position == 0 ? "Jan" : "Feb");
+        raw.month(position == 0 ? "Jan" : "Feb", false);
         sqlite3_stmt* save =
             raw.prepared(raw.settings, "UPDATE \"Startup\" SET \"Last Month Used\" = ?1");
         sqlite3_bind_int(save, 1, position);
@@ -331,7 +333,7 @@ void BM_PostRaw(benchmark::State& state)
     for (auto _ : state) {
         raw.post();
         raw.chart();
-        raw.newest("Jan Income");
+        raw.newest("Jan Income", false);
     }
 }
 
@@ -344,7 +346,7 @@ void BM_DeleteRaw(benchmark::State& state)
         state.ResumeTiming();
         raw.remove();
         raw.chart();
-        raw.newest("Jan Income");
+        raw.newest("Jan Income", false);
     }
 }
 
@@ -352,7 +354,7 @@ void BM_ShowNewestRaw(benchmark::State& state)
 {
     Raw raw;
     for (auto _ : state)
-        raw.newest("Jan Income");
+        raw.newest("Jan Income", false);
 }
 
 // VmHWM of /proc/self/status, in kB.
