@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace tavrel::bench {
@@ -60,6 +63,15 @@ int runAndReport(int argc, char** argv, const std::vector<RatioGoal>& goals)
                     met ? "met" : "NOT MET");
     }
     return 0;
+}
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, error);
+        std::abort();
+    }
 }
 
 QString freshFolder()

@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+struct sqlite3;
+
 #include <QString>
 
 #include <map>
@@ -33,6 +35,9 @@ struct RatioGoal
     double goal;
 };
 int runAndReport(int argc, char** argv, const std::vector<RatioGoal>& goals);
+
+// Runs SQL on a raw connection; a failure prints the SQL and SQLite's message and aborts.
+void exec(sqlite3* db, const char* sql);
 
 // A fresh copy of the shipped blank ledger in a temporary folder; returns the folder.
 QString freshFolder();

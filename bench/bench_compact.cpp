@@ -40,15 +40,6 @@ public:
     }
 };
 
-void exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, error);
-        std::abort();
-    }
-}
-
 // An application folder whose current ledger is a realistic ledger grown to 100 MB and compacted
 // once, so that every measured compaction does the same work.
 const QString& folder()
@@ -59,7 +50,7 @@ const QString& folder()
         bench::generateLedger(ledger, {2000, 12, 20261215});
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(ledger).constData(), &db);
-        exec(db, "PRAGMA synchronous=OFF");
+        bench::exec(db, "PRAGMA synchronous=OFF");
         // Copies of the entries double the file until one more doubling would pass 100 MB;
         // a share of them then fills the rest.
         const auto copies = [&](const QString& filter) {
@@ -72,7 +63,7 @@ const QString& folder()
                     .toUtf8();
             sqlite3_prepare_v2(db, sql.constData(), -1, &tables, nullptr);
             sqlite3_step(tables);
-            exec(db, reinterpret_cast<const char*>(sqlite3_column_text(tables, 0)));
+            bench::exec(db, reinterpret_cast<const char*>(sqlite3_column_text(tables, 0)));
             sqlite3_finalize(tables);
         };
         while (2 * QFileInfo(ledger).size() <= kLedgerBytes)
@@ -80,13 +71,13 @@ const QString& folder()
         const qint64 size = QFileInfo(ledger).size();
         copies(
             QStringLiteral("WHERE rowid % 1000 < %1").arg((kLedgerBytes - size) * 1000 / size + 1));
-        exec(db, "VACUUM");
+        bench::exec(db, "VACUUM");
         sqlite3_close(db);
         sqlite3* startup = nullptr;
         sqlite3_open(QFile::encodeName(QDir(dir).filePath("LedgerStartup.mdb")).constData(),
                      &startup);
-        exec(startup,
-             "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = '\\Acme 2004 Ledger.mdb'");
+        bench::exec(startup,
+                    "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = '\\Acme 2004 Ledger.mdb'");
         sqlite3_close(startup);
         std::printf("ledger file: %.1f MB\n", double(QFileInfo(ledger).size()) / 1e6);
         return dir;
@@ -130,7 +121,7 @@ void BM_RawVacuumInto(benchmark::State& state)
         state.ResumeTiming();
         sqlite3* db = nullptr;
         sqlite3_open_v2(source.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        exec(db, vacuum.c_str());
+        bench::exec(db, vacuum.c_str());
         sqlite3_close(db);
     }
     QFile::remove(QString::fromLocal8Bit(copy));

@@ -56,15 +56,6 @@ public:
     }
 };
 
-void exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, error);
-        std::abort();
-    }
-}
-
 // An application folder holding a copy of the measured ledger, named by its "Startup" row and
 // opened on January's income tab.
 const QString& folder()
@@ -78,9 +69,10 @@ const QString& folder()
         }
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(QDir(d).filePath("LedgerStartup.mdb")).constData(), &db);
-        exec(db, "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = '\\Acme 2004 Ledger.mdb', "
-                 "\"Company Name\" = 'Acme', \"Tax Year\" = '2004', \"Last Month Used\" = 0, "
-                 "\"Last Tab Setting Used\" = 1, \"Last CurrentMonthTotal Used\" = 'Jan Total'");
+        bench::exec(db,
+                    "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = '\\Acme 2004 Ledger.mdb', "
+                    "\"Company Name\" = 'Acme', \"Tax Year\" = '2004', \"Last Month Used\" = 0, "
+                    "\"Last Tab Setting Used\" = 1, \"Last CurrentMonthTotal Used\" = 'Jan Total'");
         sqlite3_close(db);
         return d;
     }();
@@ -201,10 +193,10 @@ struct Raw
     Raw()
     {
         sqlite3_open_v2(ledgerFile().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
+        bench::exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
         sqlite3_open_v2(QFile::encodeName(QDir(folder()).filePath("LedgerStartup.mdb")).constData(),
                         &settings, SQLITE_OPEN_READWRITE, nullptr);
-        exec(settings, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
+        bench::exec(settings, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
     }
     ~Raw()
     {
@@ -259,14 +251,14 @@ struct Raw
             prepared(db, "UPDATE \"Chart Of Accounts\" SET \"Jan Total\" = \"Jan Total\" + ?1, "
                          "\"Year-To-Date Total\" = \"Year-To-Date Total\" + ?1 "
                          "WHERE \"Account Number\" = 75");
-        exec(db, "BEGIN IMMEDIATE");
+        bench::exec(db, "BEGIN IMMEDIATE");
         sqlite3_bind_text(insert, 1, "Invoice 1043, consulting for March", -1, SQLITE_STATIC);
         sqlite3_step(insert);
         sqlite3_reset(insert);
         sqlite3_bind_int64(update, 1, 123400);
         sqlite3_step(update);
         sqlite3_reset(update);
-        exec(db, "COMMIT");
+        bench::exec(db, "COMMIT");
     }
     void remove()
     {
@@ -282,7 +274,7 @@ struct Raw
         sqlite3_step(find);
         const sqlite3_int64 rowid = sqlite3_column_int64(find, 0);
         sqlite3_reset(find);
-        exec(db, "BEGIN IMMEDIATE");
+        bench::exec(db, "BEGIN IMMEDIATE");
         sqlite3_bind_int64(read, 1, rowid);
         sqlite3_step(read);
         const sqlite3_int64 account = sqlite3_column_int64(read, 0);
@@ -295,7 +287,7 @@ struct Raw
         sqlite3_bind_int64(update, 2, account);
         sqlite3_step(update);
         sqlite3_reset(update);
-        exec(db, "COMMIT");
+        bench::exec(db, "COMMIT");
     }
 
     sqlite3* db = nullptr;
