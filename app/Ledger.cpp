@@ -266,11 +266,9 @@ void Ledger::pointLedgerConnections()
     m_acctsReport.SetDatabaseName(m_ctx.pathOf(StoredFileName::AcctsReport()));
 }
 
-void Ledger::Activate()
+Ledger::StartupPlace Ledger::readStartupRow()
 {
-    m_awayInOwnWindow = false;
-    int month = -1;
-    int tab = -1;
+    StartupPlace place;
     ignoringFailure([&] {
         m_startupSettings.SetDatabaseName(m_ctx.pathOf(StoredFileName::Startup()));
         m_startupSettings.SetRecordSource(StartupTable);
@@ -280,13 +278,25 @@ void Ledger::Activate()
         m_ctx.CurrentMonthTotalField = row.Text(u"Last CurrentMonthTotal Used"_s);
         pointLedgerConnections();
         m_ctx.CurrentTaxYear = row.Text(u"Tax Year"_s);
-        month = int(row.Integer(u"Last Month Used"_s));
-        tab = int(row.Integer(u"Last Tab Setting Used"_s));
+        place.month = int(row.Integer(u"Last Month Used"_s));
+        place.tab = int(row.Integer(u"Last Tab Setting Used"_s));
+        place.company = row.Text(u"Company Name"_s);
     });
-    ignoringFailure([&] { selectMonth(month); });
-    if (tab >= 0 && tab < SSTab1->count())
-        SSTab1->setCurrentIndex(tab);
+    return place;
+}
+
+void Ledger::showPlace(const StartupPlace& place)
+{
+    ignoringFailure([&] { selectMonth(place.month); });
+    if (place.tab >= 0 && place.tab < SSTab1->count())
+        SSTab1->setCurrentIndex(place.tab);
     ignoringFailure([this] { LoadAccounts(); });
+}
+
+void Ledger::Activate()
+{
+    m_awayInOwnWindow = false;
+    showPlace(readStartupRow());
 }
 
 void Ledger::selectMonth(int position)
@@ -478,26 +488,13 @@ void Ledger::onNewFileFormClosed()
 
 void Ledger::RebindLedgerFile()
 {
-    int month = -1;
-    int tab = -1;
-    ignoringFailure([&] {
-        m_startupSettings.SetDatabaseName(m_ctx.pathOf(StoredFileName::Startup()));
-        m_startupSettings.SetRecordSource(StartupTable);
-        m_startupSettings.Refresh();
-        const Recordset& row = m_startupSettings.recordset();
-        m_ctx.CurrentMonthTotalField = row.Text(u"Last CurrentMonthTotal Used"_s);
-        pointLedgerConnections();
-        m_ctx.CurrentTaxYear = row.Text(u"Tax Year"_s);
-        setWindowTitle(u"Tavrel "_s + u" - "_s + row.Text(u"Company Name"_s));
-        month = int(row.Integer(u"Last Month Used"_s));
-        tab = int(row.Integer(u"Last Tab Setting Used"_s));
-    });
+    // Creating or opening a file wrote the row, the ledger file's name included.
+    const StartupPlace place = readStartupRow();
+    if (place.company)
+        setWindowTitle(u"Tavrel "_s + u" - "_s + *place.company);
     for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo})
         ignoringFailure([c] { c->Refresh(); });
-    ignoringFailure([&] { selectMonth(month); });
-    if (tab >= 0 && tab < SSTab1->count())
-        SSTab1->setCurrentIndex(tab);
-    ignoringFailure([this] { LoadAccounts(); });
+    showPlace(place);
     ResetToJanuary();
 }
 

@@ -126,6 +126,18 @@ private:
     void onNewFileFormClosed();
     void selectMonth(int position);
     void pointLedgerConnections();
+    // Where the "Startup" row says the user left off; no company when it could not be read.
+    struct StartupPlace
+    {
+        int month = -1;
+        int tab = -1;
+        std::optional<QString> company;
+    };
+    // Re-reads the "Startup" row into the context (ledger file, tax year, month-total field) and
+    // points the ledger connections at that file.
+    StartupPlace readStartupRow();
+    // Shows the month and tab of `place` and reloads the chart.
+    void showPlace(const StartupPlace& place);
     void placeMemoPanel();
     void end(int exitCode);
     // Runs a restore step; a failure of the data layer skips it.
