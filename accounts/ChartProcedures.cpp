@@ -24,7 +24,7 @@ QString shown(const QVariant& value)
     if (!value.isValid() || value.isNull())
         return {};
     if (value.metaType() == QMetaType::fromType<Currency>())
-        return value.value<Currency>().toString();
+        return value.value<Currency>().toDisplayString();
     return value.toString();
 }
 
@@ -102,12 +102,12 @@ void RecomputeTotals(AccountsSpread& grid)
             Currency sum;
             for (int row = g.accounts.first; row <= g.accounts.last; ++row)
                 sum += grid.amount(column, row);
-            grid.setText(column, g.subtotalRow, sum.toString());
+            grid.setText(column, g.subtotalRow, sum.toDisplayString());
             grid.setAmount(column, g.subtotalRow, sum);
             if (!AccountGroups::isIncome(g.group))
                 expenses += sum;
         }
-        grid.setText(column, L::TotalExpensesRow, expenses.toString());
+        grid.setText(column, L::TotalExpensesRow, expenses.toDisplayString());
         grid.setAmount(column, L::TotalExpensesRow, expenses);
     }
 }

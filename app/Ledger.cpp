@@ -168,7 +168,7 @@ QWidget* Ledger::buildTopStrip()
     MonthCombo->setCurrentIndex(-1);
     MonthCombo->setMaxVisibleItems(12);
     setHelpContext(MonthCombo, HelpMonth);
-    labelled(u"Currrent Month"_s, MonthCombo);
+    labelled(u"Current Month"_s, MonthCombo);
     fpDateTime1 = new QDateEdit(m_ctx.clock->today());
     fpDateTime1->setObjectName(u"fpDateTime1"_s);
     fpDateTime1->setCalendarPopup(true);
@@ -194,6 +194,11 @@ QWidget* Ledger::buildTopStrip()
     strip->addStretch();
 
     connect(MonthCombo, &QComboBox::currentIndexChanged, this, &Ledger::SwitchMonth);
+    // A month chosen from the list (F3, Enter) sends the user back to the entry strip.
+    connect(MonthCombo, &QComboBox::activated, this, [this] {
+        if (JournalTab* tab = qobject_cast<JournalTab*>(SSTab1->currentWidget()))
+            tab->ReturnToDayField();
+    });
     connect(CalculatorButton, &QPushButton::clicked, this, &Ledger::ShowCalculator);
     connect(MemoButton, &QPushButton::clicked, this, &Ledger::ShowMonthMemo);
     connect(SetupButton, &QPushButton::clicked, this, &Ledger::ShowSetup);

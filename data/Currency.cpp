@@ -78,6 +78,21 @@ QString Currency::toString() const
     return (negative && cents != 0 ? QStringLiteral("-") : QString()) + whole + u'.' + digits;
 }
 
+QString Currency::toDisplayString(const QLocale& locale) const
+{
+    const bool negative = m_value < 0;
+    const std::uint64_t magnitude =
+        negative ? std::uint64_t(0) - std::uint64_t(m_value) : std::uint64_t(m_value);
+    const std::uint64_t cents = (magnitude + 50) / 100;
+    QLocale grouped = locale;
+    grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    QString fraction = grouped.toString(qulonglong(cents % 100));
+    if (fraction.size() < 2 * locale.zeroDigit().size())
+        fraction.prepend(locale.zeroDigit());
+    return (negative && cents != 0 ? locale.negativeSign() : QString()) +
+           grouped.toString(qulonglong(cents / 100)) + locale.decimalPoint() + fraction;
+}
+
 Currency Currency::operator+(Currency other) const
 {
     return fromStored(checkedAdd(m_value, other.m_value));

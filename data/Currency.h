@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QMetaType>
 #include <QString>
 
@@ -36,6 +37,10 @@ public:
 
     // Two decimals, rounded half away from zero; no grouping, '.' as the point.
     QString toString() const;
+    // As people read amounts on screen: two decimals, rounded as above, with the locale's
+    // decimal point, minus sign and digit grouping ("1,234.50"). Grouping is shown even where
+    // the locale leaves it off by default (the C locale), since amounts run to billions.
+    QString toDisplayString(const QLocale& locale = QLocale()) const;
 
     Currency operator+(Currency other) const;
     Currency operator-(Currency other) const;

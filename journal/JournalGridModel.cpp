@@ -23,10 +23,7 @@ constexpr int Block = 64;
 JournalGridModel::JournalGridModel(JournalKind kind, DataConnection& journal, QObject* parent)
     : QAbstractTableModel(parent), m_kind(kind), m_journal(journal)
 {
-    QStringList fields;
-    for (const auto& column : sideOf(kind).gridColumns)
-        fields << Database::quoted(column.second);
-    m_columns = fields.join(QStringLiteral(", "));
+    m_columns = sideOf(kind).gridFieldList();
 }
 
 // A reset makes the view's row header rebuild one entry per row, which for a large month costs
@@ -104,6 +101,12 @@ std::optional<qint64> JournalGridModel::rowidAt(int row) const
     return r ? std::optional<qint64>(r->rowid) : std::nullopt;
 }
 
+std::optional<ShownEntry> JournalGridModel::shownAt(int row) const
+{
+    const Row* r = rowAt(row);
+    return r ? std::optional<ShownEntry>(ShownEntry{r->rowid, r->values}) : std::nullopt;
+}
+
 QString JournalGridModel::cellText(int row, int column) const
 {
     const Row* r = rowAt(row);
@@ -172,13 +175,14 @@ QList<JournalGridModel::Row> JournalGridModel::readRows(const QString& where, bo
     rows.reserve(limit);
     try {
         while (st.step()) {
-            Row r{st.columnInt(0), {}};
+            Row r{st.columnInt(0), {}, {}};
             for (int c = 0; c < side.gridColumns.size(); ++c) {
                 const QVariant v = st.column(c + 1);
+                r.values << v;
                 if (!v.isValid())
                     r.cells << QString();
                 else if (c == side.gridAmountColumn)
-                    r.cells << Currency::fromStored(v.toLongLong()).toString();
+                    r.cells << Currency::fromStored(v.toLongLong()).toDisplayString();
                 else
                     r.cells << v.toString();
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalKind.h"
+#include "JournalPosting.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -39,6 +40,8 @@ public:
 
     // The stored row behind a grid row; nullopt for the blank row.
     std::optional<qint64> rowidAt(int row) const;
+    // The entry a grid row shows, as it was read; nullopt for the blank row.
+    std::optional<ShownEntry> shownAt(int row) const;
     // A cell's text as the grid shows it.
     QString cellText(int row, int column) const;
 
@@ -47,6 +50,7 @@ private:
     {
         qint64 rowid;
         QStringList cells;
+        QVariantList values; // as stored, for deleting only the entry shown
     };
 
     const Row* rowAt(int row) const;

@@ -1,11 +1,14 @@
 #include "JournalPosting.h"
 
 #include "AccountLookup.h"
+#include "Database.h"
 #include "DataConnection.h"
 #include "EngineError.h"
 #include "JournalSide.h"
+#include "MonthDayLimit.h"
 #include "MonthTableSet.h"
 #include "Recordset.h"
+#include "Statement.h"
 #include "TransactionGuard.h"
 
 namespace tavrel {
@@ -36,8 +39,14 @@ QString JournalPosting::noMonthMessage()
     return QStringLiteral("No month is selected. Choose a month in the month list first.");
 }
 
+QString JournalPosting::dayRangeMessage(MonthIndex month)
+{
+    return QStringLiteral("Day must be between 1 and %1").arg(MonthDayLimit(month));
+}
+
 std::variant<EntryProblem, QString> JournalPosting::Check(const JournalEntry& entry,
-                                                          std::optional<MonthIndex> month)
+                                                          std::optional<MonthIndex> month,
+                                                          const QString& amountProblem)
 {
     const JournalSide& side = sideOf(m_kind);
     if (!month)
@@ -64,8 +73,12 @@ std::variant<EntryProblem, QString> JournalPosting::Check(const JournalEntry& en
     case AccountLookupResult::Found:
         break;
     }
+    if (!amountProblem.isEmpty())
+        return EntryProblem{amountProblem, MsgIcon::Information, EntryField::Amount};
     if (entry.amount.isZero())
         return EntryProblem{side.zeroAmountMessage, MsgIcon::Information, EntryField::Amount};
+    if (entry.day < 1 || entry.day > MonthDayLimit(*month))
+        return EntryProblem{dayRangeMessage(*month), MsgIcon::None, EntryField::Day};
     return found.name;
 }
 
@@ -95,26 +108,50 @@ void JournalPosting::Post(const JournalEntry& entry, MonthIndex month, QDate tod
     }
 }
 
-bool JournalPosting::Delete(qint64 rowid, MonthIndex month)
+std::optional<ShownEntry> JournalPosting::Shown(qint64 rowid)
+{
+    if (!m_journal.isOpen())
+        m_journal.Refresh();
+    Database& db = *m_journal.database();
+    Statement& st = db.prepared(QStringLiteral("SELECT ") + sideOf(m_kind).gridFieldList() +
+                                QStringLiteral(" FROM ") + Database::quoted(m_journal.RecordSource()) +
+                                QStringLiteral(" WHERE rowid = ?1"));
+    st.bind({rowid});
+    std::optional<ShownEntry> shown;
+    try {
+        if (st.step()) {
+            shown = ShownEntry{rowid, {}};
+            for (int c = 0; c < st.columnCount(); ++c)
+                shown->values << st.column(c);
+        }
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
+    return shown;
+}
+
+DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
 {
     const JournalSide& side = sideOf(m_kind);
     Recordset& accounts = m_accounts.recordset();
     Recordset& journal = m_journal.recordset();
     TransactionGuard tx(ledgerOf(m_accounts, m_journal));
-    // The row is read inside the transaction, so the amount taken off is the one stored even
-    // if another program changed the month since the grid was drawn.
-    if (!journal.MoveTo(rowid))
-        return false;
+    // Read inside the transaction: what is compared and taken off is what is stored now.
+    const auto stored = Shown(shown.rowid);
+    if (!stored || stored->values != shown.values || !journal.MoveTo(shown.rowid))
+        return DeleteOutcome::ChangedElsewhere;
     const QVariant account = journal.Value(AccountNumber);
     const Currency amount = journal.Amount(side.amountField);
     accounts.SetIndex(AccountNumber);
     accounts.Seek(QStringLiteral("="), account);
     if (!account.isValid() || accounts.NoMatch())
-        return false;
+        return DeleteOutcome::NoAccount;
     ApplyToAccountTotals(accounts, -amount, month);
     journal.Delete();
     tx.commit();
-    return true;
+    return DeleteOutcome::Deleted;
 }
 
 void JournalPosting::ApplyToAccountTotals(Recordset& accounts, Currency amount, MonthIndex month)

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 #include <variant>
@@ -27,6 +28,21 @@ struct EntryProblem
     EntryField field;
 };
 
+// An entry as a grid showed it: the row's identity and the stored values of the grid's fields,
+// in the grid's column order, read as the grid reads them.
+struct ShownEntry
+{
+    qint64 rowid = 0;
+    QVariantList values;
+};
+
+enum class DeleteOutcome
+{
+    Deleted,
+    NoAccount,        // the entry's account is not in the chart; nothing changed
+    ChangedElsewhere, // the row is gone or holds other values than were shown; nothing changed
+};
+
 // The data path of posting and deleting journal entries, without any window: the checks of a
 // strip in their fixed order, and the two changes that must never be half made. An entry and the
 // totals it moves are written in one transaction, and the totals are added to in SQL, so two
@@ -37,26 +53,38 @@ public:
     JournalPosting(JournalKind kind, DataConnection& accounts, DataConnection& journal);
 
     // The checks, one at a time in this order: a month is shown, the description, the account
-    // field, the account lookup, the amount. On success gives the account's name and leaves the
-    // accounts connection on its record, ready for Post(). Throws EngineError.
+    // field, the account lookup, the amount, the day lies within the month. The day is checked
+    // here as well as when the day field is left, since a strip can be posted without leaving it
+    // (Alt+P) and the month can change after the day was typed. On success gives the account's
+    // name and leaves the accounts connection on its record, ready for Post(). Throws
+    // EngineError.
+    // `amountProblem` says why the amount field's text is no amount, when it is none; it is
+    // reported in the amount's turn.
     std::variant<EntryProblem, QString> Check(const JournalEntry& entry,
-                                              std::optional<MonthIndex> month);
+                                              std::optional<MonthIndex> month,
+                                              const QString& amountProblem = {});
 
     // Appends the checked entry to the month's table and adds its amount to the account found by
     // Check(), all or nothing. Throws EngineError, with nothing written; once it returns, the
     // entry is saved (the grid re-reads the month by itself).
     void Post(const JournalEntry& entry, MonthIndex month, QDate today);
 
-    // Takes the entry with this rowid out of the month's table and its amount off its account's
-    // totals, all or nothing. False, with nothing changed, when the entry or its account is not
-    // there. Throws EngineError, with nothing changed.
-    bool Delete(qint64 rowid, MonthIndex month);
+    // Takes the entry that was shown out of the month's table and its amount off its account's
+    // totals, all or nothing. Rowids are reused once the last entry is gone, so the row is taken
+    // only while it still holds the values that were shown: another program may have deleted
+    // the entry and posted a new one under the same rowid. Throws EngineError, with nothing
+    // changed.
+    DeleteOutcome Delete(const ShownEntry& shown, MonthIndex month);
+    // The entry with this rowid as a grid would show it now; nullopt when there is none.
+    std::optional<ShownEntry> Shown(qint64 rowid);
 
     // Adds `amount` to "Year-To-Date Total" and the month's total of the account record that
     // `accounts` stands on. A total with no value counts as zero.
     static void ApplyToAccountTotals(Recordset& accounts, Currency amount, MonthIndex month);
 
     static QString noMonthMessage();
+    // "Day must be between 1 and 29" (30, 31): the month's last day in the text.
+    static QString dayRangeMessage(MonthIndex month);
 
 private:
     JournalKind m_kind;

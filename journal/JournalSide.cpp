@@ -1,5 +1,7 @@
 #include "JournalSide.h"
 
+#include "Database.h"
+
 namespace tavrel {
 
 namespace {
@@ -78,6 +80,14 @@ JournalSide expenseSide()
 }
 
 } // namespace
+
+QString JournalSide::gridFieldList() const
+{
+    QStringList fields;
+    for (const auto& column : gridColumns)
+        fields << Database::quoted(column.second);
+    return fields.join(QStringLiteral(", "));
+}
 
 const JournalSide& sideOf(JournalKind kind)
 {

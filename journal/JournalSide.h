@@ -36,6 +36,9 @@ struct JournalSide
     QString postName, entryLabelName, rowLabelName, pickerName, gridName, deleteName, cancelName;
     QString monthYearLabelName;
 
+    // The grid's fields, quoted and comma-separated, for a SELECT.
+    QString gridFieldList() const;
+
     bool hasReference() const { return !referenceField.isEmpty(); }
     bool accepts(int account) const
     {

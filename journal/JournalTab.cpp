@@ -14,6 +14,7 @@
 #include "TwoColumnPicker.h"
 #include "Twips.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +25,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -93,15 +97,16 @@ JournalTab::JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes,
     m_entryLabel = boldLabel(side.entryLabelName, this);
     layout->addWidget(m_entryLabel);
 
-    connect(m_picker, &TwoColumnPicker::selectionChanged, this, &JournalTab::pickerSelected);
+    // Only a row the user picks reaches the strip; the list opens on the strip's account.
+    connect(m_picker, &TwoColumnPicker::picked, this, &JournalTab::pickerSelected);
     connect(m_picker, &TwoColumnPicker::enterPressed, this, [this] { m_amount->setFocus(); });
-    connect(m_picker, &TwoColumnPicker::listOpened, this, [this] {
-        if (m_picker->rowCount() > 0)
-            m_picker->setSelectedIndex(0);
-    });
+    connect(m_picker, &TwoColumnPicker::listOpened, this, &JournalTab::showStripAccountInPicker);
     connect(m_post, &QPushButton::clicked, this, &JournalTab::PostEntry);
     connect(m_delete, &QPushButton::clicked, this, [this] { DeleteEntry(DeleteWay::Button); });
     connect(m_cancel, &QPushButton::clicked, this, &JournalTab::RestoreEntryMode);
+    auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(back, &QShortcut::activated, this, &JournalTab::ReturnToDayField);
 }
 
 JournalTab::~JournalTab() = default;
@@ -143,6 +148,12 @@ void JournalTab::buildGrid()
     m_grid->setColumnWidth(0, fromTwips(700));
     for (int c = 2; c < m_model->columnCount(); ++c)
         m_grid->setColumnWidth(c, fromTwips(c == side.gridAmountColumn ? 2000 : 1400));
+    // A reference number is up to 15 characters, and all of them show.
+    if (side.hasReference()) {
+        const int margin = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        m_grid->setColumnWidth(
+            2, m_grid->fontMetrics().horizontalAdvance(QString(15, u'W')) + 2 * margin);
+    }
     QPalette p = m_grid->palette();
     p.setColor(QPalette::Base, EntryTint);
     m_grid->setPalette(p);
@@ -219,6 +230,7 @@ void JournalTab::buildStrip()
         ++c;
     }
     setTabOrder(previous, m_post);
+    m_post->installEventFilter(this);
     grid->setColumnStretch(1, 1);
     grid->addWidget(m_post, 1, c);
 }
@@ -235,6 +247,15 @@ bool JournalTab::eventFilter(QObject* watched, QEvent* event)
             }
             break;
         }
+        // Tab from the strip's last control goes round to its first, not on into the grid.
+        if (watched == m_post) {
+            if (key == Qt::Key_Tab && !(static_cast<QKeyEvent*>(event)->modifiers() &
+                                        (Qt::ShiftModifier | Qt::ControlModifier))) {
+                m_day->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+            break;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             enterPressedIn(watched);
             return true;
@@ -244,7 +265,11 @@ bool JournalTab::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (watched == m_grid) {
-            EnterDeleteMode();
+            // Only the user moving into the grid starts deleting, not the focus coming back to
+            // it from a message box, a menu or another window.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                reason != Qt::MenuBarFocusReason)
+                EnterDeleteMode();
             break;
         }
         if (watched == m_day)
@@ -266,6 +291,10 @@ bool JournalTab::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::Show:
+        if (watched == m_grid && m_newestPending)
+            QMetaObject::invokeMethod(this, &JournalTab::applyPendingScroll, Qt::QueuedConnection);
+        break;
     default:
         break;
     }
@@ -282,8 +311,16 @@ void JournalTab::enterPressedIn(QObject* field)
         m_account->setFocus();
     else if (field == m_account)
         AccountEntered();
-    else if (field == m_amount)
+    else if (field == m_amount) {
+        const AmountReading reading = m_amount->reading();
+        if (!reading.problem.isEmpty()) {
+            m_boxes.show(reading.problem, MsgButtons::Ok, MsgIcon::Information);
+            m_amount->setFocus(Qt::OtherFocusReason);
+            m_amount->selectAll();
+            return;
+        }
         m_post->setFocus();
+    }
 }
 
 void JournalTab::setMonthYearLabel(const QString& text)
@@ -306,9 +343,21 @@ void JournalTab::RefreshGrid()
     m_grid->verticalScrollBar()->setValue(top);
 }
 
+// A hidden tab's grid keeps the size it had when last shown (the window may have been resized
+// since), so its scrolling waits until it is shown at its real size.
 void JournalTab::ScrollToNewest(int keep)
 {
-    const qint64 n = m_model->entryCount() - keep;
+    m_newestPending = keep;
+    if (m_grid->isVisible())
+        applyPendingScroll();
+}
+
+void JournalTab::applyPendingScroll()
+{
+    if (!m_newestPending || !m_grid->isVisible())
+        return;
+    const qint64 n = m_model->entryCount() - *m_newestPending;
+    m_newestPending.reset();
     if (n <= 1)
         return;
     m_grid->doItemsLayout();
@@ -331,6 +380,11 @@ bool JournalTab::isDeleteMode() const
 void JournalTab::setMode(bool deleting)
 {
     m_frame->setVisible(!deleting);
+    // The focus leaves the grid and the buttons about to hide for the strip, so that hiding them
+    // does not pass it on down the window's focus chain, back into the grid.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!deleting && focus && (focus == m_grid || m_deleteRow->isAncestorOf(focus)))
+        m_day->setFocus(Qt::OtherFocusReason);
     m_picker->setVisible(!deleting);
     m_entryLabel->setVisible(!deleting);
     m_rowLabel->setVisible(deleting);
@@ -355,12 +409,25 @@ void JournalTab::FocusDayField()
     m_day->setFocus(Qt::OtherFocusReason);
 }
 
+void JournalTab::ReturnToDayField()
+{
+    if (isDeleteMode())
+        RestoreEntryMode();
+    FocusDayField();
+}
+
 void JournalTab::OpenAccountPicker()
 {
     if (isDeleteMode())
         RestoreEntryMode();
     m_picker->setFocus(Qt::ShortcutFocusReason);
     m_picker->openList();
+}
+
+void JournalTab::showStripAccountInPicker()
+{
+    const QSignalBlocker quiet(m_picker);
+    m_picker->setCurrentIndex(m_picker->findInColumn(0, m_account->text()));
 }
 
 int JournalTab::dayValue() const
@@ -382,8 +449,7 @@ void JournalTab::CheckEntryDay()
     const int limit = MonthDayLimit(*month);
     if (dayValue() <= limit)
         return;
-    m_boxes.show(QStringLiteral("Day must be between 1 and %1").arg(limit), MsgButtons::Ok,
-                 MsgIcon::None);
+    m_boxes.show(JournalPosting::dayRangeMessage(*month), MsgButtons::Ok, MsgIcon::None);
     m_day->setText(QString::number(limit));
     m_day->setFocus(Qt::OtherFocusReason);
 }
@@ -425,7 +491,7 @@ void JournalTab::PostEntry()
     const JournalEntry entry = stripEntry();
     const auto month = m_host.shownMonth();
     try {
-        const auto checked = m_posting.Check(entry, month);
+        const auto checked = m_posting.Check(entry, month, m_amount->reading().problem);
         if (const auto* problem = std::get_if<EntryProblem>(&checked)) {
             m_boxes.show(problem->message, MsgButtons::Ok, problem->icon);
             focusField(problem->field);
@@ -515,6 +581,13 @@ void JournalTab::ShowRowAccountName()
     m_rowLabel->setText(name);
 }
 
+QString JournalTab::changedElsewhereMessage()
+{
+    return QStringLiteral("This entry was changed or deleted elsewhere (in another copy of "
+                          "Tavrel) since it was shown. Nothing was deleted; the list now shows the "
+                          "month's entries as they are.");
+}
+
 void JournalTab::DeleteEntry(DeleteWay way)
 {
     const auto restore = [&] {
@@ -527,12 +600,12 @@ void JournalTab::DeleteEntry(DeleteWay way)
         return;
     }
     const int row = m_grid->currentIndex().row();
-    const auto rowid = m_model->rowidAt(row);
+    const auto shown = m_model->shownAt(row);
     bool known = false;
     try {
         bool ok = false;
         const int number = m_model->cellText(row, sideOf(m_kind).gridAccountColumn).toInt(&ok);
-        if (rowid && ok) {
+        if (shown && ok) {
             Recordset& accounts = m_host.accountsConnection().recordset();
             accounts.SetIndex(QStringLiteral("Account Number"));
             accounts.Seek(QStringLiteral("="), number);
@@ -552,16 +625,18 @@ void JournalTab::DeleteEntry(DeleteWay way)
         restore();
         return;
     }
-    bool deleted = false;
+    DeleteOutcome outcome = DeleteOutcome::NoAccount;
     try {
-        deleted = m_posting.Delete(*rowid, *month);
+        outcome = m_posting.Delete(*shown, *month);
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         restore();
         return;
     }
-    if (!deleted)
+    if (outcome == DeleteOutcome::NoAccount)
         m_boxes.show(noEntry, MsgButtons::Ok, MsgIcon::Exclamation);
+    else if (outcome == DeleteOutcome::ChangedElsewhere)
+        m_boxes.show(changedElsewhereMessage(), MsgButtons::Ok, MsgIcon::Exclamation);
     try {
         m_host.LoadAccounts();
     } catch (const EngineError& e) {

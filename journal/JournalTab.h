@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 
 class QLabel;
 class QLineEdit;
@@ -57,6 +59,8 @@ public:
     void EnterDeleteMode();
     void RestoreEntryMode();
     void FocusDayField();
+    // Esc anywhere on the tab: back to the day field, leaving delete mode.
+    void ReturnToDayField();
     // F2: the picker takes the focus and opens its list (leaving delete mode first, since the
     // picker is hidden while deleting).
     void OpenAccountPicker();
@@ -72,6 +76,8 @@ public:
     void DeleteEntry(DeleteWay way);
     void ShowRowAccountName();
     void ShowNewestEntries() { ScrollToNewest(7); }
+    // Said when the entry to delete is no longer what the grid showed.
+    static QString changedElsewhereMessage();
 
     QLineEdit* dayField() const { return m_day; }
     QLineEdit* descriptionField() const { return m_description; }
@@ -95,6 +101,8 @@ private:
     void buildGrid();
     void enterPressedIn(QObject* field);
     void pickerSelected(int row);
+    void showStripAccountInPicker();
+    void applyPendingScroll();
     void focusField(EntryField field);
     int dayValue() const;
     JournalEntry stripEntry() const;
@@ -123,6 +131,7 @@ private:
     QWidget* m_deleteRow = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_cancel = nullptr;
+    std::optional<int> m_newestPending; // ScrollToNewest's `keep`, until the grid is shown
 };
 
 } // namespace tavrel

@@ -1,5 +1,6 @@
 #include "TwoColumnPicker.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -8,19 +9,47 @@
 
 namespace tavrel {
 
+namespace {
+
+// The hidden third column holds what the closed box shows: number and name.
+constexpr int ShownColumn = 2;
+
+// The open list searches as the closed box does, names included.
+class PickerView final : public QTreeView
+{
+public:
+    explicit PickerView(TwoColumnPicker* picker) : QTreeView(picker), m_picker(picker) {}
+
+    void keyboardSearch(const QString& search) override
+    {
+        const int row = m_picker->typeAhead(search);
+        if (row >= 0)
+            setCurrentIndex(model()->index(row, 0));
+    }
+
+private:
+    TwoColumnPicker* m_picker;
+};
+
+} // namespace
+
 TwoColumnPicker::TwoColumnPicker(QWidget* parent)
-    : QComboBox(parent), m_model(new QStandardItemModel(0, 2, this))
+    : QComboBox(parent), m_model(new QStandardItemModel(0, 3, this))
 {
     setModel(m_model);
-    auto* view = new QTreeView(this);
+    auto* view = new PickerView(this);
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
     view->setAllColumnsShowFocus(true);
     view->header()->hide();
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     setView(view);
-    setModelColumn(0);
+    view->setColumnHidden(ShownColumn, true);
+    // After the list's own filter, so Enter in the open list is seen here first.
+    view->installEventFilter(this);
+    setModelColumn(ShownColumn);
     connect(this, &QComboBox::currentIndexChanged, this, &TwoColumnPicker::selectionChanged);
+    connect(this, &QComboBox::activated, this, &TwoColumnPicker::picked);
     setColumnWidths(m_firstUnits, m_secondUnits);
 }
 
@@ -48,7 +77,8 @@ void TwoColumnPicker::addRow(const QString& first, const QString& second)
 {
     const QSignalBlocker quiet(this);
     const int selected = currentIndex();
-    m_model->appendRow({new QStandardItem(first), new QStandardItem(second)});
+    m_model->appendRow({new QStandardItem(first), new QStandardItem(second),
+                        new QStandardItem(first + QStringLiteral("  ") + second)});
     setCurrentIndex(selected);
 }
 
@@ -86,9 +116,44 @@ int TwoColumnPicker::findInColumn(int column, const QString& text, int fromRow) 
     return -1;
 }
 
+int TwoColumnPicker::findTyped(const QString& typed) const
+{
+    if (typed.isEmpty())
+        return -1;
+    const auto begins = [&typed](QStringView text) {
+        return text.startsWith(typed, Qt::CaseInsensitive);
+    };
+    const int rows = m_model->rowCount();
+    for (int r = 0; r < rows; ++r)
+        if (begins(columnText(r, 0)) || begins(columnText(r, 1)))
+            return r;
+    for (int r = 0; r < rows; ++r) {
+        const QString name = columnText(r, 1);
+        for (QStringView word : QStringView(name).split(u' ', Qt::SkipEmptyParts))
+            if (begins(word))
+                return r;
+    }
+    return -1;
+}
+
+int TwoColumnPicker::typeAhead(const QString& text)
+{
+    if (!m_sinceTyped.isValid() || m_sinceTyped.elapsed() > QApplication::keyboardInputInterval())
+        m_typed.clear();
+    m_sinceTyped.start();
+    m_typed += text;
+    int row = findTyped(m_typed);
+    if (row < 0 && m_typed.size() > text.size()) {
+        m_typed = text;
+        row = findTyped(m_typed);
+    }
+    return row;
+}
+
 void TwoColumnPicker::showPopup()
 {
     emit listOpened();
+    m_typed.clear();
     QComboBox::showPopup();
 }
 
@@ -99,7 +164,37 @@ void TwoColumnPicker::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    const QString text = event->text();
+    if (!text.isEmpty() && text.front().isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        const int row = typeAhead(text);
+        if (row >= 0 && row != currentIndex()) {
+            setCurrentIndex(row);
+            emit picked(row);
+        }
+        event->accept();
+        return;
+    }
     QComboBox::keyPressEvent(event);
+}
+
+// Enter in the open list chooses its row and moves on, in one key.
+bool TwoColumnPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const int row = view()->currentIndex().row();
+            hidePopup();
+            if (row >= 0) {
+                setCurrentIndex(row);
+                emit picked(row);
+            }
+            emit enterPressed();
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 } // namespace tavrel

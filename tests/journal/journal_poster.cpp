@@ -1,10 +1,13 @@
-// Posts entries through the journal's own posting path, for the test that runs two of these at
-// once against one ledger. Arguments: ledger path, number of entries, account, amount.
+// Posts entries through the journal's own posting path, for the tests that run it beside another
+// program on one ledger. Arguments: ledger path, number of entries, account, amount; or ledger
+// path, "replace", account, amount: deletes March's newest income entry and posts one in its
+// place, as a second copy of the program would.
 //
 // Posting in a tight loop, one program can hold the file for longer than the other waits; the
 // other is then told the file is in use and has written nothing, and posts again, as a user
 // would after that message.
 #include "DataConnection.h"
+#include "Database.h"
 #include "EngineError.h"
 #include "JournalPosting.h"
 
@@ -28,6 +31,23 @@ int main(int argc, char** argv)
     JournalPosting posting(JournalKind::Income, accounts, income);
     const JournalEntry entry{3, QStringLiteral("Posted by process %1").arg(app.applicationPid()),
                              {}, args[3], Currency::parse(args[4]).value()};
+    if (args[2] == u"replace") {
+        try {
+            income.Refresh();
+            accounts.Refresh();
+            const auto newest = income.database()->scalar(
+                QStringLiteral("SELECT max(rowid) FROM \"Mar Income\""));
+            const auto shown = posting.Shown(newest.toLongLong());
+            if (!shown || posting.Delete(*shown, MonthIndex(3)) != DeleteOutcome::Deleted ||
+                !std::holds_alternative<QString>(posting.Check(entry, MonthIndex(3))))
+                return 1;
+            posting.Post(entry, MonthIndex(3), QDate::currentDate());
+            return 0;
+        } catch (const EngineError& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.description()));
+            return 1;
+        }
+    }
     const int count = args[2].toInt();
     for (int posted = 0, busy = 0; posted < count;) {
         try {

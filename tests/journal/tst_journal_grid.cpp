@@ -38,6 +38,7 @@ class TestJournalGrid : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void largeMonthIsReadInBlocks();
 };
 
@@ -64,7 +65,7 @@ void TestJournalGrid::largeMonthIsReadInBlocks()
     QCOMPARE(model.entryCount(), 100000);
     QCOMPARE(model.rowCount(), 100001);
     QCOMPARE(model.cellText(99999, 1), QString("Payee 100000"));
-    QCOMPARE(model.cellText(99999, 4), QString("1000.00"));
+    QCOMPARE(model.cellText(99999, 4), QString("1,000.00"));
     QCOMPARE(model.cellText(99800, 2), QString("R99801"));
     QCOMPARE(model.cellText(0, 1), QString("Payee 1"));
     QCOMPARE(model.cellText(100000, 1), QString()); // the blank row

@@ -104,6 +104,10 @@ private slots:
     void postThenDeleteRestoresEverything_data();
     void postThenDeleteRestoresEverything();
     void deleteOfAVanishedEntryChangesNothing();
+    void deleteTakesOnlyTheEntryShown_data();
+    void deleteTakesOnlyTheEntryShown();
+    void dayIsCheckedOnPosting_data();
+    void dayIsCheckedOnPosting();
     void engineFailureWritesNothing();
 };
 
@@ -331,7 +335,7 @@ void TestJournalPosting::postThenDeleteRestoresEverything()
     posting.Post(e, March, Today);
     const qint64 rowid =
         queryValue(l.path, "SELECT max(rowid) FROM \"" + l.table(kind) + "\"").toLongLong();
-    QVERIFY(posting.Delete(rowid, March));
+    QCOMPARE(posting.Delete(*posting.Shown(rowid), March), DeleteOutcome::Deleted);
 
     QCOMPARE(l.chart(), chartBefore);
     QCOMPARE(queryRows(l.path, "SELECT rowid, * FROM \"" + l.table(kind) + "\""), entriesBefore);
@@ -342,12 +346,89 @@ void TestJournalPosting::deleteOfAVanishedEntryChangesNothing()
     Ledger l;
     JournalPosting posting(JournalKind::Income, l.accounts, l.income);
     const auto before = l.chart();
-    QVERIFY(!posting.Delete(42, March));
+    QVERIFY(!posting.Shown(42));
+    QCOMPARE(posting.Delete(ShownEntry{42, {}}, March), DeleteOutcome::ChangedElsewhere);
     // An entry whose account is not in the chart.
     execSql(l.path, "INSERT INTO \"Mar Income\" VALUES (1, 'Stray', 66, 100, '2026-12-15')");
-    QVERIFY(!posting.Delete(1, March));
+    QCOMPARE(posting.Delete(*posting.Shown(1), March), DeleteOutcome::NoAccount);
     QCOMPARE(l.entries(JournalKind::Income), 1);
     QCOMPARE(l.chart(), before);
+}
+
+void TestJournalPosting::deleteTakesOnlyTheEntryShown_data()
+{
+    QTest::addColumn<QString>("elsewhere"); // what another program did after the entry was shown
+    // Deleting the newest entry frees its rowid for the next posting.
+    QTest::newRow("deleted, and a new entry posted") << "DELETE FROM \"Mar Income\" WHERE rowid = "
+                                                        "3; INSERT INTO \"Mar Income\" VALUES (9, "
+                                                        "'New elsewhere', 70, 50000, '2026-12-15')";
+    QTest::newRow("deleted") << "DELETE FROM \"Mar Income\" WHERE rowid = 3";
+    QTest::newRow("amount changed") << "UPDATE \"Mar Income\" SET \"Income Amount\" = 40000 "
+                                       "WHERE rowid = 3";
+    QTest::newRow("description changed") << "UPDATE \"Mar Income\" SET \"Description\" = 'T' "
+                                            "WHERE rowid = 3";
+}
+
+void TestJournalPosting::deleteTakesOnlyTheEntryShown()
+{
+    QFETCH(QString, elsewhere);
+    Ledger l;
+    JournalPosting posting(JournalKind::Income, l.accounts, l.income);
+    for (const char* description : {"First", "Second", "Third"}) {
+        const JournalEntry e = entry(description, "70", "3.00");
+        QVERIFY(std::holds_alternative<QString>(posting.Check(e, March)));
+        posting.Post(e, March, Today);
+    }
+    const auto shown = posting.Shown(3);
+    QVERIFY(shown);
+    QCOMPARE(shown->values.value(1).toString(), QString("Third"));
+    // The other program, on a connection of its own.
+    for (const QString& sql : elsewhere.split("; "))
+        execSql(l.path, sql);
+    const auto entries = queryRows(l.path, "SELECT rowid, * FROM \"Mar Income\"");
+    const auto chart = l.chart();
+    QCOMPARE(posting.Delete(*shown, March), DeleteOutcome::ChangedElsewhere);
+    QCOMPARE(queryRows(l.path, "SELECT rowid, * FROM \"Mar Income\""), entries);
+    QCOMPARE(l.chart(), chart);
+}
+
+void TestJournalPosting::dayIsCheckedOnPosting_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("message"); // empty: the entry passes
+    QTest::newRow("Feb 31") << 2 << 31 << "x" << "Day must be between 1 and 29";
+    QTest::newRow("Feb 30") << 2 << 30 << "x" << "Day must be between 1 and 29";
+    QTest::newRow("Feb 29") << 2 << 29 << "x" << "";
+    QTest::newRow("Apr 31") << 4 << 31 << "x" << "Day must be between 1 and 30";
+    QTest::newRow("Dec 32") << 12 << 32 << "x" << "Day must be between 1 and 31";
+    QTest::newRow("empty day") << 3 << 0 << "x" << "Day must be between 1 and 31";
+    QTest::newRow("description before day") << 6 << 31 << "" << "Expense description required.";
+    QTest::newRow("Jan 1") << 1 << 1 << "x" << "";
+}
+
+void TestJournalPosting::dayIsCheckedOnPosting()
+{
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(QString, description);
+    QFETCH(QString, message);
+    Ledger l;
+    JournalPosting posting(JournalKind::Expense, l.accounts, l.expenses);
+    JournalEntry e = entry(description, "9", "5.00", day);
+    const auto result = posting.Check(e, MonthIndex(month));
+    if (message.isEmpty()) {
+        QVERIFY(std::holds_alternative<QString>(result));
+        return;
+    }
+    const auto* problem = std::get_if<EntryProblem>(&result);
+    QVERIFY(problem);
+    QCOMPARE(problem->message, message);
+    if (!description.isEmpty()) {
+        QCOMPARE(problem->icon, MsgIcon::None);
+        QCOMPARE(problem->field, EntryField::Day);
+    }
 }
 
 void TestJournalPosting::engineFailureWritesNothing()
@@ -375,7 +456,7 @@ void TestJournalPosting::engineFailureWritesNothing()
     execSql(l.path, "INSERT INTO \"Mar Income\" VALUES (1, 'Sale', 70, ?1, '2026-12-15')",
             {stored("100.00")});
     const auto beforeDelete = l.chart();
-    QVERIFY_THROWS_EXCEPTION(EngineError, posting.Delete(1, March));
+    QVERIFY_THROWS_EXCEPTION(EngineError, posting.Delete(*posting.Shown(1), March));
     QCOMPARE(l.entries(JournalKind::Income), 1);
     QCOMPARE(l.chart(), beforeDelete);
     // And the ledger is usable afterwards.

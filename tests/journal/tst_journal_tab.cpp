@@ -17,6 +17,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <QClipboard>
+#include <QLocale>
+
 #include <limits>
 
 using namespace tavrel;
@@ -136,6 +139,7 @@ class TestJournalTab : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void keyboardPostingPath_data() { addKinds(); }
     void keyboardPostingPath();
     void accountEnterOutcomes_data();
@@ -159,6 +163,19 @@ private slots:
     void postButtonFace();
     void f2OpensThePicker();
     void gridModelIsSound();
+    void postingChecksTheDayOnEveryWayIn_data();
+    void postingChecksTheDayOnEveryWayIn();
+    void amountsAsPastedFromAStatement_data();
+    void amountsAsPastedFromAStatement();
+    void amountsFollowTheLocale();
+    void amountsShowGrouped();
+    void pickerChangesTheStripOnlyWhenPicked();
+    void tabAndEscStayInTheStrip();
+    void altDReturnsToEntryMode_data();
+    void altDReturnsToEntryMode();
+    void referenceColumnShowsFifteenCharacters();
+    void hiddenTabScrollsToNewestWhenShown();
+    void deletingAnEntryChangedElsewhere();
 };
 
 void TestJournalTab::keyboardPostingPath()
@@ -320,14 +337,19 @@ void TestJournalTab::pickerRules()
     TwoColumnPicker* picker = t->accountPicker();
     QVERIFY(picker->rowCount() > 3);
     QCOMPARE(picker->selectedIndex(), -1);
-    picker->setSelectedIndex(2);
+    // A row the user chooses (here with the arrow keys on the closed picker) fills the strip.
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Down);
+    QTest::keyClick(picker, Qt::Key_Down);
+    QTest::keyClick(picker, Qt::Key_Down);
+    QCOMPARE(picker->selectedIndex(), 2);
     QCOMPARE(t->accountField()->text(), picker->columnText(2, 0));
     QCOMPARE(t->entryAccountLabel()->text(), picker->columnText(2, 1));
-    // Opening the list selects its first row.
+    // Opening and closing the list changes nothing.
     picker->showPopup();
     picker->hidePopup();
-    QCOMPARE(t->accountField()->text(), picker->columnText(0, 0));
-    QCOMPARE(t->entryAccountLabel()->text(), picker->columnText(0, 1));
+    QCOMPARE(t->accountField()->text(), picker->columnText(2, 0));
+    QCOMPARE(t->entryAccountLabel()->text(), picker->columnText(2, 1));
     // Enter in the picker moves on to the amount.
     picker->setFocus();
     w.pressEnter(picker);
@@ -336,7 +358,7 @@ void TestJournalTab::pickerRules()
     t->accountField()->setText(QString::number(accountOf(kind)));
     w.host.LoadAccounts();
     QCOMPARE(t->accountField()->text(), QString::number(accountOf(kind)));
-    QCOMPARE(t->entryAccountLabel()->text(), picker->columnText(0, 1));
+    QCOMPARE(t->entryAccountLabel()->text(), picker->columnText(2, 1));
     // Only named accounts of the kind's range are listed.
     for (int r = 0; r < picker->rowCount(); ++r)
         QVERIFY(sideOf(kind).accepts(picker->columnText(r, 0).toInt()));
@@ -587,7 +609,7 @@ void TestJournalTab::f2OpensThePicker()
     t->OpenAccountPicker();
     QVERIFY(!t->isDeleteMode());
     QVERIFY(t->accountPicker()->view()->isVisible());
-    QCOMPARE(t->accountField()->text(), t->accountPicker()->columnText(0, 0));
+    QCOMPARE(t->accountField()->text(), QString());
     t->accountPicker()->hidePopup();
 }
 
@@ -604,6 +626,334 @@ void TestJournalTab::gridModelIsSound()
     QCOMPARE(w.income->gridModel()->headerData(2, Qt::Horizontal).toString(),
              QString("Account #"));
     QCOMPARE(t->gridModel()->cellText(4, 0), QString());
+}
+
+void TestJournalTab::postingChecksTheDayOnEveryWayIn_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<int>("switchTo"); // the month shown once the day is typed; 0: no switch
+    QTest::addColumn<QString>("way");  // "alt+p", "click"
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Alt+P from the day field, Feb 31") << 2 << "31" << 0 << "alt+p"
+                                                      << "Day must be between 1 and 29";
+    QTest::newRow("Alt+P from the day field, empty day") << 3 << "" << 0 << "alt+p"
+                                                         << "Day must be between 1 and 31";
+    QTest::newRow("Alt+P from the day field, Apr 31") << 4 << "31" << 0 << "alt+p"
+                                                      << "Day must be between 1 and 30";
+    QTest::newRow("month switched after the day, Alt+P") << 3 << "31" << 2 << "alt+p"
+                                                         << "Day must be between 1 and 29";
+    QTest::newRow("month switched after the day, click") << 3 << "31" << 11 << "click"
+                                                         << "Day must be between 1 and 30";
+}
+
+// However the strip is posted, no entry is written with a day outside the month.
+void TestJournalTab::postingChecksTheDayOnEveryWayIn()
+{
+    QFETCH(int, month);
+    QFETCH(QString, day);
+    QFETCH(int, switchTo);
+    QFETCH(QString, way);
+    QFETCH(QString, message);
+    Window w(month);
+    JournalTab* t = w.show(JournalKind::Income);
+    const auto before = w.chart();
+    t->FocusDayField();
+    QTest::keyClick(t->dayField(), Qt::Key_Tab);
+    QTest::keyClicks(t->descriptionField(), "Sale");
+    t->accountField()->setText("75");
+    t->amountField()->setText("5.00");
+    t->FocusDayField();
+    t->dayField()->selectAll();
+    QTest::keyClick(t->dayField(), Qt::Key_Backspace);
+    QTest::keyClicks(t->dayField(), day);
+    if (switchTo) {
+        QTest::keyClick(t->dayField(), Qt::Key_Tab); // the day passes in the month it was typed for
+        QCOMPARE(w.boxes.shown().size(), 0);
+        w.host.switchMonth(switchTo);
+    }
+    if (way == "alt+p")
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    else
+        QTest::mouseClick(t->postButton(), Qt::LeftButton);
+    // A mnemonic presses its button visibly, which clicks it a moment later.
+    QTRY_COMPARE(w.boxes.texts(), QStringList{message});
+    QCOMPARE(w.boxes.shown().first().icon, MsgIcon::None);
+    QCOMPARE(QApplication::focusWidget(), t->dayField());
+    QCOMPARE(w.chart(), before);
+    for (int m = 1; m <= 12; ++m)
+        QCOMPARE(queryValue(w.host.ledger, "SELECT count(*) FROM \"" +
+                                               MonthTableSet::of(MonthIndex(m)).incomeTable + "\"")
+                     .toInt(),
+                 0);
+    QCOMPARE(t->descriptionField()->text(), QString("Sale"));
+}
+
+void TestJournalTab::amountsAsPastedFromAStatement_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown"); // the grid's amount cell
+    QTest::newRow("grouped") << "12,345.67" << "12345.67" << "" << "12,345.67";
+    QTest::newRow("dollar sign") << "$1,234.50" << "1234.50" << "" << "1,234.50";
+    QTest::newRow("blanks around") << " 250.00 " << "250.00" << "" << "250.00";
+    QTest::newRow("negative, sign first") << "-$1,234.50" << "-1234.50" << "" << "-1,234.50";
+    QTest::newRow("plain") << "1234.5" << "1234.50" << "" << "1,234.50";
+    QTest::newRow("exponent") << "1e3" << ""
+                              << "\"1e3\" is not an amount. Type digits with up to two decimals, "
+                                 "for example 1,234.50."
+                              << "";
+    QTest::newRow("grouping out of place")
+        << "1,23.45" << ""
+        << "\"1,23.45\" is not an amount. Type digits with up to two decimals, for example "
+           "1,234.50."
+        << "";
+    QTest::newRow("third decimal")
+        << "12.345" << ""
+        << "\"12.345\" has more than two decimals. Amounts are kept to the cent, for example "
+           "1,234.50."
+        << "";
+    QTest::newRow("beyond the largest")
+        << "9,000,000,000.01" << ""
+        << "\"9,000,000,000.01\" is beyond the amounts the ledger takes, from "
+           "-9,000,000,000.00 to 9,000,000,000.00."
+        << "";
+}
+
+// Pasted into the amount field and posted by the keyboard: taken as the amount it says, or
+// refused with a message and left as pasted.
+void TestJournalTab::amountsAsPastedFromAStatement()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    Window w;
+    JournalTab* t = w.show(JournalKind::Income);
+    const auto before = w.chart();
+    t->FocusDayField();
+    t->descriptionField()->setText("Transfer");
+    t->accountField()->setText("75");
+    t->amountField()->setFocus(Qt::TabFocusReason);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keySequence(t->amountField(), QKeySequence::Paste);
+    QCOMPARE(t->amountField()->text(), pasted);
+    w.pressEnter(t->amountField());
+    if (!stored.isEmpty()) {
+        QCOMPARE(w.boxes.texts(), QStringList());
+        QCOMPARE(QApplication::focusWidget(), t->postButton());
+        QCOMPARE(t->amountField()->text(), shown);
+        w.pressEnter(t->postButton());
+        QCOMPARE(w.boxes.texts(), QStringList());
+        QCOMPARE(queryValue(w.host.ledger, "SELECT \"Income Amount\" FROM \"Mar Income\"")
+                     .toLongLong(),
+                 Currency::parse(stored)->stored());
+        QCOMPARE(t->gridModel()->cellText(0, 3), shown);
+        return;
+    }
+    QCOMPARE(w.boxes.texts(), QStringList{message});
+    QCOMPARE(QApplication::focusWidget(), t->amountField());
+    QCOMPARE(t->amountField()->text(), pasted);
+    // Posting by the button says the same and writes nothing.
+    QTest::mouseClick(t->postButton(), Qt::LeftButton);
+    QCOMPARE(w.boxes.texts(), QStringList({message, message}));
+    QCOMPARE(QApplication::focusWidget(), t->amountField());
+    QCOMPARE(t->amountField()->text(), pasted);
+    QCOMPARE(w.entries(JournalKind::Income), 0);
+    QCOMPARE(w.chart(), before);
+}
+
+void TestJournalTab::amountsFollowTheLocale()
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QCOMPARE(money("-1234567.5").toDisplayString(german), QString("-1.234.567,50"));
+    QCOMPARE(AmountField::read("1.234,50 €", german).amount, money("1234.50"));
+    QCOMPARE(AmountField::read("12,5", german).amount, money("12.50"));
+    // A point where the locale groups digits is no decimal point: refused, not read as 1250.
+    QVERIFY(!AmountField::read("12.50", german).amount);
+    QVERIFY(!AmountField::read("12.50", german).problem.isEmpty());
+    const QLocale french(QLocale::French, QLocale::France);
+    QCOMPARE(AmountField::read("1 234,50", french).amount, money("1234.50"));
+    QCOMPARE(AmountField::read(money("1234.5").toDisplayString(french), french).amount,
+             money("1234.50"));
+    // The C locale groups too.
+    QCOMPARE(money("1234.5").toDisplayString(QLocale::c()), QString("1,234.50"));
+}
+
+void TestJournalTab::amountsShowGrouped()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Expense);
+    t->amountField()->setFocus();
+    t->amountField()->setText("1234567.8");
+    t->FocusDayField();
+    QCOMPARE(t->amountField()->text(), QString("1,234,567.80"));
+    w.post(t, "Printer", "9", "2500");
+    QCOMPARE(t->gridModel()->cellText(0, 4), QString("2,500.00"));
+}
+
+void TestJournalTab::pickerChangesTheStripOnlyWhenPicked()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Income);
+    TwoColumnPicker* picker = t->accountPicker();
+    t->accountField()->setFocus();
+    QTest::keyClicks(t->accountField(), "75");
+    w.pressEnter(t->accountField());
+    QCOMPARE(t->entryAccountLabel()->text(), QString("Other Business Income"));
+    QCOMPARE(picker->currentText(), QString("75  Other Business Income"));
+
+    // F2 then Esc: the list opens on the strip's account and closes leaving the strip alone.
+    t->OpenAccountPicker();
+    QVERIFY(picker->view()->isVisible());
+    QCOMPARE(picker->view()->currentIndex().row(), picker->findInColumn(0, "75"));
+    QTest::keyClick(picker->view(), Qt::Key_Escape);
+    QVERIFY(!picker->view()->isVisible());
+    QCOMPARE(t->accountField()->text(), QString("75"));
+    QCOMPARE(t->entryAccountLabel()->text(), QString("Other Business Income"));
+
+    // Typing a name's beginning finds it; one Enter picks it and moves to the amount.
+    t->OpenAccountPicker();
+    QTest::keyClicks(picker->view(), "cons");
+    w.pressEnter(picker->view());
+    QVERIFY(!picker->view()->isVisible());
+    QCOMPARE(t->accountField()->text(), QString("72"));
+    QCOMPARE(t->entryAccountLabel()->text(), QString("Consulting Fees"));
+    QCOMPARE(QApplication::focusWidget(), t->amountField());
+    QCOMPARE(picker->currentText(), QString("72  Consulting Fees"));
+
+    // Typing on the closed picker: a number, and a word inside a name.
+    picker->setFocus();
+    QTest::keyClicks(picker, "8");
+    QCOMPARE(t->accountField()->text(), QString("80"));
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(picker, "earned");
+    QCOMPARE(t->accountField()->text(), QString("82"));
+    QCOMPARE(t->entryAccountLabel()->text(), QString("Interest Earned"));
+}
+
+// Tab from "Post" goes round to the day, never on into the grid; Esc anywhere on the tab leads
+// back to the day.
+void TestJournalTab::tabAndEscStayInTheStrip()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Expense);
+    w.post(t, "Paper", "9", "4.00");
+    t->postButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(t->postButton(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), t->dayField());
+    QVERIFY(!t->isDeleteMode());
+
+    t->amountField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(t->amountField(), Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), t->dayField());
+
+    // Shift+Tab from the day is the keyboard's way up into the grid, which starts deleting.
+    QTest::keyClick(t->dayField(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), t->grid());
+    QVERIFY(t->isDeleteMode());
+    QTest::keyClick(t->grid(), Qt::Key_Escape);
+    QVERIFY(!t->isDeleteMode());
+    QCOMPARE(QApplication::focusWidget(), t->dayField());
+    QCOMPARE(w.entries(JournalKind::Expense), 1);
+}
+
+void TestJournalTab::altDReturnsToEntryMode_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+// The box takes the focus as a real one does, and gives it back once it is closed.
+void TestJournalTab::altDReturnsToEntryMode()
+{
+    QFETCH(bool, yes);
+    Window w;
+    JournalTab* t = w.show(JournalKind::Income);
+    w.post(t, "First", "75", "1.00");
+    w.post(t, "Second", "75", "2.00");
+    w.boxes.clear();
+    QTest::mouseClick(t->grid()->viewport(), Qt::LeftButton, {},
+                      t->grid()->visualRect(t->gridModel()->index(0, 0)).center());
+    QVERIFY(t->isDeleteMode());
+    QWidget box;
+    box.setWindowTitle("Tavrel");
+    w.boxes.answerNext(yes ? MsgAnswer::Yes : MsgAnswer::No);
+    QTest::keyClick(t->grid(), Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(w.boxes.texts(), QStringList{"Delete This Entry?"});
+    // Another window takes the focus and hands it back, as the box did.
+    box.show();
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    box.close();
+    w.tabs.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.tabs));
+    QVERIFY(!t->isDeleteMode());
+    QCOMPARE(QApplication::focusWidget(), t->dayField());
+    QVERIFY(t->postButton()->isVisible());
+    QCOMPARE(w.entries(JournalKind::Income), yes ? 1 : 2);
+}
+
+void TestJournalTab::referenceColumnShowsFifteenCharacters()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Expense);
+    const QString reference(15, u'W');
+    t->referenceField()->setText(reference);
+    w.post(t, "Stationer", "9", "4.00");
+    QCOMPARE(t->gridModel()->cellText(0, 2), reference);
+    QVERIFY(t->grid()->columnWidth(2) > t->grid()->fontMetrics().horizontalAdvance(reference));
+}
+
+// The window is made smaller while the accounts tab is shown; the expense grid, hidden then,
+// is scrolled on a month switch and shows its newest rows once it is shown.
+void TestJournalTab::hiddenTabScrollsToNewestWhenShown()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Expense);
+    w.addEntries(JournalKind::Expense, 40, 9);
+    QTest::qWait(1);
+    w.tabs.setCurrentIndex(0);
+    w.tabs.resize(1000, 320);
+    QTest::qWait(1);
+    t->ScrollToNewest(7);
+    w.tabs.setCurrentWidget(t);
+    QTRY_COMPARE(t->grid()->rowAt(0) + 1, 33);
+}
+
+// Another copy deletes the month's newest entry and posts a new one, which takes the same rowid;
+// this copy still shows the old entry and deletes it.
+void TestJournalTab::deletingAnEntryChangedElsewhere()
+{
+    Window w;
+    JournalTab* t = w.show(JournalKind::Income);
+    for (const char* d : {"First", "Second", "Third"})
+        w.post(t, d, "75", "3.00");
+    QCOMPARE(t->gridModel()->cellText(2, 1), QString("Third"));
+    execSql(w.host.ledger, "DELETE FROM \"Mar Income\" WHERE rowid = 3");
+    execSql(w.host.ledger, "INSERT INTO \"Mar Income\" VALUES (4, 'From the other copy', 75, "
+                           "50000, '2026-12-15')");
+    execSql(w.host.ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = \"Mar Total\" + "
+                           "20000, \"Year-To-Date Total\" = \"Year-To-Date Total\" + 20000 "
+                           "WHERE \"Account Number\" = 75");
+    QCOMPARE(queryValue(w.host.ledger, "SELECT max(rowid) FROM \"Mar Income\"").toInt(), 3);
+    const auto entries = queryRows(w.host.ledger, "SELECT rowid, * FROM \"Mar Income\"");
+    const auto chart = w.chart();
+    w.boxes.clear();
+    QTest::mouseClick(t->grid()->viewport(), Qt::LeftButton, {},
+                      t->grid()->visualRect(t->gridModel()->index(2, 0)).center());
+    QCOMPARE(t->gridModel()->cellText(2, 1), QString("Third"));
+    w.boxes.answerNext(MsgAnswer::Yes);
+    QTest::keyClick(t->grid(), Qt::Key_Delete);
+    QCOMPARE(w.boxes.texts(),
+             QStringList({"Delete This Entry?", JournalTab::changedElsewhereMessage()}));
+    QCOMPARE(w.boxes.shown().last().icon, MsgIcon::Exclamation);
+    QCOMPARE(queryRows(w.host.ledger, "SELECT rowid, * FROM \"Mar Income\""), entries);
+    QCOMPARE(w.chart(), chart);
+    // The grid shows the month as it is now.
+    QCOMPARE(t->gridModel()->cellText(2, 1), QString("From the other copy"));
 }
 
 QTEST_MAIN(TestJournalTab)

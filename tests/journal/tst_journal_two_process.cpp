@@ -1,4 +1,7 @@
-// Two running programs posting to the same account and month: every amount reaches the totals.
+// Two running programs on the same ledger: every amount reaches the totals, and deleting takes
+// only the entry that was shown.
+#include "DataConnection.h"
+#include "JournalPosting.h"
 #include "TestFolder.h"
 
 #include <QProcess>
@@ -12,6 +15,7 @@ class TestTwoProcesses : public QObject
 
 private slots:
     void concurrentPostingsAllCount();
+    void deletingAnEntryReplacedElsewhere();
 };
 
 void TestTwoProcesses::concurrentPostingsAllCount()
@@ -53,6 +57,43 @@ void TestTwoProcesses::concurrentPostingsAllCount()
                                           "\"Chart Of Accounts\" WHERE \"Account Number\" = 75");
     QCOMPARE(totals.first()[0].toLongLong(), money("2935.00").stored());
     QCOMPARE(totals.first()[1].toLongLong(), money("2995.00").stored());
+}
+
+// This program shows March's third entry; the other deletes it and posts a new one, which takes
+// the same rowid. Deleting the entry shown here must not delete the other program's new entry.
+void TestTwoProcesses::deletingAnEntryReplacedElsewhere()
+{
+    using namespace tavrel;
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger("Acme", "2004"));
+    DataConnection accounts(ledger, "Chart Of Accounts");
+    DataConnection income(ledger, "Mar Income");
+    accounts.Refresh();
+    income.Refresh();
+    JournalPosting posting(JournalKind::Income, accounts, income);
+    for (const char* amount : {"1.00", "2.00", "3.00"}) {
+        const JournalEntry e{3, "Here", {}, "75", money(amount)};
+        QVERIFY(std::holds_alternative<QString>(posting.Check(e, MonthIndex(3))));
+        posting.Post(e, MonthIndex(3), QDate(2026, 12, 15));
+    }
+    const auto shown = posting.Shown(3);
+    QVERIFY(shown);
+
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(JOURNAL_POSTER, {ledger, "replace", "75", "4.56"});
+    QVERIFY(other.waitForFinished(60000));
+    QCOMPARE(other.exitCode(), 0);
+    QCOMPARE(queryValue(ledger, "SELECT \"Income Amount\" FROM \"Mar Income\" WHERE rowid = 3"),
+             QVariant(qint64(money("4.56").stored())));
+
+    const auto before = queryRows(ledger, "SELECT rowid, * FROM \"Mar Income\"");
+    QCOMPARE(posting.Delete(*shown, MonthIndex(3)), DeleteOutcome::ChangedElsewhere);
+    QCOMPARE(queryRows(ledger, "SELECT rowid, * FROM \"Mar Income\""), before);
+    const auto totals = queryRows(ledger, "SELECT \"Mar Total\", \"Year-To-Date Total\" FROM "
+                                          "\"Chart Of Accounts\" WHERE \"Account Number\" = 75");
+    QCOMPARE(totals.first()[0].toLongLong(), money("7.56").stored());
+    QCOMPARE(totals.first()[1].toLongLong(), money("7.56").stored());
 }
 
 QTEST_GUILESS_MAIN(TestTwoProcesses)

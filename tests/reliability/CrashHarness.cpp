@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
+
 namespace tavrel::test {
 
 namespace {
@@ -212,6 +214,62 @@ CrashStats CrashHarness::contention(const QString& ledger, int seconds)
                                   .arg(QString::fromUtf8(w.readAllStandardError()));
         lines << said;
     }
+    QHash<QString, Expect> expected;
+    stats.problems << checkJournal(ledger, expected, lines, stats);
+    return stats;
+}
+
+CrashStats CrashHarness::copies(const QString& ledger, int seconds)
+{
+    CrashStats stats;
+    QProcess workers[2];
+    for (int i = 0; i < 2; ++i) {
+        workers[i].start(m_worker, {QStringLiteral("copies"), ledger, QString::number(800001 + i),
+                                    QString::number(seconds)});
+        workers[i].waitForStarted();
+    }
+    QStringList lines;
+    for (QProcess& w : workers) {
+        w.waitForFinished((seconds + 60) * 1000);
+        const QStringList said = finishedLines(w.readAllStandardOutput());
+        if (w.exitStatus() != QProcess::NormalExit || w.exitCode() != 0 || !said.contains(u"done"))
+            stats.problems << QStringLiteral("a copy ended with %1: %2")
+                                  .arg(w.exitCode())
+                                  .arg(QString::fromUtf8(w.readAllStandardError()));
+        lines << said;
+    }
+    // An entry deleted twice, or gone without being deleted as the entry seen, is a wrong one.
+    QHash<QString, int> deletions;
+    QSet<QString> posted;
+    for (const QString& line : std::as_const(lines)) {
+        if (line.startsWith(u"D "))
+            ++deletions[line.mid(2)];
+        else if (line.startsWith(u"P "))
+            posted << line.mid(2);
+        else if (line == u"X")
+            ++stats.refusedAsChanged;
+    }
+    QSet<QString> present;
+    {
+        auto db = Database::open(ledger);
+        Statement st(*db, QStringLiteral("SELECT substr(\"Description\", 7) FROM \"Mar Income\""));
+        st.bind({});
+        while (st.step())
+            present << st.column(0).toString();
+    }
+    for (const QString& id : std::as_const(posted))
+        if (!present.contains(id) && deletions.value(id) != 1)
+            ++stats.wrongDeletions;
+    for (auto it = deletions.cbegin(); it != deletions.cend(); ++it)
+        if (it.value() > 1)
+            stats.wrongDeletions += it.value() - 1;
+    if (stats.wrongDeletions > 0)
+        stats.problems
+            << QStringLiteral("%1 entries deleted that no copy saw").arg(stats.wrongDeletions);
+    // Postings first: a copy may delete what the other copy posted.
+    std::stable_sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+        return a.startsWith(u"P ") && !b.startsWith(u"P ");
+    });
     QHash<QString, Expect> expected;
     stats.problems << checkJournal(ledger, expected, lines, stats);
     return stats;

@@ -13,12 +13,14 @@ namespace tavrel::test {
 struct CrashStats
 {
     int kills = 0;
-    int survived = 0;        // kills after which every check passed
-    int doneReported = 0;    // operations the worker reported finished
-    int inFlight = 0;        // operations cut short, found either whole or absent
-    int leftoverFiles = 0;   // temporary files a killed run left behind
-    QStringList problems;    // every check that failed, with the kill it followed
-    QStringList errorsShown; // the error numbers a user would have been shown
+    int survived = 0;         // kills after which every check passed
+    int doneReported = 0;     // operations the worker reported finished
+    int inFlight = 0;         // operations cut short, found either whole or absent
+    int leftoverFiles = 0;    // temporary files a killed run left behind
+    QStringList problems;     // every check that failed, with the kill it followed
+    QStringList errorsShown;  // the error numbers a user would have been shown
+    int refusedAsChanged = 0; // deletions refused because the entry had changed meanwhile
+    int wrongDeletions = 0;   // entries gone that no one deleted as the entry they saw
 };
 
 class CrashHarness
@@ -32,6 +34,9 @@ public:
     // Two workers posting and deleting on the same two accounts for `seconds`, then the same
     // checks: no update lost, every reported entry there once.
     CrashStats contention(const QString& ledger, int seconds);
+    // Two copies of the program on one month for `seconds`, each deleting the newest entry it
+    // saw and posting a new one: no copy may delete an entry other than the one it saw.
+    CrashStats copies(const QString& ledger, int seconds);
     // Compacting the four files of `folder`: each is always complete under its own name, and the
     // ledger's content is unchanged.
     CrashStats compaction(const QString& folder, const QString& ledgerStored, int kills);

@@ -187,7 +187,9 @@ CaseOutcome deletingWhenFull()
     fillUntilFull(*db, monthTable(3));
     const QString before = ledgerFingerprint(ledger);
     CaseOutcome out{endingOf([&] {
-                        if (!p.posting.Delete(rowid, MonthIndex(3)))
+                        const auto shown = p.posting.Shown(rowid);
+                        if (!shown ||
+                            p.posting.Delete(*shown, MonthIndex(3)) != DeleteOutcome::Deleted)
                             throw EngineError(0, u"the entry was not found"_s);
                     }),
                     {}};

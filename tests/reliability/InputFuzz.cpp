@@ -71,8 +71,14 @@ void fuzzAmount(const QString& text, AmountField& field, FuzzStats& stats)
     int pos = 0;
     if (field.validator()->validate(typed, pos) == QValidator::Acceptable) {
         ++stats.amountsTaken;
-        if (!parsed || *parsed > AmountField::highest() || *parsed < -AmountField::highest())
+        const auto read = AmountField::read(text).amount;
+        if (!read || *read > AmountField::highest() || *read < -AmountField::highest())
             stats.problems << u"the amount field takes \"%1\""_s.arg(text);
+        else if (expected && read->stored() != *expected)
+            stats.problems << u"the amount field reads \"%1\" as %2"_s.arg(text).arg(
+                read->stored());
+    } else if (AmountField::read(text).problem.isEmpty()) {
+        stats.problems << u"the amount field refuses \"%1\" without saying why"_s.arg(text);
     }
 }
 

@@ -3,6 +3,7 @@
 // one flushed line each, so the killer knows what must be in the files afterwards.
 //
 //   crash_worker journal LEDGER RUN [SECONDS]  posts and deletes entries (JournalPosting)
+//   crash_worker copies LEDGER RUN SECONDS    one of two copies deleting and posting on one month
 //   crash_worker compact FOLDER       compacts the four data files (DataFileUtilities)
 //   crash_worker backup LEDGER COPY   writes backups of a ledger (LedgerBackup)
 //   crash_worker create FOLDER RUN    creates ledger files "Crash RUN K 2004" (CreateLedgerFile)
@@ -130,7 +131,8 @@ int runJournal(const QString& ledger, int run, int seconds)
                 const qint64 rowid = find.columnInt(0);
                 find.reset();
                 say("d", p.id);
-                if (!j.posting->Delete(rowid, j.month))
+                const auto shown = j.posting->Shown(rowid);
+                if (!shown || j.posting->Delete(*shown, j.month) != DeleteOutcome::Deleted)
                     return 4;
                 say("D", p.id);
                 posted.erase(posted.begin() + std::ptrdiff_t(pick));
@@ -158,6 +160,61 @@ int runJournal(const QString& ledger, int run, int seconds)
             say("E", e.number());
         }
     }
+}
+
+// One of two copies of the program on March's income: again and again it looks at the newest
+// entry, waits a moment as a user would, deletes it, and posts a new one. The other copy does the
+// same, so the entry looked at is often gone, its rowid taken by a newer entry. Says "D ID" for
+// an entry deleted, "X" when the entry had changed and nothing was deleted, "P ID" for a posting.
+int runCopies(const QString& ledger, int run, int seconds)
+{
+    DataConnection accounts(ledger, QStringLiteral("Chart Of Accounts"));
+    DataConnection income(ledger, QStringLiteral("Mar Income"));
+    JournalPosting posting(JournalKind::Income, accounts, income);
+    std::mt19937 rng(unsigned(run) * 104729u + 3u);
+    auto below = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    say("ready");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (qint64 k = 0; elapsed.elapsed() < qint64(seconds) * 1000; ++k) {
+        try {
+            for (DataConnection* c : {&accounts, &income})
+                if (!c->isOpen())
+                    c->Refresh();
+            const QVariant newest =
+                income.database()->scalar(QStringLiteral("SELECT max(rowid) FROM \"Mar Income\""));
+            if (newest.isValid()) {
+                if (const auto shown = posting.Shown(newest.toLongLong())) {
+                    QThread::usleep(unsigned(below(2000)));
+                    switch (posting.Delete(*shown, MonthIndex(3))) {
+                    case DeleteOutcome::Deleted:
+                        std::printf("D %s\n", qPrintable(shown->values.value(1).toString().mid(6)));
+                        std::fflush(stdout);
+                        break;
+                    case DeleteOutcome::ChangedElsewhere:
+                        say("X");
+                        break;
+                    case DeleteOutcome::NoAccount:
+                        return 4;
+                    }
+                }
+            }
+            const qint64 id = qint64(run) * 1000000 + k;
+            const JournalEntry entry{1 + below(28),
+                                     QStringLiteral("crash %1").arg(id),
+                                     {},
+                                     QStringLiteral("70"),
+                                     Currency::fromCents(1 + below(100000))};
+            if (!std::holds_alternative<QString>(posting.Check(entry, MonthIndex(3))))
+                return 5;
+            posting.Post(entry, MonthIndex(3), QDate(2026, 12, 15));
+            say("P", id);
+        } catch (const EngineError& e) {
+            say("E", e.number()); // the user is told the file is in use, and tries again
+        }
+    }
+    say("done");
+    return 0;
 }
 
 int runCompact(const QString& folder)
@@ -206,6 +263,8 @@ int main(int argc, char** argv)
     try {
         if ((args.size() == 4 || args.size() == 5) && args[1] == u"journal")
             return runJournal(args[2], args[3].toInt(), args.value(4).toInt());
+        if (args.size() == 5 && args[1] == u"copies")
+            return runCopies(args[2], args[3].toInt(), args[4].toInt());
         if (args.size() == 3 && args[1] == u"compact")
             return runCompact(args[2]);
         if (args.size() == 4 && args[1] == u"backup")
@@ -216,7 +275,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%d %s\n", e.number(), qPrintable(e.description()));
         return 1;
     }
-    std::fprintf(stderr, "usage: crash_worker journal LEDGER RUN [SECONDS] | compact FOLDER | "
+    std::fprintf(stderr, "usage: crash_worker journal LEDGER RUN [SECONDS] | copies LEDGER RUN "
+                         "SECONDS | compact FOLDER | "
                          "backup LEDGER COPY | create FOLDER RUN\n");
     return 2;
 }

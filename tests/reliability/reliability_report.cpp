@@ -152,6 +152,16 @@ int main(int argc, char** argv)
             harness.contention(folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s)), seconds)};
     }
 
+    Scenario copies;
+    {
+        progress(u"two copies deleting and posting on one month"_s);
+        TestFolder folder;
+        CrashHarness harness(CRASH_WORKER, seed + 5, 0);
+        copies = Scenario{
+            u"two copies on one month"_s,
+            harness.copies(folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s)), seconds / 2)};
+    }
+
     QString report;
     QTextStream md(&report);
     md << "# Reliability figures\n\n"
@@ -195,6 +205,21 @@ int main(int argc, char** argv)
        << " | " << together.stats.problems.size() << " |\n\n";
     for (const QString& p : std::as_const(together.stats.problems))
         inconsistencies << u"two programs: "_s + p;
+
+    md << "## Two copies deleting and posting on one month\n\n"
+       << "Two workers, as two copies of the program on one folder, on March's income for "
+       << seconds / 2
+       << " seconds: each looks at the newest entry, waits up to 2 ms as a user would, deletes "
+          "that entry and posts a new one. The other copy has often deleted it by then and "
+          "posted a newer one under the same rowid. A wrong deletion is an entry gone that no "
+          "copy deleted as the entry it saw (must be 0).\n\n"
+       << "| deletions and postings done | deletions refused: entry changed elsewhere | wrong "
+          "entries deleted | other inconsistencies |\n|---|---|---|---|\n"
+       << "| " << copies.stats.doneReported << " | " << copies.stats.refusedAsChanged << " | "
+       << copies.stats.wrongDeletions << " | "
+       << copies.stats.problems.size() - (copies.stats.wrongDeletions > 0 ? 1 : 0) << " |\n\n";
+    for (const QString& p : std::as_const(copies.stats.problems))
+        inconsistencies << u"two copies: "_s + p;
 
     SmallDisk disk;
     md << "## Writes failed on purpose\n\n"

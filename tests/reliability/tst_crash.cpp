@@ -33,6 +33,17 @@ private slots:
         QVERIFY2(s.inFlight > 0, "no kill landed inside an operation");
     }
 
+    // Two copies deleting the newest entry each saw and posting a new one, for two seconds.
+    void twoCopiesDeleteOnlyWhatTheySaw()
+    {
+        TestFolder folder;
+        CrashHarness harness(CRASH_WORKER, 5, 0);
+        const CrashStats s = harness.copies(folder.file(folder.makeLedger("Acme", "2004")), 2);
+        QCOMPARE(s.problems, QStringList());
+        QCOMPARE(s.wrongDeletions, 0);
+        QVERIFY2(s.doneReported > 0, "the copies never finished an operation");
+    }
+
     void killedWhileCompacting()
     {
         TestFolder folder;
