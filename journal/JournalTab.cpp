@@ -31,6 +31,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tavrel {
 
 namespace {
@@ -101,6 +103,20 @@ JournalTab::JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes,
     connect(m_picker, &TwoColumnPicker::picked, this, &JournalTab::pickerSelected);
     connect(m_picker, &TwoColumnPicker::enterPressed, this, [this] { m_amount->setFocus(); });
     connect(m_picker, &TwoColumnPicker::listOpened, this, &JournalTab::showStripAccountInPicker);
+    // The closed picker names the strip's account: after typing, and after the picker's rows
+    // were rebuilt (queued, once the whole list is in).
+    connect(m_account, &QLineEdit::textChanged, this, &JournalTab::showStripAccountInPicker);
+    connect(m_picker->model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (std::exchange(m_pickerSyncQueued, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pickerSyncQueued = false;
+                showStripAccountInPicker();
+            },
+            Qt::QueuedConnection);
+    });
     connect(m_post, &QPushButton::clicked, this, &JournalTab::PostEntry);
     connect(m_delete, &QPushButton::clicked, this, [this] { DeleteEntry(DeleteWay::Button); });
     connect(m_cancel, &QPushButton::clicked, this, &JournalTab::RestoreEntryMode);
@@ -292,8 +308,14 @@ bool JournalTab::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::Show:
-        if (watched == m_grid && m_newestPending)
-            QMetaObject::invokeMethod(this, &JournalTab::applyPendingScroll, Qt::QueuedConnection);
+    case QEvent::Resize:
+        // Scrolled when shown, and once more after the layout has given the grid its size.
+        if (watched == m_grid && m_newestPending && m_grid->isVisible()) {
+            scrollToNewestNow(*m_newestPending);
+            if (event->type() == QEvent::Show)
+                QMetaObject::invokeMethod(this, &JournalTab::applyPendingScroll,
+                                          Qt::QueuedConnection);
+        }
         break;
     default:
         break;
@@ -356,8 +378,14 @@ void JournalTab::applyPendingScroll()
 {
     if (!m_newestPending || !m_grid->isVisible())
         return;
-    const qint64 n = m_model->entryCount() - *m_newestPending;
+    const int keep = *m_newestPending;
     m_newestPending.reset();
+    scrollToNewestNow(keep);
+}
+
+void JournalTab::scrollToNewestNow(int keep)
+{
+    const qint64 n = m_model->entryCount() - keep;
     if (n <= 1)
         return;
     m_grid->doItemsLayout();
@@ -411,6 +439,14 @@ void JournalTab::FocusDayField()
 
 void JournalTab::ReturnToDayField()
 {
+    // Esc in an open list only closes the list.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        if (m_picker->view()->isVisible())
+            m_picker->hidePopup();
+        else
+            popup->close();
+        return;
+    }
     if (isDeleteMode())
         RestoreEntryMode();
     FocusDayField();

@@ -103,6 +103,7 @@ private:
     void pickerSelected(int row);
     void showStripAccountInPicker();
     void applyPendingScroll();
+    void scrollToNewestNow(int keep);
     void focusField(EntryField field);
     int dayValue() const;
     JournalEntry stripEntry() const;
@@ -132,6 +133,7 @@ private:
     QPushButton* m_delete = nullptr;
     QPushButton* m_cancel = nullptr;
     std::optional<int> m_newestPending; // ScrollToNewest's `keep`, until the grid is shown
+    bool m_pickerSyncQueued = false;
 };
 
 } // namespace tavrel

@@ -165,7 +165,10 @@ void TwoColumnPicker::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QString text = event->text();
-    if (!text.isEmpty() && text.front().isPrint() &&
+    // A blank goes on a search under way ("other b"); alone it opens the list, as usual.
+    const bool searching = m_sinceTyped.isValid() && !m_typed.isEmpty() &&
+                           m_sinceTyped.elapsed() <= QApplication::keyboardInputInterval();
+    if (!text.isEmpty() && text.front().isPrint() && (searching || !text.front().isSpace()) &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         const int row = typeAhead(text);
         if (row >= 0 && row != currentIndex()) {

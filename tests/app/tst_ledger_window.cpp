@@ -177,6 +177,42 @@ private slots:
         QCOMPARE(w.IncomeTab->dayField()->text(), QString("9"));
     }
 
+    // The caption over the month list; F3, a month chosen by the keyboard, and the focus is back
+    // in the strip of the journal tab shown.
+    void choosingAMonthByKeyboardReturnsToTheStrip()
+    {
+        Fixture f;
+        Ledger& w = f.open();
+        QStringList captions;
+        for (const QLabel* label : w.findChildren<QLabel*>())
+            captions << label->text();
+        QVERIFY(captions.contains("Current Month"));
+        QVERIFY(!captions.contains("Currrent Month"));
+        w.SSTab1->setCurrentIndex(2);
+        QCOMPARE(QApplication::focusWidget(), w.ExpenseTab->dayField());
+        press(w, Qt::Key_F3);
+        QVERIFY(w.MonthCombo->view()->isVisible());
+        QTest::keyClick(w.MonthCombo->view(), Qt::Key_Down);
+        QTest::keyClick(w.MonthCombo->view(), Qt::Key_Return);
+        QTRY_VERIFY(!w.MonthCombo->view()->isVisible());
+        QCOMPARE(w.MonthCombo->currentText(), QString("February"));
+        QCOMPARE(QApplication::focusWidget(), w.ExpenseTab->dayField());
+    }
+
+    // Totals and subtotals on the accounts tab show the locale's digit grouping.
+    void accountsTabShowsGroupedAmounts()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Fixture f;
+        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Jan Total\" = 15000000, "
+                          "\"Year-To-Date Total\" = 123456780000 WHERE \"Account Number\" = 3");
+        Ledger& w = f.open();
+        QCOMPARE(w.accountsSpread->text(3, 6), QString("1,500.00"));
+        QCOMPARE(w.accountsSpread->text(4, 6), QString("12,345,678.00"));
+        QCOMPARE(w.accountsSpread->text(4, 54), QString("12,345,678.00"));
+        QLocale::setDefault(QLocale::system());
+    }
+
     void theMemoIsKeptPerMonth()
     {
         Fixture f;

@@ -810,6 +810,7 @@ void TestJournalTab::pickerChangesTheStripOnlyWhenPicked()
     QCOMPARE(picker->view()->currentIndex().row(), picker->findInColumn(0, "75"));
     QTest::keyClick(picker->view(), Qt::Key_Escape);
     QVERIFY(!picker->view()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), picker);
     QCOMPARE(t->accountField()->text(), QString("75"));
     QCOMPARE(t->entryAccountLabel()->text(), QString("Other Business Income"));
 
