@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTableView>
@@ -120,9 +119,11 @@ JournalTab::JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes,
     connect(m_post, &QPushButton::clicked, this, &JournalTab::PostEntry);
     connect(m_delete, &QPushButton::clicked, this, [this] { DeleteEntry(DeleteWay::Button); });
     connect(m_cancel, &QPushButton::clicked, this, &JournalTab::RestoreEntryMode);
-    auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    back->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(back, &QShortcut::activated, this, &JournalTab::ReturnToDayField);
+    // Esc on any control of the tab leads back to the day field (the open picker list, a window
+    // of its own, keeps Esc for closing itself).
+    for (QWidget* w : {static_cast<QWidget*>(m_picker), static_cast<QWidget*>(m_delete),
+                       static_cast<QWidget*>(m_cancel)})
+        w->installEventFilter(this);
 }
 
 JournalTab::~JournalTab() = default;
@@ -256,6 +257,12 @@ bool JournalTab::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            ReturnToDayField();
+            return true;
+        }
+        if (watched == m_picker || watched == m_delete || watched == m_cancel)
+            break;
         if (watched == m_grid) {
             if (key == Qt::Key_Delete) {
                 DeleteEntry(DeleteWay::Key);

@@ -916,9 +916,12 @@ void TestJournalTab::hiddenTabScrollsToNewestWhenShown()
     JournalTab* t = w.show(JournalKind::Expense);
     w.addEntries(JournalKind::Expense, 40, 9);
     QTest::qWait(1);
+    const QSize shownSize = t->size();
     w.tabs.setCurrentIndex(0);
     w.tabs.resize(1000, 320);
     QTest::qWait(1);
+    // The hidden page keeps the size it was last shown at.
+    QCOMPARE(t->size(), shownSize);
     t->ScrollToNewest(7);
     w.tabs.setCurrentWidget(t);
     QTRY_COMPARE(t->grid()->rowAt(0) + 1, 33);
