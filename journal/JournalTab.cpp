@@ -417,7 +417,8 @@ void JournalTab::setMode(bool deleting)
     m_frame->setVisible(!deleting);
     // The focus leaves the grid and the buttons about to hide for the strip, so that hiding them
     // does not pass it on down the window's focus chain, back into the grid.
-    const QWidget* focus = QApplication::focusWidget();
+    // The window's own focus widget: while a message box is up the window is not active.
+    const QWidget* focus = window()->focusWidget();
     if (!deleting && focus && (focus == m_grid || m_deleteRow->isAncestorOf(focus)))
         m_day->setFocus(Qt::OtherFocusReason);
     m_picker->setVisible(!deleting);

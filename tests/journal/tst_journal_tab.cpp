@@ -29,12 +29,38 @@ Q_DECLARE_METATYPE(tavrel::JournalKind)
 
 namespace {
 
+// Answers as the scripted boxes do, but from a window of its own that takes the activation while
+// it is up, as a real message box does: the main window is inactive when the answer is acted on
+// and active again only later.
+class WindowedBoxes final : public MessageBoxes
+{
+public:
+    explicit WindowedBoxes(ScriptedMessageBoxes& answers) : m_answers(answers) {}
+    MsgAnswer show(const QString& text, MsgButtons buttons, MsgIcon icon,
+                   const QString& title) override
+    {
+        QWidget box;
+        box.setWindowTitle("Tavrel");
+        box.show();
+        box.activateWindow();
+        if (!QTest::qWaitForWindowActive(&box))
+            qFatal("the box did not become active");
+        const MsgAnswer answer = m_answers.show(text, buttons, icon, title);
+        box.close();
+        return answer;
+    }
+
+private:
+    ScriptedMessageBoxes& m_answers;
+};
+
 struct Window
 {
-    explicit Window(int month = 3) : host(month)
+    explicit Window(int month = 3, bool boxWindows = false) : host(month), windowed(boxes)
     {
-        income = new JournalTab(JournalKind::Income, host, boxes, clock);
-        expense = new JournalTab(JournalKind::Expense, host, boxes, clock);
+        MessageBoxes& shown = boxWindows ? static_cast<MessageBoxes&>(windowed) : boxes;
+        income = new JournalTab(JournalKind::Income, host, shown, clock);
+        expense = new JournalTab(JournalKind::Expense, host, shown, clock);
         tabs.addTab(new QWidget, "&Accounts");
         tabs.addTab(income, "&Income");
         tabs.addTab(expense, "&Expenses");
@@ -104,6 +130,7 @@ struct Window
 
     JournalTestHost host;
     ScriptedMessageBoxes boxes;
+    WindowedBoxes windowed;
     FixedClock clock{QDate(2026, 12, 15)};
     QTabWidget tabs;
     JournalTab* income;
@@ -867,11 +894,11 @@ void TestJournalTab::altDReturnsToEntryMode_data()
     QTest::newRow("no") << false;
 }
 
-// The box takes the focus as a real one does, and gives it back once it is closed.
+// The box takes the focus as a real one does, and the main window gets it back only later.
 void TestJournalTab::altDReturnsToEntryMode()
 {
     QFETCH(bool, yes);
-    Window w;
+    Window w(3, true);
     JournalTab* t = w.show(JournalKind::Income);
     w.post(t, "First", "75", "1.00");
     w.post(t, "Second", "75", "2.00");
@@ -879,16 +906,9 @@ void TestJournalTab::altDReturnsToEntryMode()
     QTest::mouseClick(t->grid()->viewport(), Qt::LeftButton, {},
                       t->grid()->visualRect(t->gridModel()->index(0, 0)).center());
     QVERIFY(t->isDeleteMode());
-    QWidget box;
-    box.setWindowTitle("Tavrel");
     w.boxes.answerNext(yes ? MsgAnswer::Yes : MsgAnswer::No);
     QTest::keyClick(t->grid(), Qt::Key_D, Qt::AltModifier);
     QTRY_COMPARE(w.boxes.texts(), QStringList{"Delete This Entry?"});
-    // Another window takes the focus and hands it back, as the box did.
-    box.show();
-    box.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&box));
-    box.close();
     w.tabs.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.tabs));
     QVERIFY(!t->isDeleteMode());
