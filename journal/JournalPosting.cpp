@@ -1,8 +1,8 @@
 #include "JournalPosting.h"
 
 #include "AccountLookup.h"
-#include "Database.h"
 #include "DataConnection.h"
+#include "Database.h"
 #include "EngineError.h"
 #include "JournalSide.h"
 #include "MonthDayLimit.h"
@@ -113,9 +113,9 @@ std::optional<ShownEntry> JournalPosting::Shown(qint64 rowid)
     if (!m_journal.isOpen())
         m_journal.Refresh();
     Database& db = *m_journal.database();
-    Statement& st = db.prepared(QStringLiteral("SELECT ") + sideOf(m_kind).gridFieldList() +
-                                QStringLiteral(" FROM ") + Database::quoted(m_journal.RecordSource()) +
-                                QStringLiteral(" WHERE rowid = ?1"));
+    Statement& st = db.prepared(
+        QStringLiteral("SELECT ") + sideOf(m_kind).gridFieldList() + QStringLiteral(" FROM ") +
+        Database::quoted(m_journal.RecordSource()) + QStringLiteral(" WHERE rowid = ?1"));
     st.bind({rowid});
     std::optional<ShownEntry> shown;
     try {
