@@ -40,7 +40,12 @@ bool AppFolderLock::tryLock(Mode mode)
         // wherever the link points, and two programs could lock two different files.
         m_fd = ::open(QFile::encodeName(path()).constData(),
                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        struct stat info {};
+        // Another user of the folder may not write the lock file the first one made; flock()
+        // works as well on a file opened for reading.
+        if (m_fd < 0 && errno == EACCES)
+            m_fd = ::open(QFile::encodeName(path()).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info = {};
         if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
             ::close(m_fd);
             m_fd = -1;

@@ -38,10 +38,10 @@ QString key(const QString& path)
 {
     const int err = errno;
     const bool full = err == ENOSPC || err == EFBIG || err == EDQUOT;
-    throw EngineError(full ? SQLITE_FULL : SQLITE_IOERR,
-                      QStringLiteral("%1 \"%2\" failed: %3")
-                          .arg(what, QFileInfo(path).fileName(),
-                               QString::fromLocal8Bit(std::strerror(err))));
+    throw EngineError(
+        full ? SQLITE_FULL : SQLITE_IOERR,
+        QStringLiteral("%1 \"%2\" failed: %3")
+            .arg(what, QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(err))));
 }
 
 } // namespace

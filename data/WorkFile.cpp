@@ -35,8 +35,8 @@ NoReplaceRenameCalls& calls()
 // The errors of a file system that does not offer a way (rather than of a rename that failed).
 bool wayMissing(int err)
 {
-    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP ||
-           err == EPERM || err == EXDEV || err == EMLINK;
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EPERM ||
+           err == EXDEV || err == EMLINK;
 }
 
 QByteArray encoded(const QString& path)
@@ -61,8 +61,9 @@ bool fileSystemFull(int err)
 
 [[noreturn]] void raise(int err, const QString& what, const QString& path)
 {
-    throw EngineError(fileSystemFull(err) ? SQLITE_FULL : SQLITE_IOERR,
-                      QStringLiteral("%1 \"%2\" failed: %3").arg(what, nameOf(path), systemText(err)));
+    throw EngineError(
+        fileSystemFull(err) ? SQLITE_FULL : SQLITE_IOERR,
+        QStringLiteral("%1 \"%2\" failed: %3").arg(what, nameOf(path), systemText(err)));
 }
 
 [[noreturn]] void raiseExists(const QString& path)
@@ -105,19 +106,19 @@ bool sameFile(const struct stat& a, const struct stat& b)
 // (O_EXCL), and the finished file is then renamed over it.
 void renameOverPlaceholder(const QByteArray& from, const QByteArray& to, const QString& target)
 {
-    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST)
             raiseExists(target);
         raise(errno, QStringLiteral("Renaming"), target);
     }
-    struct stat placeholder {};
+    struct stat placeholder = {};
     ::fstat(fd, &placeholder);
     ::close(fd);
     if (::rename(from.constData(), to.constData()) != 0) {
         const int err = errno;
-        struct stat now {};
+        struct stat now = {};
         if (::lstat(to.constData(), &now) == 0 && sameFile(now, placeholder))
             ::unlink(to.constData());
         raise(err, QStringLiteral("Renaming"), target);
@@ -181,7 +182,8 @@ bool removeIfAbandoned(const QString& path)
     if (fd < 0)
         return false;
     bool removed = false;
-    struct stat held {}, now {};
+    struct stat held = {};
+    struct stat now = {};
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::lstat(name.constData(), &now) == 0 && sameFile(held, now))
         removed = ::unlink(name.constData()) == 0;
@@ -235,7 +237,7 @@ void ReplaceKeepingPrevious(const QString& file, const QString& replacement,
                             const QString& previous)
 {
     const QByteArray from = encoded(file), with = encoded(replacement), kept = encoded(previous);
-    struct stat old {};
+    struct stat old = {};
     if (::stat(from.constData(), &old) == 0)
         ::chmod(with.constData(), NewFileMode(old.st_mode));
     if (calls().link(from.constData(), kept.constData()) == 0) {
@@ -272,7 +274,7 @@ QString WorkFile::namePattern(const QString& targetFileName)
 WorkFile::WorkFile(const QString& target, const QString& modeOf)
     : m_target(QFileInfo(target).absoluteFilePath())
 {
-    struct stat source {};
+    struct stat source = {};
     const mode_t mode =
         ::stat(encoded(modeOf).constData(), &source) == 0 ? source.st_mode & 0666 : 0666;
     const QFileInfo info(m_target);
@@ -286,11 +288,23 @@ WorkFile::WorkFile(const QString& target, const QString& modeOf)
         // The kernel applies the umask (or the folder's default ACL) to `mode`.
         m_fd = ::open(encoded(m_path).constData(),
                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (m_fd < 0 && (errno != EEXIST || attempt > 100))
-            raiseFolder(errno, info.absolutePath(), m_path);
+        if (m_fd < 0) {
+            if (errno != EEXIST || attempt > 100)
+                raiseFolder(errno, info.absolutePath(), m_path);
+            continue;
+        }
+        // Held until the file is placed or removed: this tells a clean-up that it is in use. A
+        // clean-up that came between the open and the lock has removed it: start again.
+        struct stat made = {};
+        struct stat named = {};
+        if (::flock(m_fd, LOCK_EX) != 0 || ::fstat(m_fd, &made) != 0 ||
+            ::lstat(encoded(m_path).constData(), &named) != 0 || !sameFile(made, named)) {
+            ::close(m_fd);
+            m_fd = -1;
+            if (attempt > 100)
+                raise(EIO, QStringLiteral("Writing"), m_target);
+        }
     }
-    // Held until the file is placed or removed: this tells a later clean-up it is in use.
-    ::flock(m_fd, LOCK_EX);
 }
 
 WorkFile::~WorkFile()

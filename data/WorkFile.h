@@ -73,8 +73,8 @@ void RenameNoReplace(const QString& from, const QString& to);
 void ReplaceKeepingPrevious(const QString& file, const QString& replacement,
                             const QString& previous);
 
-// The system calls RenameNoReplace (and ReplaceKeepingPrevious) tries in turn, replaceable so that tests can make a way fail
-// as a file system without it does. Each returns 0 or -1 with errno set.
+// The system calls RenameNoReplace (and ReplaceKeepingPrevious) tries in turn, replaceable so that
+// tests can make a way fail as a file system without it does. Each returns 0 or -1 with errno set.
 struct NoReplaceRenameCalls
 {
     int (*renameNoReplace)(const char* from, const char* to);

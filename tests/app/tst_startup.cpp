@@ -256,7 +256,8 @@ private slots:
         TestFolder folder;
         folder.makeLedger("Acme", "2004");
         QTemporaryDir elsewhere;
-        QVERIFY(QFile::link(elsewhere.filePath("lock"), QDir(folder.path()).filePath(".tavrel.lock")));
+        QVERIFY(
+            QFile::link(elsewhere.filePath("lock"), QDir(folder.path()).filePath(".tavrel.lock")));
         Run run(folder);
         QSignalSpy finished(run.main.get(), &Main::finished);
         run.main->start();

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tavrel;
@@ -164,8 +165,9 @@ private slots:
         QVERIFY(!QFile::exists(replacement));
 
         write(replacement, "newer");
-        QCOMPARE(engineErrorOf([&] { DBEngine::replaceKeepingPrevious(file, replacement, previous); }),
-                 EngineError::AlreadyExists);
+        QCOMPARE(
+            engineErrorOf([&] { DBEngine::replaceKeepingPrevious(file, replacement, previous); }),
+            EngineError::AlreadyExists);
         QCOMPARE(read(file), QByteArray("new"));
         QCOMPARE(read(previous), QByteArray("old"));
     }
@@ -212,10 +214,9 @@ private slots:
     {
         const QString target = dir.filePath("Acme 2004 Ledger.mdb");
         WorkFile running(target, file);
-        const QStringList leftovers{".Acme 2004 Ledger.mdb.a1B2c3.tmp",
-                                    ".Acme 2004 Ledger.mdb.a1B2c3.tmp-journal",
-                                    ".LedgerNew.mdb.Zx81Qp", ".new ledger 3f2a.tmp",
-                                    ".Reports.mdb.Qq11Ww.tmp-journal"};
+        const QStringList leftovers{
+            ".Acme 2004 Ledger.mdb.a1B2c3.tmp", ".Acme 2004 Ledger.mdb.a1B2c3.tmp-journal",
+            ".LedgerNew.mdb.Zx81Qp", ".new ledger 3f2a.tmp", ".Reports.mdb.Qq11Ww.tmp-journal"};
         const QStringList kept{".hidden note", ".tavrel.lock", "Acme.mdb.a1B2c3.tmp",
                                ".LedgerNew.mdb.Zx81Qp.bak"};
         for (const QString& name : leftovers + kept)
@@ -258,6 +259,38 @@ private slots:
         }
         QVERIFY(number != 0);
         QVERIFY(!lock.isLocked());
+    }
+
+    // The first user's lock file is not writable for the other users of a shared folder; they
+    // still take the lock, and it still keeps them apart.
+    void otherUsersShareTheLockFile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("changing to another user needs the superuser");
+        QTemporaryDir app;
+        QVERIFY(::chmod(QFile::encodeName(app.path()).constData(), 0755) == 0);
+        ScopedUmask mask(022);
+        AppFolderLock first(app.path());
+        QVERIFY(first.tryLock(AppFolderLock::Mode::Shared));
+        QCOMPARE(modeOf(first.path()), 0644u);
+        const auto otherUserLocks = [&](AppFolderLock::Mode mode) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(3);
+                try {
+                    AppFolderLock other(app.path());
+                    ::_exit(other.tryLock(mode) ? 0 : 1);
+                } catch (const EngineError&) {
+                    ::_exit(2);
+                }
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        QCOMPARE(otherUserLocks(AppFolderLock::Mode::Shared), 0);
+        QCOMPARE(otherUserLocks(AppFolderLock::Mode::Exclusive), 1);
     }
 
     // A lock file that is a symbolic link is not followed: the file it points to is neither

@@ -1,8 +1,8 @@
 #include "AppFolderLock.h"
 #include "DBEngine.h"
 #include "DataFileUtilities.h"
-#include "DiskFixtures.h"
 #include "Database.h"
+#include "DiskFixtures.h"
 #include "FileSizeLimit.h"
 #include "Layouts.h"
 #include "RepairFixtures.h"
@@ -66,9 +66,9 @@ private slots:
         const QString stored = makeLedgerWithEntries(*folder);
         const QString ledger = folder->file(stored);
         // A compaction interrupted earlier left its work files behind.
-        for (const char* leftover : {"LedgerNew.mdb", "LedgerOld.mdb", ".LedgerNew.mdb.x5Tq9a",
-                                     ".Acme 2004 Ledger.mdb.Q1w2E3.tmp",
-                                     ".Acme 2004 Ledger.mdb.Q1w2E3.tmp-journal"}) {
+        for (const char* leftover :
+             {"LedgerNew.mdb", "LedgerOld.mdb", ".LedgerNew.mdb.x5Tq9a",
+              ".Acme 2004 Ledger.mdb.Q1w2E3.tmp", ".Acme 2004 Ledger.mdb.Q1w2E3.tmp-journal"}) {
             QFile f(path(leftover));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("left over");
@@ -167,8 +167,8 @@ private slots:
         const QString stored = makeLedgerWithEntries(*folder);
         const QList<QVariantList> content = ledgerContent(folder->file(stored));
         for (const QString& name : QDir(folder->path()).entryList(QDir::Files))
-            QVERIFY(QFile::copy(QDir(folder->path()).filePath(name),
-                                QDir(fat.path()).filePath(name)));
+            QVERIFY(
+                QFile::copy(QDir(folder->path()).filePath(name), QDir(fat.path()).filePath(name)));
         DataFileUtilities onFat(fat.path(), boxes);
         QCOMPARE(onFat.CompactDatabase(), CompactResult::Compacted);
         QCOMPARE(onFat.CompactDatabase(), CompactResult::Compacted);

@@ -235,7 +235,8 @@ private slots:
             QSKIP(qPrintable(fat.reason()));
         TestFolder folder;
         for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
-            QVERIFY(QFile::copy(QDir(folder.path()).filePath(name), QDir(fat.path()).filePath(name)));
+            QVERIFY(
+                QFile::copy(QDir(folder.path()).filePath(name), QDir(fat.path()).filePath(name)));
         AppContext ctx;
         ctx.folder = fat.path();
         ScriptedMessageBoxes boxes;

@@ -1,8 +1,8 @@
 #include "AppContext.h"
 #include "BackupFrame.h"
 #include "DBEngine.h"
-#include "DiskFixtures.h"
 #include "Database.h"
+#include "DiskFixtures.h"
 #include "EngineError.h"
 #include "FileSizeLimit.h"
 #include "LedgerBackup.h"
@@ -167,7 +167,8 @@ private slots:
         QTest::newRow("folder not writable") << "read-only"
                                              << "The folder \"%1\" cannot be written (";
         QTest::newRow("folder gone since it was chosen")
-            << "removed" << "The folder \"%1\" does not exist.\r\nChoose another folder";
+            << "removed"
+            << "The folder \"%1\" does not exist.\r\nChoose another folder";
         QTest::newRow("name taken by a folder") << "folder"
                                                 << "10 ";
     }
@@ -205,8 +206,7 @@ private slots:
         if (message.contains("%1"))
             message = message.arg(QDir::toNativeSeparators(destination));
         QVERIFY2(f.boxes.lastText().startsWith(message), qPrintable(f.boxes.lastText()));
-        QCOMPARE(f.boxes.shown()[0].icon,
-                 obstacle == "folder" ? MsgIcon::None : MsgIcon::Critical);
+        QCOMPARE(f.boxes.shown()[0].icon, obstacle == "folder" ? MsgIcon::None : MsgIcon::Critical);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(everything(destination), before);
         QVERIFY(!DBEngine::isOpen(f.context.ledgerPath()));
@@ -257,10 +257,9 @@ private slots:
         frame.setDestinationFolder(usb.path());
         frame.StartButton()->click();
         QCOMPARE(f.boxes.texts(), QStringList{LedgerBackup::CompletionMessage(usb.path())});
-        QCOMPARE(everything(usb.path()),
-                 (QStringList{QFileInfo(otherCopy.path()).fileName(),
-                              ".Other 2004 Ledger.mdb.Wq3e4R.tmp", ".profile",
-                              "Acme 2004 Ledger.mdb"}));
+        QCOMPARE(everything(usb.path()), (QStringList{QFileInfo(otherCopy.path()).fileName(),
+                                                      ".Other 2004 Ledger.mdb.Wq3e4R.tmp",
+                                                      ".profile", "Acme 2004 Ledger.mdb"}));
     }
 
     // A file size limit (ulimit -f) ends the backup in the disk-full message instead of the

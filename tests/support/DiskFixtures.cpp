@@ -39,7 +39,8 @@ FatFolder::FatFolder()
     const QString image = m_dir.filePath(u"fat.img"_s);
     m_mountPoint = m_dir.filePath(u"mnt"_s);
     QDir().mkpath(m_mountPoint);
-    const QString mkfs = QStandardPaths::findExecutable(u"mkfs.vfat"_s, {u"/usr/sbin"_s, u"/sbin"_s});
+    const QString mkfs =
+        QStandardPaths::findExecutable(u"mkfs.vfat"_s, {u"/usr/sbin"_s, u"/sbin"_s});
     if (::geteuid() != 0) {
         m_reason = u"mounting a FAT image needs the superuser"_s;
         return;
@@ -73,8 +74,8 @@ FatFolder::FatFolder()
         m_driver = u"fusefat"_s;
         return;
     }
-    m_reason = u"no FAT file system can be mounted here (kernel: %1; FUSE: %2)"_s.arg(kernel,
-                                                                                        fuseOutput);
+    m_reason =
+        u"no FAT file system can be mounted here (kernel: %1; FUSE: %2)"_s.arg(kernel, fuseOutput);
 }
 
 FatFolder::~FatFolder()
@@ -92,7 +93,7 @@ ScopedUmask::~ScopedUmask()
 
 unsigned modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_mode & 07777;
