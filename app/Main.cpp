@@ -8,6 +8,7 @@
 #include "MessageBoxes.h"
 #include "PasswordForm.h"
 #include "StoredFileName.h"
+#include "WorkFile.h"
 #include "frmSplash.h"
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,10 @@ void Main::start()
 {
     m_lock = std::make_unique<AppFolderLock>(m_ctx.folder);
     try {
+        // Alone on the folder: nothing is being written, so work files left by a creation,
+        // compaction or backup that was cut short can go.
+        if (m_lock->tryLock(AppFolderLock::Mode::Exclusive))
+            RemoveLeftoverWorkFiles(m_ctx.folder);
         if (!m_lock->tryLock(AppFolderLock::Mode::Shared)) {
             m_boxes.show(u"Tavrel's data files are being compacted or repaired. Start Tavrel "
                          "again when the repair utility has finished."_s,

@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "FileSizeLimit.h"
 #include "Main.h"
 #include "MessageBoxes.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    tavrel::IgnoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     QApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavrel {
@@ -35,7 +36,28 @@ QString AppFolderLock::path() const
 bool AppFolderLock::tryLock(Mode mode)
 {
     if (m_fd < 0) {
-        m_fd = ::open(QFile::encodeName(path()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Never through a symbolic link: it would make this program create or lock a file
+        // wherever the link points, and two programs could lock two different files.
+        m_fd = ::open(QFile::encodeName(path()).constData(),
+                      O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        // Another user of the folder may not write the lock file the first one made; flock()
+        // works as well on a file opened for reading.
+        if (m_fd < 0 && errno == EACCES)
+            m_fd = ::open(QFile::encodeName(path()).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info = {};
+        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+            errno = ELOOP;
+        }
+        if (m_fd < 0 && errno == ELOOP)
+            throw EngineError(SQLITE_CANTOPEN,
+                              QStringLiteral("The lock file \"%1\" of the application folder "
+                                             "\"%2\" is a symbolic link or not a regular file, "
+                                             "so Tavrel cannot lock the folder. Remove \"%1\" "
+                                             "and try again.")
+                                  .arg(fileName(), QDir::toNativeSeparators(m_folder)));
         if (m_fd < 0) {
             const int err = errno;
             throw EngineError(SQLITE_CANTOPEN,

@@ -4,12 +4,12 @@
 #include "DatabaseSalvage.h"
 #include "EngineError.h"
 #include "Statement.h"
+#include "WorkFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -37,10 +37,11 @@ QString key(const QString& path)
 [[noreturn]] void raiseErrno(const QString& what, const QString& path)
 {
     const int err = errno;
-    throw EngineError(err == ENOSPC ? SQLITE_FULL : SQLITE_IOERR,
-                      QStringLiteral("%1 \"%2\" failed: %3")
-                          .arg(what, QFileInfo(path).fileName(),
-                               QString::fromLocal8Bit(std::strerror(err))));
+    const bool full = err == ENOSPC || err == EFBIG || err == EDQUOT;
+    throw EngineError(
+        full ? SQLITE_FULL : SQLITE_IOERR,
+        QStringLiteral("%1 \"%2\" failed: %3")
+            .arg(what, QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(err))));
 }
 
 } // namespace
@@ -91,16 +92,7 @@ void syncFolder(const QString& folder)
 
 void renameNoReplace(const QString& from, const QString& to)
 {
-    // link() refuses an existing target, so no file is ever replaced, even by a race.
-    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        if (errno == EEXIST)
-            throw EngineError(EngineError::AlreadyExists,
-                              QStringLiteral("The file \"%1\" already exists.")
-                                  .arg(QFileInfo(to).fileName()));
-        raiseErrno(QStringLiteral("Renaming"), from);
-    }
-    ::unlink(QFile::encodeName(from).constData());
-    syncFolder(QFileInfo(to).absolutePath());
+    RenameNoReplace(from, to);
 }
 
 void CompactDatabase(const QString& source, const QString& destination)
@@ -110,40 +102,27 @@ void CompactDatabase(const QString& source, const QString& destination)
                           QStringLiteral("The file \"%1\" already exists.")
                               .arg(QFileInfo(destination).fileName()));
     auto db = OpenDatabase(source);
-    const QFileInfo dest(destination);
-    QString temp;
-    {
-        QTemporaryFile t(dest.absolutePath() + QStringLiteral("/.") + dest.fileName() +
-                         QStringLiteral(".XXXXXX"));
-        if (!t.open())
-            throw EngineError(SQLITE_CANTOPEN,
-                              QStringLiteral("Cannot write into the folder of \"%1\": %2")
-                                  .arg(dest.fileName(), t.errorString()));
-        t.setAutoRemove(false);
-        temp = t.fileName();
-    }
+    WorkFile work(destination, db->path());
+    // The source is checked on a connection of its own while it is copied, so the check costs
+    // little more time than the copy. A damaged file is not compacted: its copy can look sound
+    // while rows behind a damaged page are missing from it. (Checking the copy instead would
+    // read back what was just written from the page cache, which cannot show a bad write.)
+    auto sourceCheck = std::async(std::launch::async, [path = db->path()] {
+        auto own = Database::open(path);
+        return DatabaseSalvage::integrityProblems(*own);
+    });
     try {
-        // The source is checked on a connection of its own while it is copied, so the check
-        // costs little more time than the copy. A damaged file is not compacted: its copy can
-        // look sound while rows behind a damaged page are missing from it. (Checking the copy
-        // instead would read back what was just written from the page cache, which cannot show
-        // a bad write.)
-        auto sourceCheck = std::async(std::launch::async, [path = db->path()] {
-            auto own = Database::open(path);
-            return DatabaseSalvage::integrityProblems(*own);
-        });
-        db->execute(QStringLiteral("VACUUM INTO ?1"), {temp});
-        syncFile(temp);
-        if (const QStringList problems = sourceCheck.get(); !problems.isEmpty())
-            throw EngineError(SQLITE_CORRUPT,
-                              QStringLiteral("The file \"%1\" failed its check (%2) and was not "
-                                             "compacted; it was left as it was.")
-                                  .arg(db->displayName(), problems.first()));
-        renameNoReplace(temp, destination);
+        db->execute(QStringLiteral("VACUUM INTO ?1"), {work.path()});
     } catch (...) {
-        QFile::remove(temp);
+        sourceCheck.wait();
         throw;
     }
+    if (const QStringList problems = sourceCheck.get(); !problems.isEmpty())
+        throw EngineError(SQLITE_CORRUPT,
+                          QStringLiteral("The file \"%1\" failed its check (%2) and was not "
+                                         "compacted; it was left as it was.")
+                              .arg(db->displayName(), problems.first()));
+    work.placeNoReplace();
 }
 
 void RepairDatabase(const QString& path)
@@ -190,22 +169,7 @@ std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayou
 void replaceKeepingPrevious(const QString& file, const QString& replacement,
                             const QString& previous)
 {
-    const QByteArray from = QFile::encodeName(file);
-    if (::link(from.constData(), QFile::encodeName(previous).constData()) != 0) {
-        if (errno == EEXIST)
-            throw EngineError(EngineError::AlreadyExists,
-                              QStringLiteral("The file \"%1\" already exists.")
-                                  .arg(QFileInfo(previous).fileName()));
-        raiseErrno(QStringLiteral("Keeping the previous version of"), file);
-    }
-    syncFolder(QFileInfo(file).absolutePath());
-    if (::rename(QFile::encodeName(replacement).constData(), from.constData()) != 0) {
-        const int err = errno;
-        ::unlink(QFile::encodeName(previous).constData());
-        errno = err;
-        raiseErrno(QStringLiteral("Replacing"), file);
-    }
-    syncFolder(QFileInfo(file).absolutePath());
+    ReplaceKeepingPrevious(file, replacement, previous);
 }
 
 } // namespace tavrel::DBEngine

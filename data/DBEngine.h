@@ -26,9 +26,9 @@ void CloseWorkspace();
 bool isOpen(const QString& path);
 
 // Writes a compacted copy of `source` to `destination`, which must not exist. The copy is made
-// under a temporary name in the destination's folder (".<destination's name>.XXXXXX", which a
-// run cut short by a power failure may leave behind), flushed to disk, and only then given its
-// name, so `destination` is either absent or a complete copy. A source that fails SQLite's
+// as a WorkFile (a hidden name in the destination's folder, the source's permission bits),
+// flushed to disk, and only then given its name, so `destination` is either absent or a
+// complete copy. A source that fails SQLite's
 // integrity check (run beside the copy) raises EngineError (SQLITE_CORRUPT) and gets no copy.
 void CompactDatabase(const QString& source, const QString& destination);
 // Checks `path` and rebuilds its indexes. A file that fails SQLite's integrity check raises
@@ -41,15 +41,15 @@ void RepairDatabase(const QString& path);
 std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayout& layout);
 
 // Puts `replacement` in the place of `file` and keeps the old `file` as `previous`, which must
-// not exist. At every moment `file` names either the old or the new content: the old one is
-// linked to `previous` first and `replacement` is then renamed over it in one step.
+// not exist; see ReplaceKeepingPrevious.
 void replaceKeepingPrevious(const QString& file, const QString& replacement,
                             const QString& previous);
 
 // Flushes a written file and its folder entry to disk.
 void syncFile(const QString& path);
 void syncFolder(const QString& folder);
-// Renames `from` to `to` only if `to` does not exist (never replaces a file). Throws EngineError.
+// Renames `from` to `to` only if `to` does not exist (never replaces a file), on every file
+// system; see RenameNoReplace. Throws EngineError.
 void renameNoReplace(const QString& from, const QString& to);
 
 } // namespace DBEngine

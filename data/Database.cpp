@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace tavrel {
 
 namespace {
@@ -267,7 +269,13 @@ void Database::rollback() noexcept
 
 void Database::raise(int resultCode) const
 {
-    const int primary = resultCode & 0xff;
+    int primary = resultCode & 0xff;
+    // SQLite reports a write refused for the file size limit (or a quota) as an I/O error.
+    if (primary == SQLITE_IOERR && m_db) {
+        const int err = sqlite3_system_errno(m_db);
+        if (err == ENOSPC || err == EFBIG || err == EDQUOT)
+            resultCode = primary = SQLITE_FULL;
+    }
     const QString detail =
         m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)

@@ -17,6 +17,8 @@ public:
     static constexpr int ExclusivelyLocked = 3356;
     static constexpr int ConnectionClosed = 3420;
     static constexpr int AlreadyExists = 3204;
+    // A folder that does not exist or cannot be written.
+    static constexpr int InvalidPath = 3044;
 
     EngineError(int number, const QString& description);
 

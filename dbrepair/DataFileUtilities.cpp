@@ -9,6 +9,7 @@
 #include "MessageBoxes.h"
 #include "Recordset.h"
 #include "StoredFileName.h"
+#include "WorkFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,9 @@ CompactResult DataFileUtilities::CompactDatabase()
     AppFolderLock lock(m_folder);
     try {
         lockFolder(lock);
+        // Work files of creations, compactions and backups cut short (killed, a power failure):
+        // with the folder locked exclusively, no program is writing any of them.
+        RemoveLeftoverWorkFiles(m_folder);
         for (const DataFile& file : dataFiles(name)) {
             const QString previous = pathOf(file.previous);
             const QString compacted = pathOf(file.compacted);
@@ -82,12 +86,6 @@ CompactResult DataFileUtilities::CompactDatabase()
             // while; it is done beside the copy, and finished before its name is taken again.
             auto removal = std::async(std::launch::async, [previous] { QFile::remove(previous); });
             QFile::remove(compacted);
-            // A run cut short (a power failure) can leave its copy under the temporary name.
-            const QString pattern = u'.' + QFileInfo(compacted).fileName() + QStringLiteral(".*");
-            const QStringList partial =
-                QDir(m_folder).entryList({pattern}, QDir::Files | QDir::Hidden);
-            for (const QString& name : partial)
-                QFile::remove(QDir(m_folder).filePath(name));
             DBEngine::CloseWorkspace();
             const QString path = pathOf(file.stored);
             DBEngine::CompactDatabase(path, compacted);

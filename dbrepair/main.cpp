@@ -1,4 +1,5 @@
 #include "DataFileUtilities.h"
+#include "FileSizeLimit.h"
 #include "Form1.h"
 #include "MessageBoxes.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    tavrel::IgnoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dbrepair"));
     QApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));

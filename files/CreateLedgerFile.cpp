@@ -7,11 +7,11 @@
 #include "MessageBoxes.h"
 #include "Recordset.h"
 #include "StoredFileName.h"
+#include "WorkFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -48,34 +48,19 @@ bool existsInAnyCase(const QString& folder, const QString& fileName)
     throw EngineError(SQLITE_CANTOPEN, description);
 }
 
-// The template copied to a temporary name beside the target and stamped there.
-QString prepareCopy(const AppContext& ctx, const QString& company, const QString& taxYear)
+// The template copied into the work file of the new ledger file and stamped there.
+void prepareCopy(const QString& source, WorkFile& work, const QString& company,
+                 const QString& taxYear)
 {
-    const QString source = ctx.pathOf(StoredFileName::DefaultLedger());
-    if (!QFileInfo::exists(source))
-        fileError(u"The blank ledger file \"Ledger.mdb\" is missing from %1."_s.arg(
-            QDir::toNativeSeparators(ctx.folder)));
-    const QString temporary = QDir(ctx.folder).filePath(
-        u".new ledger "_s + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".tmp"_s);
-    QFile in(source);
-    if (!in.copy(temporary))
-        fileError(u"The blank ledger file could not be copied: %1"_s.arg(in.errorString()));
-    QFile(temporary).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    try {
-        auto db = Database::open(temporary);
-        Recordset setup = db->OpenRecordset(u"Company Setup"_s);
-        setup.Edit();
-        setup.SetValue(u"Company Name"_s, company);
-        setup.SetValue(u"Tax Year"_s, taxYear);
-        setup.Update();
-        setup.Close();
-        db->close();
-        DBEngine::syncFile(temporary);
-    } catch (...) {
-        QFile::remove(temporary);
-        throw;
-    }
-    return temporary;
+    work.copyFrom(source);
+    auto db = Database::open(work.path());
+    Recordset setup = db->OpenRecordset(u"Company Setup"_s);
+    setup.Edit();
+    setup.SetValue(u"Company Name"_s, company);
+    setup.SetValue(u"Tax Year"_s, taxYear);
+    setup.Update();
+    setup.Close();
+    db->close();
 }
 
 } // namespace
@@ -137,12 +122,18 @@ CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QStrin
     if (beforeSwitch)
         beforeSwitch();
     DBEngine::CloseWorkspace();
-    const QString temporary = prepareCopy(ctx, company, taxYear);
-    try {
-        DBEngine::renameNoReplace(temporary, QDir(ctx.folder).filePath(fileName));
-    } catch (...) {
-        QFile::remove(temporary);
-        throw;
+    const QString source = ctx.pathOf(StoredFileName::DefaultLedger());
+    if (!QFileInfo::exists(source))
+        fileError(u"The blank ledger file \"Ledger.mdb\" is missing from %1."_s.arg(
+            QDir::toNativeSeparators(ctx.folder)));
+    // Creations, compactions and backups cut short leave their work files; none of them writes
+    // here now but this one or another running copy, whose files are held and so kept.
+    RemoveLeftoverWorkFiles(ctx.folder);
+    {
+        // The new file is as open to the folder's other users as the blank template.
+        WorkFile work(QDir(ctx.folder).filePath(fileName), source);
+        prepareCopy(source, work, company, taxYear);
+        work.placeNoReplace();
     }
 
     ctx.LedgerFileName = stored;

@@ -203,6 +203,11 @@ void BackupFrame::ReportCopyFailure(const EngineError& error)
                      MsgButtons::Ok, MsgIcon::Exclamation);
         DBEngine::CloseWorkspace();
         break;
+    case LedgerBackup::Failure::Folder:
+        m_boxes.show(error.description() + QStringLiteral("\r\nChoose another folder for the "
+                                                          "backup."),
+                     MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Backup Aborted!"));
+        break;
     case LedgerBackup::Failure::Other:
         m_boxes.show(QString::number(error.number()) + u' ' + error.description());
         break;

@@ -4,17 +4,12 @@
 #include "Database.h"
 #include "EngineError.h"
 #include "StoredFileName.h"
+#include "WorkFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <sqlite3.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace tavrel::LedgerBackup {
 
@@ -25,36 +20,6 @@ QString Canonical(const QString& folder)
     const QFileInfo info(folder);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-// A name in the destination's folder that nothing else uses, for the copy being written.
-QString ReserveTemporaryName(const QFileInfo& destination)
-{
-    QTemporaryFile reserve(destination.absolutePath() + QStringLiteral("/.") +
-                           destination.fileName() + QStringLiteral(".XXXXXX"));
-    if (!reserve.open()) {
-        const int err = errno;
-        const bool denied = err == EACCES || err == EPERM || err == EROFS;
-        throw EngineError(
-            denied ? SQLITE_PERM : SQLITE_CANTOPEN,
-            QStringLiteral("Cannot write into the folder \"%1\": %2")
-                .arg(QDir::toNativeSeparators(destination.absolutePath()), reserve.errorString()));
-    }
-    reserve.setAutoRemove(false);
-    return reserve.fileName();
-}
-
-void ReplaceWith(const QString& from, const QString& to)
-{
-    // rename() replaces `to` in one step: readers see the old copy or the new one, never a part.
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        const int err = errno;
-        throw EngineError(
-            err == EACCES || err == EPERM ? SQLITE_PERM : SQLITE_IOERR,
-            QStringLiteral("Cannot replace \"%1\": %2")
-                .arg(QDir::toNativeSeparators(to), QString::fromLocal8Bit(std::strerror(err))));
-    }
-    DBEngine::syncFolder(QFileInfo(to).absolutePath());
 }
 
 } // namespace
@@ -76,17 +41,16 @@ void CopyLedgerFile(const QString& source, const QString& destination)
 {
     const bool wasOpen = DBEngine::isOpen(source);
     auto db = DBEngine::OpenDatabase(source);
-    const QString temp = ReserveTemporaryName(QFileInfo(destination));
+    const QFileInfo target(destination);
     try {
-        // VACUUM INTO needs a file that is absent or empty; the reserved one is empty. It reads
-        // the source in one transaction, so the copy is a consistent snapshot, and compacts it.
-        db->execute(QStringLiteral("VACUUM INTO ?1"), {temp});
-        // The reserved name was made private to this user; the copy is as open as the original.
-        QFile::setPermissions(temp, QFile::permissions(source));
-        DBEngine::syncFile(temp);
-        ReplaceWith(temp, destination);
+        RemoveLeftoverWorkFiles(target.absolutePath(), target.fileName());
+        WorkFile work(destination, source);
+        // VACUUM INTO needs a file that is absent or empty; the work file is empty. It reads the
+        // source in one transaction, so the copy is a consistent snapshot, and compacts it.
+        db->execute(QStringLiteral("VACUUM INTO ?1"), {work.path()});
+        // rename() replaces a copy of that name in one step: never a part of a file there.
+        work.placeReplacing();
     } catch (...) {
-        QFile::remove(temp);
         if (!wasOpen)
             db->close();
         throw;
@@ -99,6 +63,8 @@ Failure Classify(const EngineError& error)
 {
     if (error.number() == EngineError::ExclusivelyLocked)
         return Failure::InUse;
+    if (error.number() == EngineError::InvalidPath)
+        return Failure::Folder;
     switch (error.number() & 0xff) {
     case SQLITE_FULL:
         return Failure::DiskFull;

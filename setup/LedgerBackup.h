@@ -18,19 +18,21 @@ QString DestinationPath(const QString& folder, const QString& storedName);
 bool IsSourceFolder(const QString& folder, const QString& applicationFolder);
 
 // Writes a consistent, compacted snapshot of the ledger file `source` to `destination`. The copy
-// is made under a temporary name beside the destination, flushed to disk and then renamed over
-// it, so a file of that name is replaced only by a complete copy and a failure leaves no partial
-// file. The source is only read, and is closed again afterwards. Throws EngineError.
+// is made as a WorkFile beside the destination (with the source's permission bits), flushed to
+// disk and then renamed over it, so a file of that name is replaced only by a complete copy and
+// a failure leaves no partial file; work files that an earlier backup cut short left there are
+// removed first. The source is only read, and is closed again afterwards. Throws EngineError.
 void CopyLedgerFile(const QString& source, const QString& destination);
 
 enum class Failure
 {
     DiskFull,
     InUse,
+    Folder,
     Other
 };
-// How the backup reports a failed copy: a full disk, a file held by someone else or a folder
-// that cannot be written, or anything else.
+// How the backup reports a failed copy: a full disk, a file held by someone else, a destination
+// folder that does not exist or cannot be written, or anything else.
 Failure Classify(const EngineError& error);
 
 // The five lines shown after a backup into `folder`.

@@ -247,13 +247,12 @@ QString SetupForm::BackupPath()
 void SetupForm::FocusChanged(QWidget* old, QWidget* now)
 {
     // The backup lists go back to their start each time the user comes to this window from
-    // another window of the program; coming back from this window's own message boxes and
-    // dialogs keeps what the user chose.
+    // another window of the program; coming back from this window's own message boxes, dialogs
+    // and pop-ups (the drive list dismissed with Esc) keeps what the user chose.
     if (!old || !now || now->window() != this || old->window() == this)
         return;
     const QWidget* from = old->window();
-    if (qobject_cast<const QDialog*>(from) && from->parentWidget() &&
-        from->parentWidget()->window() == this)
+    if (from->parentWidget() && from->parentWidget()->window() == this)
         return;
     m_backup->SetBackupFolder(BackupPath());
 }

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tavrel;
@@ -211,6 +212,64 @@ private slots:
         Run second(folder);
         second.main->start();
         QVERIFY(second.main->passwordForm());
+    }
+
+    // Work files of creations, compactions and backups that were killed go at the next start,
+    // when no other copy holds the folder; while one does, they may be its files and stay.
+    void leftoverWorkFilesGoWhenNoOtherCopyRuns_data()
+    {
+        QTest::addColumn<bool>("otherCopy");
+        QTest::newRow("alone") << false;
+        QTest::newRow("another copy running") << true;
+    }
+    void leftoverWorkFilesGoWhenNoOtherCopyRuns()
+    {
+        QFETCH(bool, otherCopy);
+        TestFolder folder;
+        folder.makeLedger("Acme", "2004");
+        const QStringList leftovers{".Acme 2004 Ledger.mdb.Zz09Yy.tmp", ".new ledger 77.tmp",
+                                    ".ReportsNew.mdb.p0O9i8"};
+        for (const QString& name : leftovers) {
+            QFile f(QDir(folder.path()).filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        AppFolderLock other(folder.path());
+        if (otherCopy)
+            QVERIFY(other.tryLock(AppFolderLock::Mode::Shared));
+        Run run(folder);
+        run.main->start();
+        QVERIFY(run.main->ledger()->isVisible());
+        QStringList hidden = QDir(folder.path()).entryList({".*"}, QDir::Files | QDir::Hidden);
+        QStringList expected{".tavrel.lock"};
+        if (otherCopy)
+            expected << leftovers;
+        hidden.sort();
+        expected.sort();
+        QCOMPARE(hidden, expected);
+        // Held shared, as before: a third copy starts beside it.
+        AppFolderLock third(folder.path());
+        QVERIFY(third.tryLock(AppFolderLock::Mode::Shared));
+    }
+
+    void lockFileThatIsASymbolicLinkEndsWithAMessage()
+    {
+        TestFolder folder;
+        folder.makeLedger("Acme", "2004");
+        QTemporaryDir elsewhere;
+        QVERIFY(
+            QFile::link(elsewhere.filePath("lock"), QDir(folder.path()).filePath(".tavrel.lock")));
+        Run run(folder);
+        QSignalSpy finished(run.main.get(), &Main::finished);
+        run.main->start();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        QVERIFY(!run.main->ledger());
+        QCOMPARE(run.boxes.shown().size(), 1);
+        QVERIFY2(run.boxes.lastText().contains("The lock file \".tavrel.lock\"") &&
+                     run.boxes.lastText().contains("symbolic link"),
+                 qPrintable(run.boxes.lastText()));
+        QCOMPARE(run.boxes.shown().first().icon, MsgIcon::Critical);
+        QVERIFY(!QFileInfo::exists(elsewhere.filePath("lock")));
     }
 
     void theFolderLockKeepsTheRepairUtilityOut()

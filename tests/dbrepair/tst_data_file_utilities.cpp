@@ -2,19 +2,37 @@
 #include "DBEngine.h"
 #include "DataFileUtilities.h"
 #include "Database.h"
+#include "DiskFixtures.h"
+#include "FileSizeLimit.h"
 #include "Layouts.h"
 #include "RepairFixtures.h"
 #include "ScriptedMessageBoxes.h"
 #include "StoredFileName.h"
 #include "TestFolder.h"
+#include "WorkFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
 
 using namespace tavrel;
 using namespace tavrel::test;
+
+namespace {
+
+template <int Err> int without(const char*, const char*)
+{
+    errno = Err;
+    return -1;
+}
+
+} // namespace
 
 class TestDataFileUtilities : public QObject
 {
@@ -48,7 +66,9 @@ private slots:
         const QString stored = makeLedgerWithEntries(*folder);
         const QString ledger = folder->file(stored);
         // A compaction interrupted earlier left its work files behind.
-        for (const char* leftover : {"LedgerNew.mdb", "LedgerOld.mdb", ".LedgerNew.mdb.x5Tq9a"}) {
+        for (const char* leftover :
+             {"LedgerNew.mdb", "LedgerOld.mdb", ".LedgerNew.mdb.x5Tq9a",
+              ".Acme 2004 Ledger.mdb.Q1w2E3.tmp", ".Acme 2004 Ledger.mdb.Q1w2E3.tmp-journal"}) {
             QFile f(path(leftover));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("left over");
@@ -82,6 +102,120 @@ private slots:
         QCOMPARE(utilities->CompactDatabase(), CompactResult::Compacted);
         QCOMPARE(snapshot(folder->path()).value("LedgerOld.mdb"),
                  after.value("Acme 2004 Ledger.mdb"));
+    }
+
+    // A compacted or repaired file is as open to the folder's other users as the one it
+    // replaces, within the umask.
+    void replacedFilesKeepTheirMode_data()
+    {
+        QTest::addColumn<bool>("repair");
+        QTest::addColumn<uint>("umask");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<uint>("expected");
+        QTest::newRow("compacted 0644") << false << 022u << 0644u << 0644u;
+        QTest::newRow("compacted 0660, umask 002") << false << 002u << 0660u << 0660u;
+        QTest::newRow("compacted 0644, umask 077") << false << 077u << 0644u << 0600u;
+        QTest::newRow("repaired 0600") << true << 022u << 0600u << 0600u;
+        QTest::newRow("repaired 0664, umask 002") << true << 002u << 0664u << 0664u;
+    }
+    void replacedFilesKeepTheirMode()
+    {
+        QFETCH(bool, repair);
+        QFETCH(uint, umask);
+        QFETCH(uint, mode);
+        QFETCH(uint, expected);
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QString ledger = folder->file(stored);
+        if (repair) {
+            execSql(ledger, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 300) INSERT INTO \"Jul Income\" SELECT i % 28 + 1, "
+                            "printf('entry %05d with a longer description', i), 70, i * 100, "
+                            "'2004-07-01' FROM n");
+            QVERIFY(damageLeafPages(ledger, "Jul Income", 1) > 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(ledger).constData(), mode) == 0);
+        ScopedUmask mask(umask);
+        if (repair)
+            QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Repaired);
+        else
+            QCOMPARE(utilities->CompactDatabase(), CompactResult::Compacted);
+        QVERIFY(QFileInfo::exists(path(repair ? "Acme 2004 Ledger.mdb.damaged" : "LedgerOld.mdb")));
+        QCOMPARE(modeOf(ledger), expected);
+    }
+
+    // FAT and exFAT (USB sticks) have neither a rename that refuses to replace nor hard links.
+    void compactsWithoutHardLinks()
+    {
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QList<QVariantList> content = ledgerContent(folder->file(stored));
+        ScopedNoReplaceRenameCalls fat({&without<EINVAL>, &without<EPERM>});
+        QCOMPARE(utilities->CompactDatabase(), CompactResult::Compacted);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(files(), QStringList({".tavrel.lock", "Accts Report.mdb", "Accts ReportOld.mdb",
+                                       "Acme 2004 Ledger.mdb", "Ledger.mdb", "LedgerOld.mdb",
+                                       "LedgerStartup.mdb", "LedgerStartupOld.mdb", "Reports.mdb",
+                                       "ReportsOld.mdb"}));
+        QCOMPARE(ledgerContent(folder->file(stored)), content);
+        QCOMPARE(ledgerContent(path("LedgerOld.mdb")), content);
+    }
+
+    void compactsOnAFatFolder()
+    {
+        FatFolder fat;
+        if (fat.path().isEmpty())
+            QSKIP(qPrintable(fat.reason()));
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QList<QVariantList> content = ledgerContent(folder->file(stored));
+        for (const QString& name : QDir(folder->path()).entryList(QDir::Files))
+            QVERIFY(
+                QFile::copy(QDir(folder->path()).filePath(name), QDir(fat.path()).filePath(name)));
+        DataFileUtilities onFat(fat.path(), boxes);
+        QCOMPARE(onFat.CompactDatabase(), CompactResult::Compacted);
+        QCOMPARE(onFat.CompactDatabase(), CompactResult::Compacted);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(ledgerContent(StoredFileName(stored).pathIn(fat.path())), content);
+        QCOMPARE(ledgerContent(QDir(fat.path()).filePath("LedgerOld.mdb")), content);
+        QCOMPARE(QDir(fat.path()).entryList(QDir::Files | QDir::Hidden).filter(".tmp"),
+                 QStringList());
+        DBEngine::CloseWorkspace();
+    }
+
+    // A file size limit (ulimit -f) makes writes fail like a full disk, instead of the kernel
+    // ending the program with SIGXFSZ in the middle of the work.
+    void fileSizeLimitEndsInTheDiskFullMessage()
+    {
+        const QString stored = makeLedgerWithEntries(*folder);
+        const qint64 size = QFileInfo(folder->file(stored)).size();
+        const ChildEnding ending = runWithFileSizeLimit(size / 2, [&]() -> QString {
+            IgnoreFileSizeLimitSignal();
+            ScriptedMessageBoxes childBoxes;
+            DataFileUtilities child(folder->path(), childBoxes);
+            const CompactResult result = child.CompactDatabase();
+            return QString::number(int(result)) + u'|' + childBoxes.lastText();
+        });
+        QCOMPARE(ending.signal, 0);
+        QCOMPARE(ending.text, QString::number(int(CompactResult::Stopped)) +
+                                  "|The disk or the database \"Acme 2004 Ledger.mdb\" is full; "
+                                  "the change was not saved.");
+        QCOMPARE(files().filter(".tmp"), QStringList());
+        QVERIFY(!QFileInfo::exists(path("LedgerNew.mdb")));
+    }
+
+    void lockFileThatIsASymbolicLinkIsReported()
+    {
+        const QString stored = makeLedgerWithEntries(*folder);
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::link(elsewhere.filePath("target"), path(".tavrel.lock")));
+        const auto before = snapshot(folder->path());
+        QCOMPARE(utilities->CompactDatabase(), CompactResult::Stopped);
+        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Stopped);
+        QCOMPARE(boxes.shown().size(), 2);
+        for (const QString& text : boxes.texts())
+            QVERIFY2(text.contains("\".tavrel.lock\" of the application folder") &&
+                         text.contains("symbolic link"),
+                     qPrintable(text));
+        QCOMPARE(snapshot(folder->path()), before);
+        QVERIFY(!QFileInfo::exists(elsewhere.filePath("target")));
     }
 
     void newLedgerNameCompactsNothing()

@@ -1,16 +1,22 @@
 #include "AppContext.h"
 #include "CreateLedgerFile.h"
+#include "DBEngine.h"
+#include "DiskFixtures.h"
 #include "EngineError.h"
 #include "FirstTimeForm.h"
 #include "NewFileForm.h"
 #include "ScriptedMessageBoxes.h"
 #include "StoredFileName.h"
 #include "TestFolder.h"
+#include "WorkFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tavrel;
 using namespace tavrel::test;
@@ -191,6 +197,87 @@ private slots:
         QCOMPARE(ledgerFiles(folder),
                  (QStringList{"Accts Report.mdb", "LedgerStartup.mdb", "Reports.mdb"}));
         QCOMPARE(startupRow(folder), rowBefore);
+    }
+
+    // Other users of a shared folder must be able to open a new ledger file as they open the
+    // blank template; the user's umask still has the last word.
+    void newFileIsAsOpenAsTheTemplate_data()
+    {
+        QTest::addColumn<uint>("umask");
+        QTest::addColumn<uint>("templateMode");
+        QTest::addColumn<uint>("expected");
+        QTest::newRow("0644 template, umask 022") << 022u << 0644u << 0644u;
+        QTest::newRow("0664 template, umask 002") << 002u << 0664u << 0664u;
+        QTest::newRow("0644 template, umask 077") << 077u << 0644u << 0600u;
+        QTest::newRow("0600 template, umask 022") << 022u << 0600u << 0600u;
+    }
+    void newFileIsAsOpenAsTheTemplate()
+    {
+        QFETCH(uint, umask);
+        QFETCH(uint, templateMode);
+        QFETCH(uint, expected);
+        TestFolder folder;
+        QVERIFY(::chmod(QFile::encodeName(folder.file(StoredFileName::DefaultLedger())).constData(),
+                        templateMode) == 0);
+        ScopedUmask mask(umask);
+        AppContext ctx = context(folder);
+        ScriptedMessageBoxes boxes;
+        boxes.answerNext(MsgAnswer::Ok);
+        QCOMPARE(CreateLedgerFile(ctx, boxes, "Acme", "2004").outcome, CreateOutcome::Created);
+        QCOMPARE(modeOf(ctx.ledgerPath()), expected);
+    }
+
+    // A USB stick: FAT has neither hard links nor a rename that refuses to replace.
+    void createsOnAFatFolder()
+    {
+        FatFolder fat;
+        if (fat.path().isEmpty())
+            QSKIP(qPrintable(fat.reason()));
+        TestFolder folder;
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+            QVERIFY(
+                QFile::copy(QDir(folder.path()).filePath(name), QDir(fat.path()).filePath(name)));
+        AppContext ctx;
+        ctx.folder = fat.path();
+        ScriptedMessageBoxes boxes;
+        boxes.answerNext(MsgAnswer::Ok);
+        QCOMPARE(CreateLedgerFile(ctx, boxes, "Acme", "2004").outcome, CreateOutcome::Created);
+        DBEngine::CloseWorkspace();
+        QCOMPARE(queryValue(ctx.ledgerPath(), "SELECT \"Company Name\" FROM \"Company Setup\"")
+                     .toString(),
+                 QString("Acme"));
+        QCOMPARE(queryValue(QDir(fat.path()).filePath("LedgerStartup.mdb"),
+                            "SELECT \"Ledger Data Base Name\" FROM \"Startup\"")
+                     .toString(),
+                 QString("\\Acme 2004 Ledger.mdb"));
+        QCOMPARE(QDir(fat.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+        boxes.answerNext(MsgAnswer::Ok);
+        QCOMPARE(CreateLedgerFile(ctx, boxes, "Acme", "2004").outcome, CreateOutcome::Refused);
+        DBEngine::CloseWorkspace();
+    }
+
+    // Creations, compactions and backups that were killed leave hidden work files; the next
+    // creation removes them, but not the one another running copy is writing.
+    void leftoverWorkFilesGoHeldOnesStay()
+    {
+        TestFolder folder;
+        const QStringList leftovers{".Old 2003 Ledger.mdb.Ab12Cd.tmp", ".new ledger 1234.tmp",
+                                    ".LedgerNew.mdb.x9Y8z7", ".LedgerNew.mdb.x9Y8z7.tmp-journal"};
+        for (const QString& name : leftovers) {
+            QFile f(QDir(folder.path()).filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("partial");
+        }
+        WorkFile otherCopy(QDir(folder.path()).filePath("Other 2004 Ledger.mdb"),
+                           folder.file(StoredFileName::DefaultLedger()));
+        AppContext ctx = context(folder);
+        ScriptedMessageBoxes boxes;
+        boxes.answerNext(MsgAnswer::Ok);
+        QCOMPARE(CreateLedgerFile(ctx, boxes, "Acme", "2004").outcome, CreateOutcome::Created);
+        QCOMPARE(ledgerFiles(folder),
+                 (QStringList{QFileInfo(otherCopy.path()).fileName(), "Accts Report.mdb",
+                              "Acme 2004 Ledger.mdb", "Ledger.mdb", "LedgerStartup.mdb",
+                              "Reports.mdb"}));
     }
 
     void taxYearValueReadsTheLeadingNumber_data()

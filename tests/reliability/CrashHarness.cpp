@@ -6,6 +6,7 @@
 #include "MonthTableSet.h"
 #include "Statement.h"
 #include "StoredFileName.h"
+#include "WorkFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -395,7 +396,8 @@ CrashStats CrashHarness::creation(const QString& folder, int kills)
         }
         stats.leftoverFiles =
             int(QDir(folder)
-                    .entryList({QStringLiteral(".new ledger *")}, QDir::Files | QDir::Hidden)
+                    .entryList({QStringLiteral(".new ledger *"), WorkFile::namePattern()},
+                               QDir::Files | QDir::Hidden)
                     .size());
         for (const QString& p : std::as_const(problems))
             stats.problems << QStringLiteral("kill %1: %2").arg(run).arg(p);

@@ -10,7 +10,9 @@
 #include "DataConnection.h"
 #include "DataFileUtilities.h"
 #include "Database.h"
+#include "DiskFixtures.h"
 #include "EngineError.h"
+#include "FileSizeLimit.h"
 #include "JournalPosting.h"
 #include "LedgerAudit.h"
 #include "LedgerBackup.h"
@@ -604,6 +606,58 @@ CaseOutcome longAndForeignTexts()
     return out;
 }
 
+// A ".tavrel.lock" that is a symbolic link to a file elsewhere: refused by name, the file it
+// points to neither made nor changed, nothing compacted.
+CaseOutcome lockFileSymlink()
+{
+    TestFolder folder;
+    folder.makeLedger(u"Acme"_s, u"2004"_s);
+    QTemporaryDir elsewhere;
+    const QString pointed = QDir(elsewhere.path()).filePath(u"not the lock"_s);
+    QFile::link(pointed, QDir(folder.path()).filePath(u".tavrel.lock"_s));
+    const auto before = hashesOf(folder.path());
+    RecordingBoxes boxes;
+    const CompactResult result = DataFileUtilities(folder.path(), boxes).CompactDatabase();
+    DBEngine::CloseWorkspace();
+    CaseOutcome out{u"told the user: "_s + boxes.texts.join(u" / "_s), {}};
+    if (result != CompactResult::Stopped)
+        out.problems << u"the compaction went on"_s;
+    if (boxes.texts.size() != 1 || !boxes.texts.first().contains(u"symbolic link"_s))
+        out.problems << u"no message saying the lock file is a symbolic link"_s;
+    if (QFileInfo::exists(pointed))
+        out.problems << u"the link was followed"_s;
+    if (hashesOf(folder.path()) != before)
+        out.problems << u"a file of the folder changed"_s;
+    return out;
+}
+
+// A file size limit (ulimit -f) smaller than the ledger, under a backup in a child process.
+CaseOutcome backupUnderAFileSizeLimit()
+{
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s));
+    QTemporaryDir usb;
+    const QString copy = QDir(usb.path()).filePath(u"Acme 2004 Ledger.mdb"_s);
+    const qint64 limit = QFileInfo(ledger).size() / 2;
+    const ChildEnding ending = runWithFileSizeLimit(limit, [&]() -> QString {
+        IgnoreFileSizeLimitSignal();
+        try {
+            LedgerBackup::CopyLedgerFile(ledger, copy);
+        } catch (const EngineError& e) {
+            return LedgerBackup::Classify(e) == LedgerBackup::Failure::DiskFull
+                       ? u"shown as a full disk: "_s + e.description()
+                       : u"shown as another failure: "_s + e.description();
+        }
+        return u"went through"_s;
+    });
+    CaseOutcome out{ending.signal ? u"killed by signal %1"_s.arg(ending.signal) : ending.text, {}};
+    if (!out.ending.startsWith(u"shown as a full disk"_s))
+        out.problems << u"not ended in the disk-full message"_s;
+    if (!QDir(usb.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        out.problems << u"a partial copy was left"_s;
+    return out;
+}
+
 } // namespace
 
 QList<FaultCase> writeFailureCases(const QString& smallDisk)
@@ -637,6 +691,8 @@ QList<FaultCase> badInputCases()
     for (const QString& company : {u"../Outside"_s, u"a/b"_s, u".."_s, u"..\\..\\x"_s})
         cases << FaultCase{u"company name \"%1\""_s.arg(company),
                            [company] { return companyNameLeavingTheFolder(company); }};
+    cases << FaultCase{u"lock file that is a symbolic link"_s, lockFileSymlink};
+    cases << FaultCase{u"file size limit (ulimit -f) under a backup"_s, backupUnderAFileSizeLimit};
     cases << FaultCase{u"amounts at and beyond the field's limits"_s, amountsAtTheLimit};
     cases << FaultCase{u"non-ASCII company name and descriptions, a 100,000-character text"_s,
                        longAndForeignTexts};

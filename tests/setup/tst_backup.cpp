@@ -2,11 +2,14 @@
 #include "BackupFrame.h"
 #include "DBEngine.h"
 #include "Database.h"
+#include "DiskFixtures.h"
 #include "EngineError.h"
+#include "FileSizeLimit.h"
 #include "LedgerBackup.h"
 #include "ScriptedMessageBoxes.h"
 #include "StoredFileName.h"
 #include "TestFolder.h"
+#include "WorkFile.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -22,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace tavrel;
 using namespace tavrel::test;
@@ -132,6 +136,7 @@ private slots:
         const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                 QFileDevice::ReadGroup | QFileDevice::WriteGroup;
         QVERIFY(QFile::setPermissions(f.context.ledgerPath(), shared));
+        ScopedUmask groupShares(002);
         const QByteArray digest = f.ledgerDigest();
         BackupFrame frame(f.context, f.boxes);
         QSignalSpy ended(&frame, &BackupFrame::applicationMustEnd);
@@ -159,10 +164,11 @@ private slots:
     {
         QTest::addColumn<QString>("obstacle");
         QTest::addColumn<QString>("message");
-        QTest::newRow("folder not writable")
-            << "read-only"
-            << "Data files our in use by another user.  Have all users exit Tavrel and try "
-               "backup again.";
+        QTest::newRow("folder not writable") << "read-only"
+                                             << "The folder \"%1\" cannot be written (";
+        QTest::newRow("folder gone since it was chosen")
+            << "removed"
+            << "The folder \"%1\" does not exist.\r\nChoose another folder";
         QTest::newRow("name taken by a folder") << "folder"
                                                 << "10 ";
     }
@@ -182,6 +188,9 @@ private slots:
                 probe.remove();
                 destination = "/sys";
             }
+        } else if (obstacle == "removed") {
+            QVERIFY(QDir(destination).mkdir("stick"));
+            destination += "/stick";
         } else {
             QVERIFY(QDir(destination).mkdir("Acme 2004 Ledger.mdb"));
         }
@@ -189,16 +198,88 @@ private slots:
         BackupFrame frame(f.context, f.boxes);
         QSignalSpy ended(&frame, &BackupFrame::applicationMustEnd);
         frame.setDestinationFolder(destination);
+        if (obstacle == "removed")
+            QVERIFY(QDir(destination).removeRecursively());
         frame.StartButton()->click();
 
         QCOMPARE(f.boxes.shown().size(), 1);
+        if (message.contains("%1"))
+            message = message.arg(QDir::toNativeSeparators(destination));
         QVERIFY2(f.boxes.lastText().startsWith(message), qPrintable(f.boxes.lastText()));
+        QCOMPARE(f.boxes.shown()[0].icon, obstacle == "folder" ? MsgIcon::None : MsgIcon::Critical);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(everything(destination), before);
         QVERIFY(!DBEngine::isOpen(f.context.ledgerPath()));
         QVERIFY(frame.BackupProgressBar()->isHidden());
         QFile::setPermissions(usb.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner);
+    }
+
+    // The copy is as open as the ledger file, within the user's umask.
+    void copyKeepsTheLedgersModeWithinTheUmask_data()
+    {
+        QTest::addColumn<uint>("umask");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<uint>("expected");
+        QTest::newRow("0644, umask 022") << 022u << 0644u << 0644u;
+        QTest::newRow("0644, umask 077") << 077u << 0644u << 0600u;
+        QTest::newRow("0600, umask 022") << 022u << 0600u << 0600u;
+    }
+    void copyKeepsTheLedgersModeWithinTheUmask()
+    {
+        QFETCH(uint, umask);
+        QFETCH(uint, mode);
+        QFETCH(uint, expected);
+        Fixture f;
+        QVERIFY(::chmod(QFile::encodeName(f.context.ledgerPath()).constData(), mode) == 0);
+        QTemporaryDir usb;
+        const QString target = usb.path() + "/Acme 2004 Ledger.mdb";
+        ScopedUmask mask(umask);
+        LedgerBackup::CopyLedgerFile(f.context.ledgerPath(), target);
+        QCOMPARE(modeOf(target), expected);
+    }
+
+    // Backups that were killed leave hidden work files in the destination; the next backup
+    // there removes them, but not one that another running copy is writing, nor other files.
+    void leftoverWorkFilesInTheDestinationGo()
+    {
+        Fixture f;
+        QTemporaryDir usb;
+        const QString target = usb.path() + "/Acme 2004 Ledger.mdb";
+        for (const char* name : {".Acme 2004 Ledger.mdb.k3Jd9s", ".Acme 2004 Ledger.mdb.Wq3e4R.tmp",
+                                 ".Other 2004 Ledger.mdb.Wq3e4R.tmp", ".profile"}) {
+            QFile file(usb.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("partial");
+        }
+        WorkFile otherCopy(target, f.context.ledgerPath());
+        BackupFrame frame(f.context, f.boxes);
+        frame.setDestinationFolder(usb.path());
+        frame.StartButton()->click();
+        QCOMPARE(f.boxes.texts(), QStringList{LedgerBackup::CompletionMessage(usb.path())});
+        QCOMPARE(everything(usb.path()), (QStringList{QFileInfo(otherCopy.path()).fileName(),
+                                                      ".Other 2004 Ledger.mdb.Wq3e4R.tmp",
+                                                      ".profile", "Acme 2004 Ledger.mdb"}));
+    }
+
+    // A file size limit (ulimit -f) ends the backup in the disk-full message instead of the
+    // program being killed by SIGXFSZ.
+    void fileSizeLimitShowsTheDiskFullMessage()
+    {
+        Fixture f;
+        QTemporaryDir usb;
+        const qint64 size = QFileInfo(f.context.ledgerPath()).size();
+        const ChildEnding ending = runWithFileSizeLimit(size / 2, [&]() -> QString {
+            IgnoreFileSizeLimitSignal();
+            BackupFrame frame(f.context, f.boxes);
+            frame.setDestinationFolder(usb.path());
+            frame.StartButton()->click();
+            return f.boxes.lastText() + u'|' + f.boxes.shown().value(0).title;
+        });
+        QCOMPARE(ending.signal, 0);
+        QCOMPARE(ending.text, QString("The destination disk is full...\r\nYou will need to use a "
+                                      "higher capacity disk.|Backup Aborted!"));
+        QCOMPARE(everything(usb.path()), QStringList());
     }
 
     void failuresAreClassified_data()
@@ -209,6 +290,8 @@ private slots:
         QTest::newRow("permission") << SQLITE_PERM << int(LedgerBackup::Failure::InUse);
         QTest::newRow("cannot open") << SQLITE_CANTOPEN << int(LedgerBackup::Failure::InUse);
         QTest::newRow("busy") << SQLITE_BUSY << int(LedgerBackup::Failure::InUse);
+        QTest::newRow("folder missing or not writable")
+            << EngineError::InvalidPath << int(LedgerBackup::Failure::Folder);
         QTest::newRow("held by another user")
             << EngineError::ExclusivelyLocked << int(LedgerBackup::Failure::InUse);
         QTest::newRow("write error") << SQLITE_IOERR_WRITE << int(LedgerBackup::Failure::Other);

@@ -9,7 +9,9 @@
 #include "StoredFileName.h"
 #include "TestFolder.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -251,6 +253,29 @@ private slots:
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(form.backup()->destinationFolder(), QDir::cleanPath(stored.path()));
+    }
+
+    void escapeOnTheDriveListKeepsTheChosenFolder()
+    {
+        Fixture f;
+        SetupForm form(f.context, f.boxes);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.backup()->setDestinationFolder(QDir::tempPath());
+        QComboBox* drives = form.backup()->Drive1();
+        const int drive = drives->currentIndex();
+        drives->setFocus();
+        drives->showPopup();
+        QAbstractItemView* list = drives->view();
+        QTRY_VERIFY(list->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), drives);
+        QCOMPARE(form.backup()->destinationFolder(), QDir::cleanPath(QDir::tempPath()));
+        QCOMPARE(drives->currentIndex(), drive);
+        QVERIFY(f.boxes.shown().isEmpty());
     }
 
     void printerSetupIsSharedWithLaterPrintouts()

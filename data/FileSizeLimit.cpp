@@ -1,0 +1,12 @@
+#include "FileSizeLimit.h"
+
+#include <csignal>
+
+namespace tavrel {
+
+void IgnoreFileSizeLimitSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace tavrel
