@@ -220,7 +220,8 @@ void step(Database& db, const FileLayout& layout, int from)
 
 void bringUpToDate(Database& db, const FileLayout& layout)
 {
-    refuseLaterVersion(db, layout);
+    // Checked first: a foreign or damaged file is refused before anything is written to it.
+    verify(db, layout);
     while (versionOf(db) < layout.version) {
         db.begin();
         try {
@@ -239,7 +240,6 @@ void bringUpToDate(Database& db, const FileLayout& layout)
         }
         db.forgetSchema();
     }
-    verify(db, layout);
 }
 
 void verify(Database& db, const FileLayout& layout)
