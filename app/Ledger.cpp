@@ -8,6 +8,7 @@
 #include "EngineError.h"
 #include "JournalTab.h"
 #include "KeyPreview.h"
+#include "Layouts.h"
 #include "MessageBoxes.h"
 #include "MonthMemo.h"
 #include "MonthTableSet.h"
@@ -34,6 +35,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -214,15 +217,58 @@ void Ledger::ignoringFailure(const std::function<void()>& step)
     }
 }
 
+namespace {
+
+const QString LedgerNameSetting = u"Ledger Data Base Name"_s;
+
+// Opens a data file of the folder and brings it to its layout; failures name the file.
+std::shared_ptr<Database> openUpToDate(const QString& path, const FileLayout& layout,
+                                       const QString& what)
+{
+    try {
+        auto db = DBEngine::OpenDatabase(path);
+        Layouts::bringUpToDate(*db, layout);
+        return db;
+    } catch (const EngineError& e) {
+        throw EngineError(e.number(), u"%1 \"%2\" cannot be opened.\n\n%3"_s.arg(
+                                          what, QFileInfo(path).fileName(), e.description()));
+    }
+}
+
+// The ledger file the "Startup" row names, checked before anything is bound to it.
+void checkLedgerFile(const AppContext& ctx)
+{
+    if (ctx.LedgerFileName.isEmpty())
+        throw LedgerFileUnusable(SQLITE_CANTOPEN,
+                                 u"The start-up settings name no ledger file: the setting \"%1\" "
+                                 "is empty."_s.arg(LedgerNameSetting));
+    try {
+        const StoredFileName name = StoredFileName::fromSetting(LedgerNameSetting,
+                                                                ctx.LedgerFileName);
+        const QString path = name.pathIn(ctx.folder);
+        if (!QFileInfo::exists(path))
+            throw EngineError(SQLITE_CANTOPEN,
+                              u"The ledger file \"%1\", which the start-up settings name, is not "
+                              "in Tavrel's folder."_s.arg(name.fileName()));
+        openUpToDate(path, Layouts::ledger(), u"The ledger file"_s);
+    } catch (const EngineError& e) {
+        throw LedgerFileUnusable(e.number(), e.description());
+    }
+}
+
+} // namespace
+
 void Ledger::Load()
 {
     m_help.InitHelp(this, m_ctx.folder);
     {
-        auto db = DBEngine::OpenDatabase(m_ctx.pathOf(StoredFileName::Startup()));
+        auto db = openUpToDate(m_ctx.pathOf(StoredFileName::Startup()), Layouts::startup(),
+                               u"The start-up settings file"_s);
         Recordset startup = db->OpenRecordset(StartupTable);
-        m_ctx.LedgerFileName = startup.Text(u"Ledger Data Base Name"_s);
+        m_ctx.LedgerFileName = startup.Text(LedgerNameSetting);
         setWindowTitle(u"Tavrel - "_s + startup.Text(u"Company Name"_s));
     }
+    checkLedgerFile(m_ctx);
     m_startupSettings = DataConnection(m_ctx.pathOf(StoredFileName::Startup()), StartupTable);
     m_accounts.SetRecordSource(ChartTable);
     m_income.SetRecordSource(MonthTableSet::of(MonthIndex(1)).incomeTable);
@@ -236,23 +282,22 @@ void Ledger::Load()
         connect(m_keyPreview, &KeyPreview::keyPressed, this, &Ledger::onFunctionKey);
     }
 
-    // A ledger file that is not there ends start-up here, with its name, instead of leaving a
-    // window without data.
-    const auto openOrSay = [](const QString& path, const QString& what) {
-        try {
-            return DBEngine::OpenDatabase(path);
-        } catch (const EngineError& e) {
-            throw EngineError(e.number(),
-                              u"%1 \"%2\" cannot be opened.\n\n%3"_s.arg(
-                                  what, QFileInfo(path).fileName(), e.description()));
-        }
-    };
-    openOrSay(m_ctx.ledgerPath(), u"The ledger file"_s);
-    auto blank = openOrSay(m_ctx.pathOf(StoredFileName::DefaultLedger()),
-                           u"The blank ledger file, which keeps the start-up password,"_s);
+    auto blank = openUpToDate(m_ctx.pathOf(StoredFileName::DefaultLedger()), Layouts::ledger(),
+                              u"The blank ledger file, which keeps the start-up password,"_s);
     Recordset setup = blank->OpenRecordset(CompanySetupTable);
-    m_startupPassword = setup.Eof() ? QString() : setup.Text(u"Password"_s);
+    // Without its row the file cannot say whether a password is set: asking none would let
+    // anybody in.
+    if (setup.Eof())
+        throw EngineError(EngineError::NoCurrentRecord,
+                          u"The blank ledger file \"Ledger.mdb\", which keeps the start-up "
+                          "password, has no \"Company Setup\" row. Tavrel cannot start."_s);
+    m_startupPassword = setup.Text(u"Password"_s);
     setup.Close();
+    ignoringFailure([this] {
+        if (QFileInfo::exists(m_ctx.pathOf(StoredFileName::AcctsReport())))
+            openUpToDate(m_ctx.pathOf(StoredFileName::AcctsReport()), Layouts::acctsReport(),
+                         u"The staging file"_s);
+    });
 
     for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo,
                               &m_startupSettings})
@@ -279,7 +324,9 @@ Ledger::StartupPlace Ledger::readStartupRow()
         m_startupSettings.SetRecordSource(StartupTable);
         m_startupSettings.Refresh();
         const Recordset& row = m_startupSettings.recordset();
-        m_ctx.LedgerFileName = row.Text(u"Ledger Data Base Name"_s);
+        // A name leading out of the folder leaves the file bound as it was.
+        m_ctx.LedgerFileName =
+            StoredFileName::fromSetting(LedgerNameSetting, row.Text(LedgerNameSetting)).stored();
         m_ctx.CurrentMonthTotalField = row.Text(u"Last CurrentMonthTotal Used"_s);
         pointLedgerConnections();
         m_ctx.CurrentTaxYear = row.Text(u"Tax Year"_s);
@@ -292,7 +339,18 @@ Ledger::StartupPlace Ledger::readStartupRow()
 
 void Ledger::showPlace(const StartupPlace& place)
 {
-    ignoringFailure([&] { selectMonth(place.month); });
+    int month = place.month;
+    // With no month shown yet there is nothing to keep: a month out of range would leave the
+    // window without one, on every start.
+    if (MonthCombo->currentIndex() < 0 && place.company &&
+        (month < 0 || month >= MonthCombo->count())) {
+        m_boxes.show(u"The start-up settings hold %1 as the last month used (\"Last Month "
+                     "Used\"), which is not a month: 0 is January, 11 is December. January is "
+                     "shown."_s.arg(month),
+                     MsgButtons::Ok, MsgIcon::Information);
+        month = 0;
+    }
+    ignoringFailure([&] { selectMonth(month); });
     if (place.tab >= 0 && place.tab < SSTab1->count())
         SSTab1->setCurrentIndex(place.tab);
     ignoringFailure([this] { LoadAccounts(); });

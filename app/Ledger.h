@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataConnection.h"
+#include "EngineError.h"
 #include "HelpViewer.h"
 #include "JournalHost.h"
 #include "MonthIndex.h"
@@ -32,6 +33,15 @@ class MessageBoxes;
 class MonthMemo;
 class TwoColumnPicker;
 
+// Load's refusal of the ledger file that the "Startup" row names (no name, a name leading out of
+// the folder, a missing file, not a ledger file, a later version): start-up offers to open or
+// create another instead of ending.
+class LedgerFileUnusable : public EngineError
+{
+public:
+    using EngineError::EngineError;
+};
+
 // The main window: menus, the strip of month list, calendar and buttons, the accounts, income and
 // expense tabs, the memo panel, the key-hint line and the function keys. It owns the data
 // connections to the current ledger file and to the start-up settings.
@@ -48,7 +58,8 @@ public:
     ~Ledger() override;
 
     // Binds to the ledger file the "Startup" row names and reads the start-up password from the
-    // blank ledger. Throws EngineError, naming the file, when either ledger file cannot be opened.
+    // blank ledger; each file opened is brought up to its layout. Throws LedgerFileUnusable for
+    // the named ledger file, EngineError naming the file for the others.
     void Load();
     const QString& startupPassword() const { return m_startupPassword; }
     // Re-reads the settings row and restores month, tab and accounts grid, each step ignoring

@@ -7,6 +7,8 @@
 #include "Ledger.h"
 #include "MessageBoxes.h"
 #include "PasswordForm.h"
+#include "PasswordVerifier.h"
+#include "SelectFileForm.h"
 #include "StoredFileName.h"
 #include "WorkFile.h"
 #include "frmSplash.h"
@@ -73,8 +75,44 @@ void Main::onFirstTimeClosed()
                      MsgButtons::Ok, MsgIcon::Critical);
         finish(1);
         break;
-    default: finish(0); break;
+    default:
+        // Cancelled: on the first start that ends the program; when it was offered instead of
+        // an unusable ledger file, the choice is offered again.
+        if (m_unusableLedger.isEmpty())
+            finish(0);
+        else
+            offerAnotherLedger();
+        break;
     }
+}
+
+void Main::offerAnotherLedger()
+{
+    const MsgAnswer answer = m_boxes.show(
+        m_unusableLedger + u"\n\nYes: open another ledger file.\nNo: create a new ledger file."
+                           "\nCancel: end Tavrel."_s,
+        MsgButtons::YesNoCancel, MsgIcon::Exclamation);
+    if (answer == MsgAnswer::Yes) {
+        m_select = std::make_unique<SelectFileForm>(m_ctx, m_boxes);
+        connect(m_select.get(), &QDialog::finished, this, &Main::onSelectClosed,
+                Qt::QueuedConnection);
+        m_select->open();
+    } else if (answer == MsgAnswer::No) {
+        m_firstTime = std::make_unique<FirstTimeForm>(m_ctx, m_boxes, m_splash.get());
+        connect(m_firstTime.get(), &QDialog::finished, this, &Main::onFirstTimeClosed,
+                Qt::QueuedConnection);
+        m_firstTime->open();
+    } else {
+        finish(2);
+    }
+}
+
+void Main::onSelectClosed(int result)
+{
+    if (result == QDialog::Accepted)
+        openMainWindow();
+    else
+        offerAnotherLedger();
 }
 
 void Main::openMainWindow()
@@ -83,8 +121,22 @@ void Main::openMainWindow()
     connect(m_ledger.get(), &Ledger::ended, this, &Main::finish);
     try {
         m_ledger->Load();
+    } catch (const LedgerFileUnusable& e) {
+        m_ledger.reset();
+        m_unusableLedger = e.description();
+        offerAnotherLedger();
+        return;
     } catch (const EngineError& e) {
         m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+        finish(2);
+        return;
+    }
+    m_unusableLedger.clear();
+    if (!IsVerifierCostAcceptable(m_ledger->startupPassword())) {
+        m_boxes.show(u"The start-up password kept in \"Ledger.mdb\" is stored with settings far "
+                     "costlier than Tavrel uses; checking it could hold the window for minutes. "
+                     "Tavrel does not check it and cannot start."_s,
+                     MsgButtons::Ok, MsgIcon::Critical);
         finish(2);
         return;
     }

@@ -13,6 +13,7 @@ class FirstTimeForm;
 class Ledger;
 class MessageBoxes;
 class PasswordForm;
+class SelectFileForm;
 class frmSplash;
 
 // The start-up sequence: splash window and the start-up settings, the first-time window while no
@@ -35,6 +36,8 @@ public:
     frmSplash* splash() const { return m_splash.get(); }
     FirstTimeForm* firstTimeForm() const { return m_firstTime.get(); }
     PasswordForm* passwordForm() const { return m_password.get(); }
+    // The open window offered when the ledger file named at start-up cannot be used.
+    SelectFileForm* selectFileForm() const { return m_select.get(); }
     Ledger* ledger() const { return m_ledger.get(); }
     bool isFinished() const { return m_finished; }
     int exitCode() const { return m_exitCode; }
@@ -45,6 +48,10 @@ signals:
 private:
     void onFirstTimeClosed();
     void openMainWindow();
+    // The ledger file named at start-up cannot be used: says why and offers to open another
+    // ledger file or create one (or to end), instead of ending on every start.
+    void offerAnotherLedger();
+    void onSelectClosed(int result);
     void onPasswordExit();
     void showMainWindow();
     void finish(int exitCode);
@@ -55,6 +62,8 @@ private:
     std::unique_ptr<frmSplash> m_splash;
     std::unique_ptr<FirstTimeForm> m_firstTime;
     std::unique_ptr<PasswordForm> m_password;
+    std::unique_ptr<SelectFileForm> m_select;
+    QString m_unusableLedger; // why the named ledger file cannot be used; empty when it can
     std::unique_ptr<Ledger> m_ledger;
     bool m_finished = false;
     int m_exitCode = 0;

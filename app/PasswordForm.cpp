@@ -8,7 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStackedLayout>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -16,10 +17,12 @@ using namespace Qt::StringLiterals;
 namespace tavrel {
 
 PasswordForm::PasswordForm(QString stored, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    // Frameless: window managers put their buttons on any title bar, whatever the hints say, and
+    // the window must offer no way out but a right password or "&Exit".
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       Label(new QLabel(u"Enter Password"_s, this)), PasswordEntered(new QLineEdit(this)),
       OkButton(new QPushButton(u"&OK"_s, this)), OkDenied(new QPushButton(u"&Exit"_s, this)),
-      m_buttons(new QStackedLayout), m_stored(std::move(stored))
+      m_stored(std::move(stored))
 {
     setObjectName(u"PasswordForm"_s);
     setWindowTitle(u"Tavrel"_s);
@@ -36,14 +39,25 @@ PasswordForm::PasswordForm(QString stored, QWidget* parent)
         b->setDefault(false);
         b->installEventFilter(this);
     }
-    // The exit button takes the OK button's place.
-    m_buttons->addWidget(OkButton);
-    m_buttons->addWidget(OkDenied);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label);
-    layout->addWidget(PasswordEntered);
-    layout->addLayout(m_buttons);
+    // One row holds both buttons and shows one: the exit button takes the OK button's place.
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(OkDenied);
     OkDenied->hide();
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setLineWidth(2);
+    auto* inside = new QVBoxLayout(frame);
+    inside->addWidget(Label);
+    inside->addWidget(PasswordEntered);
+    inside->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    // Wide enough for the title and for "Access Denied!" in the label's own font.
+    Label->setMinimumWidth(Label->fontMetrics().horizontalAdvance(u"Access Denied!"_s) + 24);
+    setMinimumWidth(fromTwips(3000));
 
     connect(OkButton, &QPushButton::clicked, this, &PasswordForm::CheckStartupPassword);
     connect(PasswordEntered, &QLineEdit::returnPressed, this,
@@ -76,8 +90,9 @@ void PasswordForm::showRefused()
     setAutoFillBackground(true);
     OkButton->hide();
     OkDenied->show();
-    m_buttons->setCurrentWidget(OkDenied);
     OkDenied->setFocus(Qt::OtherFocusReason);
+    // Placed before the repaint, so the exit button is never drawn anywhere but in its row.
+    layout()->activate();
     repaint();
 }
 

@@ -5,13 +5,13 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 
 namespace tavrel {
 
 // Asks for the start-up password. A match closes the window (accepted); a mismatch turns it red
 // with "Access Denied!" and offers only "&Exit", though a right password typed into the field and
-// Enter still lets the user in. The exit button sends exitChosen(). It cannot be closed otherwise.
+// Enter still lets the user in. The exit button sends exitChosen(). It has no title bar and so no
+// title-bar buttons: it cannot be closed otherwise.
 class PasswordForm : public QDialog
 {
     Q_OBJECT
@@ -44,7 +44,6 @@ protected:
 private:
     void showRefused();
 
-    QStackedLayout* m_buttons;
     QString m_stored;
     bool m_refused = false;
     bool m_leaving = false;

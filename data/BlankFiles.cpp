@@ -14,6 +14,7 @@
 #include <QHash>
 
 #include <functional>
+#include <tuple>
 
 namespace tavrel::BlankFiles {
 
@@ -156,16 +157,21 @@ void makeAcctsReport(const QString& path)
 
 void makeAll(const QString& folder)
 {
-    const std::pair<QString, void (*)(const QString&)> files[] = {
-        {StoredFileName::DefaultLedger(), &makeLedger},
-        {StoredFileName::Startup(), &makeStartup},
-        {StoredFileName::Reports(), &makeReports},
-        {StoredFileName::AcctsReport(), &makeAcctsReport},
+    const std::tuple<QString, void (*)(const QString&), const FileLayout&> files[] = {
+        {StoredFileName::DefaultLedger(), &makeLedger, Layouts::ledger()},
+        {StoredFileName::Startup(), &makeStartup, Layouts::startup()},
+        {StoredFileName::Reports(), &makeReports, Layouts::reports()},
+        {StoredFileName::AcctsReport(), &makeAcctsReport, Layouts::acctsReport()},
     };
-    for (const auto& [name, make] : files) {
+    for (const auto& [name, make, layout] : files) {
         const QString path = QDir(folder).filePath(StoredFileName(name).fileName());
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path)) {
             make(path);
+            continue;
+        }
+        // Kept, and brought up to the current layout as the program would on opening it.
+        auto db = Database::open(path);
+        Layouts::bringUpToDate(*db, layout);
     }
 }
 

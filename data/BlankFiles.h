@@ -11,7 +11,8 @@ void makeStartup(const QString& path);     // "LedgerStartup.mdb", "Ledger Data 
 void makeReports(const QString& path);     // "Reports.mdb", empty staging tables
 void makeAcctsReport(const QString& path); // "Accts Report.mdb", empty staging table
 
-// All four into `folder`, replacing none: existing files are left alone.
+// All four into `folder`, replacing none: existing files keep their rows and are brought up to
+// the current layout.
 void makeAll(const QString& folder);
 
 // The starter name of an account in the blank ledger, or the empty text.

@@ -230,6 +230,13 @@ QString Database::indexField(const QString& table, const QString& indexName)
     return field;
 }
 
+void Database::forgetSchema()
+{
+    // Kept statements need nothing: SQLite prepares them again after a change of layout.
+    m_columns.clear();
+    m_indexFields.clear();
+}
+
 void Database::begin()
 {
     // Cached: posting opens a transaction and a savepoint for every entry.

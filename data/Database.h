@@ -67,6 +67,9 @@ public:
     // The field an index of `table` is on; an empty text when `table` has no index of that name.
     QString indexField(const QString& table, const QString& indexName);
 
+    // Drops what the connection remembers of tables and fields, after their layout changed.
+    void forgetSchema();
+
     // Nested transactions: the outermost is BEGIN IMMEDIATE, inner ones are savepoints.
     void begin();
     void commit();

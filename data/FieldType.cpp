@@ -9,7 +9,9 @@ QString declaredTypeName(FieldType type)
     case FieldType::Text: return QStringLiteral("TEXT");
     case FieldType::Currency: return QStringLiteral("CURRENCY");
     case FieldType::Date: return QStringLiteral("DATE");
-    case FieldType::Memo: return QStringLiteral("MEMO");
+    // A declared type decides SQLite's column affinity: "MEMO" (as files of layout 1 declared
+    // it) has numeric affinity, which turns a memo "0012.50" into 12.5.
+    case FieldType::Memo: return QStringLiteral("TEXT");
     }
     return {};
 }

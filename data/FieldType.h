@@ -9,6 +9,7 @@ namespace tavrel {
 // count of ten-thousandths), Date -> QDate (stored as ISO text "YYYY-MM-DD").
 enum class FieldType { Integer, Text, Currency, Date, Memo };
 
+// The type a new file declares for the field. Every type that holds text declares text affinity.
 QString declaredTypeName(FieldType type);
 FieldType fieldTypeFromDeclared(const QString& declared);
 

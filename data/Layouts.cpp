@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "EngineError.h"
 #include "MonthTableSet.h"
+#include "Statement.h"
 
 #include <sqlite3.h>
 
@@ -30,7 +31,7 @@ FieldLayout f(const char* name, FieldType type)
 
 FileLayout makeLedger()
 {
-    FileLayout l{QStringLiteral("ledger file"), 1, {}, {}};
+    FileLayout l{QStringLiteral("ledger file"), 2, {}, {}};
     TableLayout chart{QStringLiteral("Chart Of Accounts"),
                       {f("Account Number", F::Integer), f("Account Name", F::Text),
                        f("Account Type", F::Integer)}};
@@ -157,13 +158,93 @@ void create(Database& db, const FileLayout& layout)
     }
 }
 
-void verify(Database& db, const FileLayout& layout)
+namespace {
+
+int versionOf(Database& db)
 {
-    const int version = db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
-    if (version > layout.version)
+    return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+void refuseLaterVersion(Database& db, const FileLayout& layout)
+{
+    if (versionOf(db) > layout.version)
         throw EngineError(SQLITE_ERROR, QStringLiteral("The file \"%1\" was made by a later "
                                                        "version of Tavrel and cannot be used.")
                                             .arg(db.displayName()));
+}
+
+// Rebuilds `table` with the declared types of `layout` for the fields it knows; other fields
+// keep theirs. SQLite cannot change a declared type in place: the rows are copied into a new
+// table under their own rowids (so table order stays), the old table dropped and the new one
+// renamed. Only the ledger's chart has an index, and the chart's types have never changed.
+void redeclare(Database& db, const TableLayout& table)
+{
+    QStringList declared, names;
+    bool differs = false;
+    Statement info(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+    info.bind({table.name});
+    while (info.step()) {
+        const QString name = info.column(0).toString();
+        QString type = info.column(1).toString();
+        for (const FieldLayout& f : table.fields)
+            if (f.name == name && type.compare(declaredTypeName(f.type), Qt::CaseInsensitive)) {
+                type = declaredTypeName(f.type);
+                differs = true;
+            }
+        declared << Database::quoted(name) + u' ' + type;
+        names << Database::quoted(name);
+    }
+    if (!differs)
+        return;
+    const QString rebuilt = Database::quoted(table.name + QStringLiteral(" (layout step)"));
+    const QString fields = names.join(QStringLiteral(", "));
+    db.execute(QStringLiteral("CREATE TABLE ") + rebuilt + QStringLiteral(" (") +
+               declared.join(QStringLiteral(", ")) + u')');
+    db.execute(QStringLiteral("INSERT INTO ") + rebuilt + QStringLiteral(" (rowid, ") + fields +
+               QStringLiteral(") SELECT rowid, ") + fields + QStringLiteral(" FROM ") +
+               Database::quoted(table.name) + QStringLiteral(" ORDER BY rowid"));
+    db.execute(QStringLiteral("DROP TABLE ") + Database::quoted(table.name));
+    db.execute(QStringLiteral("ALTER TABLE ") + rebuilt + QStringLiteral(" RENAME TO ") +
+               Database::quoted(table.name));
+}
+
+// The step from `from` to `from` + 1 of `layout`, inside the caller's transaction.
+void step(Database& db, const FileLayout& layout, int from)
+{
+    if (&layout == &ledger() && from == 1)
+        for (const TableLayout& t : layout.tables)
+            redeclare(db, t);
+}
+
+} // namespace
+
+void bringUpToDate(Database& db, const FileLayout& layout)
+{
+    // Checked first: a foreign or damaged file is refused before anything is written to it.
+    verify(db, layout);
+    while (versionOf(db) < layout.version) {
+        db.begin();
+        try {
+            // Read again inside the write transaction: another copy of the program may have
+            // taken the same step a moment ago.
+            const int from = versionOf(db);
+            if (from < layout.version) {
+                step(db, layout, from);
+                db.execute(QStringLiteral("PRAGMA user_version = %1").arg(from + 1));
+            }
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            db.forgetSchema();
+            throw;
+        }
+        db.forgetSchema();
+    }
+}
+
+void verify(Database& db, const FileLayout& layout)
+{
+    refuseLaterVersion(db, layout);
     for (const TableLayout& t : layout.tables) {
         if (!db.hasTable(t.name))
             throw EngineError(SQLITE_ERROR, QStringLiteral("The file \"%1\" is not a %2: it "

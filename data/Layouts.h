@@ -57,6 +57,14 @@ void create(Database& db, const FileLayout& layout);
 // Throws EngineError naming the file, and the table or field, when `db` lacks one of the
 // layout's tables or fields, or was made by a later version of the program.
 void verify(Database& db, const FileLayout& layout);
+// What every opening of a data file runs: the file is verified (a file of a later version, or
+// lacking a table or field, is refused by name and left untouched), then a file of an older
+// layout version is brought up to `layout` one step at a time, each step in one transaction that
+// also stamps its version. Throws EngineError.
+//
+// Steps: ledger file 1 -> 2 declares the memo fields TEXT (they were declared MEMO, whose numeric
+// affinity turned a memo "0012.50" into 12.5); rows are kept in their order, values as stored.
+void bringUpToDate(Database& db, const FileLayout& layout);
 
 } // namespace Layouts
 } // namespace tavrel

@@ -1,7 +1,11 @@
 #include "StoredFileName.h"
 
+#include "EngineError.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <sqlite3.h>
 
 namespace tavrel {
 
@@ -10,6 +14,17 @@ StoredFileName::StoredFileName(QString stored) : m_stored(std::move(stored)) {}
 StoredFileName StoredFileName::fromFileName(const QString& fileName)
 {
     return StoredFileName(u'\\' + fileName);
+}
+
+StoredFileName StoredFileName::fromSetting(const QString& setting, const QString& value)
+{
+    StoredFileName name(value);
+    if (!name.isInFolder())
+        throw EngineError(SQLITE_CANTOPEN,
+                          QStringLiteral("The setting \"%1\" holds \"%2\", which is not the name of "
+                                         "a file in Tavrel's folder. Tavrel does not use it.")
+                              .arg(setting, value));
+    return name;
 }
 
 const QString& StoredFileName::DefaultLedger()
@@ -51,11 +66,26 @@ QString StoredFileName::fileName() const
     return name;
 }
 
-QString StoredFileName::pathIn(const QString& folder) const
+bool StoredFileName::isInFolder() const
 {
     const QString name = fileName();
+    return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
+}
+
+QString StoredFileName::fileNameInFolder() const
+{
+    if (!isInFolder())
+        throw EngineError(SQLITE_CANTOPEN,
+                          QStringLiteral("\"%1\" is not the name of a file in Tavrel's folder.")
+                              .arg(m_stored));
+    return fileName();
+}
+
+QString StoredFileName::pathIn(const QString& folder) const
+{
+    const QString name = fileNameInFolder();
     const QString exact = QDir(folder).filePath(name);
-    if (QFileInfo::exists(exact) || name.contains(u'/'))
+    if (QFileInfo::exists(exact))
         return exact;
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     for (const QString& entry : entries)

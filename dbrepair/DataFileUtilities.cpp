@@ -41,12 +41,8 @@ QString DataFileUtilities::ReadCurrentLedgerName()
 QList<DataFile> DataFileUtilities::dataFiles(const QString& ledgerName) const
 {
     // The name comes from a file: it must not lead the renames out of the application folder.
-    const QString fileName = StoredFileName(ledgerName).fileName();
-    if (fileName.isEmpty() || fileName.contains(u'/') || fileName == u"." || fileName == u"..")
-        throw EngineError(SQLITE_CANTOPEN,
-                          QStringLiteral("The start-up settings name \"%1\" as the current ledger "
-                                         "file, which is not a file of the application folder.")
-                              .arg(ledgerName));
+    const QString fileName =
+        StoredFileName::fromSetting(QStringLiteral("Ledger Data Base Name"), ledgerName).fileName();
     return {
         {StoredFileName::fromFileName(fileName).stored(), QStringLiteral("\\LedgerOld.mdb"),
          QStringLiteral("\\LedgerNew.mdb"), &Layouts::ledger()},

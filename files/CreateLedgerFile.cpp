@@ -22,10 +22,12 @@ namespace tavrel {
 namespace {
 
 // Path separators (both the stored names' backslash and this platform's slash), control
-// characters and the characters other file systems refuse, so that a ledger file can move.
+// characters and the characters other file systems refuse, so that a ledger file can move. A
+// leading dot makes a hidden file that the open window never lists; trailing blanks and dots
+// are dropped or refused by other file systems.
 bool fitsInFileName(const QString& company)
 {
-    if (company == u"."_s || company == u".."_s)
+    if (company.startsWith(u'.') || company.endsWith(u' ') || company.endsWith(u'.'))
         return false;
     static const QString refused = u"\\/:*?\"<>|"_s;
     for (QChar c : company)
@@ -91,9 +93,9 @@ CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QStrin
         return {CreateOutcome::Refused, CreateFocus::CompanyName};
     }
     if (!fitsInFileName(company)) {
-        boxes.show(u"A company name cannot be \".\" or \"..\" and cannot contain control "
-                   "characters or any of \\ / : * ? \" < > |, because it becomes part of the "
-                   "ledger file's name."_s,
+        boxes.show(u"A company name cannot begin with \".\", end with a blank or \".\", or "
+                   "contain control characters or any of \\ / : * ? \" < > |, because it becomes "
+                   "part of the ledger file's name."_s,
                    MsgButtons::Ok, MsgIcon::Information);
         return {CreateOutcome::Refused, CreateFocus::CompanyName};
     }

@@ -30,7 +30,7 @@ LedgerIdentity ReadLedgerIdentity(const QString& path)
     std::shared_ptr<Database> db;
     try {
         db = DBEngine::OpenDatabase(path);
-        Layouts::verify(*db, Layouts::ledger());
+        Layouts::bringUpToDate(*db, Layouts::ledger());
         Recordset setup = db->OpenRecordset(QStringLiteral("Company Setup"));
         if (setup.Eof())
             throw EngineError(
@@ -62,6 +62,14 @@ void WriteStartupRow(const AppContext& context, const QString& storedName,
     row.Close();
 }
 
+// The blank template "Ledger.mdb" (any mix of capitals): entries posted into it would be copied
+// into every new ledger file.
+bool isBlankTemplate(const QString& fileName)
+{
+    return fileName.compare(StoredFileName(StoredFileName::DefaultLedger()).fileName(),
+                            Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QStringList LedgerFileCandidates(const QString& folder)
@@ -70,7 +78,9 @@ QStringList LedgerFileCandidates(const QString& folder)
     dir.setNameFilters({QStringLiteral("*Ledger.mdb")});
     dir.setFilter(QDir::Files | QDir::Readable);
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    return dir.entryList();
+    QStringList names = dir.entryList();
+    names.removeIf([](const QString& name) { return isBlankTemplate(name); });
+    return names;
 }
 
 OpenOutcome OpenLedgerFile(AppContext& context, const QString& fileName, MessageBoxes& boxes,
@@ -80,6 +90,13 @@ OpenOutcome OpenLedgerFile(AppContext& context, const QString& fileName, Message
         boxes.show(QStringLiteral("Choose a ledger file in the list first."), MsgButtons::Ok,
                    MsgIcon::Information);
         return OpenOutcome::NothingSelected;
+    }
+    if (isBlankTemplate(fileName)) {
+        boxes.show(QStringLiteral("\"%1\" is the blank ledger file that every new ledger file "
+                                  "starts from; it cannot be opened for entries.")
+                       .arg(fileName),
+                   MsgButtons::Ok, MsgIcon::Exclamation);
+        return OpenOutcome::Refused;
     }
     const QString storedName = StoredFileName::fromFileName(fileName).stored();
     LedgerIdentity identity;

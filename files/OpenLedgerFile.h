@@ -11,7 +11,7 @@ struct AppContext;
 class MessageBoxes;
 
 // The ledger files of `folder` that the open window offers: every file whose name ends in
-// "Ledger.mdb" in any mix of capitals, the default "Ledger.mdb" included, sorted by name.
+// "Ledger.mdb" in any mix of capitals, sorted by name; not the blank template "Ledger.mdb".
 QStringList LedgerFileCandidates(const QString& folder);
 
 enum class OpenOutcome
@@ -23,7 +23,8 @@ enum class OpenOutcome
 };
 
 // Makes `fileName` (a name in the application folder, no folder part) the current ledger file:
-// checks that it is a ledger file with its "Company Setup" row, then writes the "Startup" row
+// refuses the blank template, checks that it is a ledger file (brought up to the current layout)
+// with its "Company Setup" row, then writes the "Startup" row
 // ("Ledger Data Base Name", the file's own company name and tax year, month 0, tab 0) and sets
 // `LedgerFileName` and `CurrentTaxYear`. Everything is checked before anything is written, so a
 // refused file leaves the row and the context as they were.

@@ -33,9 +33,10 @@ SelectFileForm::SelectFileForm(AppContext& context, MessageBoxes& boxes, QWidget
     m_ledgerFiles->setStyleSheet(QStringLiteral("QListWidget { background: #ffffe1; }"));
     m_ledgerFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     m_loadFileButton->setObjectName(QStringLiteral("LoadFileButton"));
-    m_loadFileButton->setAutoDefault(false);
     m_cancelButton->setObjectName(QStringLiteral("SSCommand2"));
-    m_cancelButton->setAutoDefault(false);
+    // Enter opens the chosen file: on the open button (where choosing a file puts the focus),
+    // in the list, and anywhere but on the cancel button, which Enter presses instead.
+    m_loadFileButton->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_loadFileButton);
@@ -58,6 +59,8 @@ SelectFileForm::SelectFileForm(AppContext& context, MessageBoxes& boxes, QWidget
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     FillFileList();
+    // The keyboard starts in the list: arrows choose a file, Enter opens it.
+    m_ledgerFiles->setFocus();
     resize(sizeFromTwips(3800, 3600));
     move(fromTwips(100), fromTwips(525));
 }
@@ -71,7 +74,9 @@ void SelectFileForm::FillFileList()
 {
     m_ledgerFiles->clear();
     m_ledgerFiles->addItems(LedgerFileCandidates(m_context.folder));
-    m_ledgerFiles->setCurrentRow(-1);
+    // No current row either: the first arrow key then chooses the first file, rather than
+    // the second after a current row that the list's focus would put on the first.
+    m_ledgerFiles->setCurrentIndex(QModelIndex());
     m_ledgerFiles->clearSelection();
 }
 

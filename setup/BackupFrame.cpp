@@ -222,7 +222,13 @@ void BackupFrame::BackupLedgerFile()
                      MsgIcon::Critical);
         return;
     }
-    const QString destination = LedgerBackup::DestinationPath(folder, m_context.LedgerFileName);
+    QString destination;
+    try {
+        destination = LedgerBackup::DestinationPath(folder, m_context.LedgerFileName);
+    } catch (const EngineError& error) {
+        m_boxes.show(error.description(), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
     if (m_beforeBackup)
         m_beforeBackup();
     std::optional<WaitCursor> wait(std::in_place);

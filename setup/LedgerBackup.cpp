@@ -26,7 +26,9 @@ QString Canonical(const QString& folder)
 
 QString DestinationPath(const QString& folder, const QString& storedName)
 {
-    const QString fileName = StoredFileName(storedName).fileName();
+    // The name comes from the start-up settings: it must not lead the copy into another folder.
+    const QString fileName =
+        StoredFileName::fromSetting(QStringLiteral("Ledger Data Base Name"), storedName).fileName();
     if (folder.endsWith(u'/'))
         return folder + fileName;
     return folder + u'/' + fileName;

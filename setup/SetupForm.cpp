@@ -112,6 +112,7 @@ QWidget* SetupForm::BuildCompanyFrame()
     m_passwordTxt->setObjectName(QStringLiteral("PasswordTxt"));
     m_passwordTxt->setEchoMode(QLineEdit::Password);
     m_passwordTxt->setMaxLength(PasswordMaxLength);
+    m_passwordTxt->installEventFilter(this);
     row(QStringLiteral("Password"), m_passwordTxt);
     row(QStringLiteral("Tax Year"),
         AddField(QStringLiteral("TaxYear"), m_startupSettings, QStringLiteral("Tax Year"), 4));
@@ -153,6 +154,8 @@ void SetupForm::SetEnterOrder()
 
 bool SetupForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_passwordTxt && event->type() == QEvent::KeyPress)
+        return ReplacePlaceholder(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -174,6 +177,24 @@ bool SetupForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool SetupForm::ReplacePlaceholder(QKeyEvent* key)
+{
+    // The placeholder stands for the stored password and is not part of any: wherever the
+    // cursor is, the first key that edits replaces all of it.
+    if (m_passwordTxt->isModified() || m_storedPassword.isEmpty() ||
+        m_passwordTxt->text() != StartupPassword::Placeholder())
+        return false;
+    const bool erases = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+                        key->matches(QKeySequence::Cut);
+    const bool types = key->matches(QKeySequence::Paste) ||
+                       (!key->text().isEmpty() && key->text().at(0).isPrint());
+    if (!erases && !types)
+        return false;
+    m_passwordTxt->clear();
+    m_passwordTxt->setModified(true);
+    return erases;
 }
 
 QString SetupForm::FieldText(const QLineEdit* edit)

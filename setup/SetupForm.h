@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -65,6 +66,8 @@ private:
     QWidget* BuildCompanyFrame();
     void LoadFields();
     void LoadPassword();
+    // A key in the password field while it shows the placeholder; true when it was used up.
+    bool ReplacePlaceholder(QKeyEvent* key);
     void SetEnterOrder();
     void FocusChanged(QWidget* old, QWidget* now);
     QString BackupPath();

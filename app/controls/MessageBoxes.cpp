@@ -33,6 +33,10 @@ MsgAnswer WidgetMessageBoxes::show(const QString& text, MsgButtons buttons, MsgI
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         break;
+    case MsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Cancel: return MsgAnswer::Cancel;
@@ -41,9 +45,9 @@ MsgAnswer WidgetMessageBoxes::show(const QString& text, MsgButtons buttons, MsgI
     case QMessageBox::Ok: return MsgAnswer::Ok;
     default:
         // Closed by Esc or the close box: the safe answer of each set of buttons.
-        return buttons == MsgButtons::YesNo ? MsgAnswer::No
-               : buttons == MsgButtons::OkCancel ? MsgAnswer::Cancel
-                                                 : MsgAnswer::Ok;
+        return buttons == MsgButtons::YesNo                                             ? MsgAnswer::No
+               : buttons == MsgButtons::OkCancel || buttons == MsgButtons::YesNoCancel ? MsgAnswer::Cancel
+                                                                                       : MsgAnswer::Ok;
     }
 }
 

@@ -6,7 +6,7 @@ class QWidget;
 
 namespace tavrel {
 
-enum class MsgButtons { Ok, OkCancel, YesNo };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgIcon { None, Information, Exclamation, Question, Critical };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
 

@@ -2,10 +2,12 @@
 #include "AppContext.h"
 #include "AppFolderLock.h"
 #include "FirstTimeForm.h"
+#include "Layouts.h"
 #include "Ledger.h"
 #include "Main.h"
 #include "PasswordForm.h"
 #include "PasswordVerifier.h"
+#include "SelectFileForm.h"
 #include "ScriptedMessageBoxes.h"
 #include "StoredFileName.h"
 #include "TestFolder.h"
@@ -15,9 +17,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -161,10 +165,18 @@ private slots:
         PasswordForm* form = run.main->passwordForm();
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form));
+        // No title bar, so no title-bar buttons under any window manager.
+        QVERIFY(form->windowFlags().testFlag(Qt::FramelessWindowHint));
+        const QRect okPlace = form->OkButton->geometry();
         form->PasswordEntered->setText("wrong");
         form->OkButton->click();
         QVERIFY(form->isVisible());
         QCOMPARE(form->Label->text(), QString("Access Denied!"));
+        // As it is repainted: "&Exit" where "&OK" stood, the label whole and uncovered.
+        QCOMPARE(form->OkDenied->text(), QString("&Exit"));
+        QCOMPARE(form->OkDenied->geometry(), okPlace);
+        QVERIFY(!form->Label->geometry().intersects(form->OkDenied->geometry()));
+        QVERIFY(form->Label->width() >= form->Label->sizeHint().width());
         QCOMPARE(form->palette().color(QPalette::Window), QColor(Qt::red));
         QVERIFY(form->OkButton->isHidden());
         QVERIFY(!form->OkDenied->isHidden());
@@ -300,7 +312,6 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("named");
         QTest::newRow("start-up settings") << "LedgerStartup.mdb" << 1 << "LedgerStartup.mdb";
-        QTest::newRow("ledger file") << "Acme 2004 Ledger.mdb" << 2 << "Acme 2004 Ledger.mdb";
         QTest::newRow("blank ledger") << "Ledger.mdb" << 2 << "\"Ledger.mdb\"";
     }
     void missingFilesEndWithAMessage()
@@ -321,6 +332,193 @@ private slots:
         QCOMPARE(run.boxes.shown().first().icon, MsgIcon::Critical);
         if (exitCode == 1)
             QVERIFY(run.boxes.lastText().contains("Error 14:"));
+    }
+
+    void olderFilesAreBroughtUpToDateAtStartUp()
+    {
+        TestFolder folder;
+        const QString acme = folder.file(folder.makeLedger("Acme", "2004"));
+        const QString blank = folder.file(StoredFileName::DefaultLedger());
+        for (const QString& path : {acme, blank})
+            makeLedgerLayoutOne(path);
+        execSql(acme, "UPDATE \"Mar Memo\" SET \"Memo\" = 'Pay 1e3 quarterly'");
+        Run run(folder);
+        run.main->start();
+        QVERIFY(run.main->ledger() && run.main->ledger()->isVisible());
+        QVERIFY(run.boxes.shown().isEmpty());
+        for (const QString& path : {acme, blank}) {
+            QCOMPARE(queryValue(path, "PRAGMA user_version").toInt(), Layouts::ledger().version);
+            QCOMPARE(queryValue(path, "SELECT type FROM pragma_table_info('Mar Memo')").toString(),
+                     QString("TEXT"));
+        }
+        QCOMPARE(queryValue(acme, "SELECT \"Memo\" FROM \"Mar Memo\"").toString(),
+                 QString("Pay 1e3 quarterly"));
+    }
+
+    // The ledger file the settings name cannot be used: the program says why and offers to open
+    // another ledger file (Yes), create one (No) or end (Cancel), instead of ending on every start.
+    void anUnusableLedgerFileOffersAWayForward_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("missing") << "missing" << "\"Beta 2005 Ledger.mdb\", which the start-up "
+                                                 "settings name, is not in Tavrel's folder";
+        QTest::newRow("setting empty") << "empty" << "the setting \"Ledger Data Base Name\" is empty";
+        QTest::newRow("leading out of the folder")
+            << "outside" << "Ledger.mdb\", which is not the name of a file in Tavrel's folder";
+        QTest::newRow("later version") << "later" << "\"Beta 2005 Ledger.mdb\" was made by a later "
+                                                     "version of Tavrel";
+    }
+    void anUnusableLedgerFileOffersAWayForward()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, said);
+        TestFolder folder;
+        // A folder beside the application folder, removed with the test.
+        const QString besideName = QFileInfo(folder.path()).fileName() + " outside";
+        const QString beside = QFileInfo(folder.path()).dir().filePath(besideName);
+        QVERIFY(QDir().mkpath(beside));
+        const std::unique_ptr<const QString, void (*)(const QString*)> removeBeside(
+            &beside, [](const QString* p) { QDir(*p).removeRecursively(); });
+        const QString outside = beside + "/Evil Ledger.mdb";
+        folder.makeLedger("Acme", "2004");
+        const QString beta = folder.file(folder.makeLedger("Beta", "2005"));
+        QVERIFY(QFile::copy(beta, outside));
+        const QString startup = folder.file(StoredFileName::Startup());
+        if (fault == "missing")
+            QVERIFY(QFile::remove(beta));
+        else if (fault == "empty")
+            execSql(startup, "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = ''");
+        else if (fault == "later")
+            execSql(beta, "PRAGMA user_version = 99");
+        else // a name leading from the folder to a ledger file beside it
+            execSql(startup, "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = ?1",
+                    {QString("\\..\\" + besideName + "\\Evil Ledger.mdb")});
+        QFile evil(outside);
+        QVERIFY(evil.open(QIODevice::ReadOnly));
+        const QByteArray outsideBefore = evil.readAll();
+        evil.close();
+
+        // Cancel ends the program and writes nothing.
+        {
+            const auto before = startupRow(folder);
+            Run run(folder);
+            QSignalSpy finished(run.main.get(), &Main::finished);
+            run.main->start();
+            QCOMPARE(run.boxes.shown().size(), 1);
+            QVERIFY2(run.boxes.lastText().contains(said), qPrintable(run.boxes.lastText()));
+            QVERIFY(run.boxes.lastText().contains("Yes: open another ledger file."));
+            QCOMPARE(run.boxes.shown().first().buttons, MsgButtons::YesNoCancel);
+            QCOMPARE(finished.size(), 1);
+            QVERIFY(finished.first().first().toInt() != 0);
+            QCOMPARE(startupRow(folder), before);
+        }
+        // Yes: the open window; a cancelled open window asks again; then Acme is opened.
+        {
+            Run run(folder);
+            run.boxes.answerNext(MsgAnswer::Yes);
+            run.boxes.answerNext(MsgAnswer::Yes);
+            run.main->start();
+            QVERIFY(run.main->selectFileForm() && run.main->selectFileForm()->isVisible());
+            run.main->selectFileForm()->SSCommand2()->click();
+            run.settle();
+            QCOMPARE(run.boxes.shown().size(), 2);
+            QVERIFY(run.main->selectFileForm()->isVisible());
+            QVERIFY(run.main->selectFileForm()->selectFile("Acme 2004 Ledger.mdb"));
+            run.main->selectFileForm()->LoadFileButton()->click();
+            run.settle();
+            QVERIFY(run.main->ledger() && run.main->ledger()->isVisible());
+            QCOMPARE(run.main->ledger()->windowTitle(), QString("Tavrel - Acme"));
+            QVERIFY(!run.main->isFinished());
+        }
+        QVERIFY(evil.open(QIODevice::ReadOnly));
+        QCOMPARE(evil.readAll(), outsideBefore);
+    }
+
+    void anUnusableLedgerFileCanBeReplacedByANewOne()
+    {
+        TestFolder folder;
+        QVERIFY(QFile::remove(folder.file(folder.makeLedger("Acme", "2004"))));
+        Run run(folder);
+        run.boxes.answerNext(MsgAnswer::No);
+        run.main->start();
+        FirstTimeForm* form = run.main->firstTimeForm();
+        QVERIFY(form && form->isVisible());
+        form->NewCompanyName->setText("Gamma");
+        form->NewTaxYear->setText("2006");
+        run.boxes.answerNext(MsgAnswer::Ok);
+        form->CreateNewButton->click();
+        run.settle();
+        QVERIFY(run.main->ledger() && run.main->ledger()->isVisible());
+        QCOMPARE(run.main->ledger()->windowTitle(), QString("Tavrel - Gamma"));
+        QCOMPARE(queryValue(folder.file(StoredFileName::Startup()),
+                            "SELECT \"Ledger Data Base Name\" FROM \"Startup\"")
+                     .toString(),
+                 QString("\\Gamma 2006 Ledger.mdb"));
+    }
+
+    void aMonthOutOfRangeShowsJanuary()
+    {
+        TestFolder folder;
+        folder.makeLedger("Acme", "2004");
+        execSql(folder.file(StoredFileName::Startup()),
+                "UPDATE \"Startup\" SET \"Last Month Used\" = 14");
+        Run run(folder);
+        run.main->start();
+        QVERIFY(run.main->ledger()->isVisible());
+        QCOMPARE(run.boxes.shown().size(), 1);
+        QVERIFY2(run.boxes.lastText().contains("14 as the last month used"),
+                 qPrintable(run.boxes.lastText()));
+        QCOMPARE(run.main->ledger()->MonthCombo->currentText(), QString("January"));
+        QCOMPARE(run.main->ledger()->MonthYearLabel->text(), QString("January 2004"));
+        QCOMPARE(queryValue(folder.file(StoredFileName::Startup()),
+                            "SELECT \"Last Month Used\" FROM \"Startup\"")
+                     .toInt(),
+                 0);
+    }
+
+    void aCostlyVerifierIsRefusedWithAMessage_data()
+    {
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<QString>("costly");
+        QTest::newRow("16 times the memory") << "m=\\d+" << "m=1048576";
+        QTest::newRow("50 times the passes") << "t=\\d+" << "t=100";
+    }
+    void aCostlyVerifierIsRefusedWithAMessage()
+    {
+        QFETCH(QString, parameter);
+        QFETCH(QString, costly);
+        QString verifier = MakePasswordVerifier("right");
+        verifier.replace(QRegularExpression(parameter), costly);
+        TestFolder folder;
+        folder.makeLedger("Acme", "2004");
+        setPassword(folder, verifier);
+        Run run(folder);
+        QSignalSpy finished(run.main.get(), &Main::finished);
+        run.main->start();
+        QVERIFY(!run.main->passwordForm());
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(finished.first().first().toInt() != 0);
+        QVERIFY2(run.boxes.lastText().contains("costlier than Tavrel uses"),
+                 qPrintable(run.boxes.lastText()));
+        QVERIFY(!CheckPassword("right", verifier));
+    }
+
+    void aBlankLedgerWithoutItsSetupRowStops()
+    {
+        TestFolder folder;
+        folder.makeLedger("Acme", "2004");
+        setPassword(folder, MakePasswordVerifier("right"));
+        execSql(folder.file(StoredFileName::DefaultLedger()), "DELETE FROM \"Company Setup\"");
+        Run run(folder);
+        QSignalSpy finished(run.main.get(), &Main::finished);
+        run.main->start();
+        QVERIFY(!run.main->passwordForm());
+        QVERIFY(!run.main->ledger() || !run.main->ledger()->isVisible());
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(finished.first().first().toInt() != 0);
+        QVERIFY2(run.boxes.lastText().contains("has no \"Company Setup\" row"),
+                 qPrintable(run.boxes.lastText()));
     }
 };
 

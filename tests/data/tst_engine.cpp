@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "EngineError.h"
 #include "Layouts.h"
+#include "MonthTableSet.h"
 #include "Recordset.h"
 #include "StoredFileName.h"
 #include "TestFolder.h"
@@ -138,6 +139,76 @@ private slots:
         QCOMPARE(queryRows(ledger, "SELECT \"Day\" FROM \"Mar Income\" ORDER BY rowid").size(), 2);
         QCOMPARE(engineErrorOf([&] { rs.SetValue(QStringLiteral("Day"), 1); }),
                  EngineError::UpdateWithoutEdit);
+    }
+
+    void memosComeBackAsTyped_data()
+    {
+        QTest::addColumn<bool>("layoutOne"); // a file of the earlier layout, brought up to date
+        QTest::newRow("current layout") << false;
+        QTest::newRow("layout 1 brought up to date") << true;
+    }
+    void memosComeBackAsTyped()
+    {
+        QFETCH(bool, layoutOne);
+        QVariant earlier;
+        if (layoutOne) {
+            makeLedgerLayoutOne(ledger);
+            execSql(ledger, "UPDATE \"Mar Memo\" SET \"Memo\" = '0012.50'");
+            earlier = queryValue(ledger, "SELECT \"Memo\" FROM \"Mar Memo\"");
+            QCOMPARE(earlier.toString(), QString("12.5")); // what layout 1 made of it
+            const auto rowids = queryRows(ledger, "SELECT rowid FROM \"Jun Memo\"");
+            auto db = DBEngine::OpenDatabase(ledger);
+            Layouts::bringUpToDate(*db, Layouts::ledger());
+            QCOMPARE(queryRows(ledger, "SELECT rowid FROM \"Jun Memo\""), rowids);
+        }
+        QCOMPARE(queryValue(ledger, "PRAGMA user_version").toInt(), Layouts::ledger().version);
+        for (int m = 1; m <= 12; ++m)
+            QCOMPARE(queryValue(ledger, "SELECT type FROM pragma_table_info(?1)",
+                                {MonthTableSet::of(MonthIndex(m)).memoTable})
+                         .toString(),
+                     QString("TEXT"));
+        if (layoutOne) // values already converted stay as they were
+            QCOMPARE(queryValue(ledger, "SELECT \"Memo\" FROM \"Mar Memo\"").toString(),
+                     earlier.toString());
+        const QStringList typed{"0012.50", "1e3", "  42  ", "-0", "0x1F"};
+        for (const QString& memo : typed) {
+            {
+                auto db = DBEngine::OpenDatabase(ledger);
+                Recordset rs = db->OpenRecordset(QStringLiteral("Apr Memo"));
+                rs.Edit();
+                rs.SetValue(QStringLiteral("Memo"), memo);
+                rs.Update();
+            }
+            QCOMPARE(queryValue(ledger, "SELECT \"Memo\" FROM \"Apr Memo\"").toString(), memo);
+            auto db = DBEngine::OpenDatabase(ledger);
+            QCOMPARE(db->OpenRecordset(QStringLiteral("Apr Memo")).Text(QStringLiteral("Memo")), memo);
+        }
+    }
+
+    void everyTextFieldHasTextAffinity()
+    {
+        // Text that looks like a number must stay text in every text field of every layout.
+        for (const FileLayout* layout : {&Layouts::ledger(), &Layouts::startup(),
+                                         &Layouts::reports(), &Layouts::acctsReport()})
+            for (const TableLayout& t : layout->tables)
+                for (const FieldLayout& f : t.fields)
+                    if (f.type == FieldType::Text || f.type == FieldType::Memo) {
+                        const QString declared = declaredTypeName(f.type).toUpper();
+                        QVERIFY2(!declared.contains("INT") &&
+                                     (declared.contains("CHAR") || declared.contains("CLOB") ||
+                                      declared.contains("TEXT")),
+                                 qPrintable(t.name + " / " + f.name + ": " + declared));
+                    }
+    }
+
+    void laterLayoutIsRefusedByName()
+    {
+        execSql(ledger, "PRAGMA user_version = 99");
+        auto db = DBEngine::OpenDatabase(ledger);
+        const QString message =
+            engineMessageOf([&] { Layouts::bringUpToDate(*db, Layouts::ledger()); });
+        QVERIFY2(message.contains("\"Ledger.mdb\" was made by a later version"), qPrintable(message));
+        QCOMPARE(queryValue(ledger, "PRAGMA user_version").toInt(), 99);
     }
 
     void clearingATableRowByRow()

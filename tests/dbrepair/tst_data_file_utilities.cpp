@@ -423,7 +423,9 @@ private slots:
     {
         const auto before = snapshot(folder->path());
         QCOMPARE(utilities->RepairDataFiles("\\..\\Other Ledger.mdb"), RepairResult::Stopped);
-        QVERIFY2(boxes.lastText().contains("not a file of the application folder"),
+        QVERIFY2(boxes.lastText().contains("The setting \"Ledger Data Base Name\" holds "
+                                           "\"\\..\\Other Ledger.mdb\", which is not the name of a "
+                                           "file in Tavrel's folder"),
                  qPrintable(boxes.lastText()));
         QCOMPARE(snapshot(folder->path()).size(), before.size() + 1); // the lock file
     }

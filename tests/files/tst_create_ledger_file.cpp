@@ -93,7 +93,7 @@ private slots:
         QTest::addColumn<QString>("year");
         QTest::newRow("1900") << "Acme" << "1900";
         QTest::newRow("2400") << "Acme" << "2400";
-        QTest::newRow("blanks only") << "   " << "2004";
+        QTest::newRow("inner blanks and dots") << "A. B.  Smith" << "2004";
     }
     void acceptsEdgesOfTheRange()
     {
@@ -114,7 +114,7 @@ private slots:
         QTest::addColumn<QString>("year");
         QTest::addColumn<QString>("message");
         QTest::addColumn<CreateFocus>("focus");
-        const QString badName = "A company name cannot be";
+        const QString badName = "A company name cannot begin with";
         QTest::newRow("empty company") << "" << "2004" << "Company Name Required."
                                        << CreateFocus::CompanyName;
         QTest::newRow("empty year") << "Acme" << "" << "Tax Year Required."
@@ -129,6 +129,11 @@ private slots:
         QTest::newRow("backslash") << "..\\Acme" << "2004" << badName << CreateFocus::CompanyName;
         QTest::newRow("dot") << "." << "2004" << badName << CreateFocus::CompanyName;
         QTest::newRow("dot dot") << ".." << "2004" << badName << CreateFocus::CompanyName;
+        // A hidden file the open window would never list; trailing blanks and dots.
+        QTest::newRow("leading dot") << ".Acme" << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("trailing blank") << "Acme " << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("trailing dot") << "Acme." << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("blanks only") << "   " << "2004" << badName << CreateFocus::CompanyName;
         QTest::newRow("colon") << "Acme: East" << "2004" << badName << CreateFocus::CompanyName;
         QTest::newRow("control") << QString("Acme\tEast") << "2004" << badName
                                  << CreateFocus::CompanyName;

@@ -7,6 +7,7 @@
 #include "StoredFileName.h"
 #include "TestFolder.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -46,7 +47,9 @@ private slots:
         folder.makeLedger("Acme", "2004");
         QVERIFY(QFile::copy(folder.file("\\Ledger.mdb"), folder.path() + "/Notes.mdb"));
         QVERIFY(QFile::copy(folder.file("\\Ledger.mdb"), folder.path() + "/zeta 2003 LEDGER.MDB"));
-        const QStringList expected{"Acme 2004 Ledger.mdb", "Ledger.mdb", "zeta 2003 LEDGER.MDB"};
+        // The blank template is not offered: entries posted into it would be in every new file.
+        QVERIFY(QFile::copy(folder.file("\\Ledger.mdb"), folder.path() + "/LEDGER.mdb"));
+        const QStringList expected{"Acme 2004 Ledger.mdb", "zeta 2003 LEDGER.MDB"};
         QCOMPARE(LedgerFileCandidates(folder.path()), expected);
 
         AppContext context = contextOn(folder, "\\Acme 2004 Ledger.mdb");
@@ -92,6 +95,42 @@ private slots:
         QCOMPARE(row.size(), 1);
         QCOMPARE(row[0], (QVariantList{"\\Acme 2004 Ledger.mdb", "Acme Tools Inc", "2004", 0, 0,
                                        "Mar Total"}));
+    }
+
+    void enterOpensTheSelectedFile()
+    {
+        TestFolder folder;
+        folder.makeLedger("Acme", "2004");
+        const QString beta = folder.makeLedger("Beta", "2005");
+        AppContext context = contextOn(folder, beta);
+        ScriptedMessageBoxes boxes;
+        SelectFileForm form(context, boxes);
+        form.open();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.LedgerFiles());
+        QTest::keyClick(form.LedgerFiles(), Qt::Key_Down); // the first file
+        QCOMPARE(form.LedgerFiles()->selectedItems().size(), 1);
+        QCOMPARE(form.LedgerFiles()->selectedItems().first()->text(), QString("Acme 2004 Ledger.mdb"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(queryValue(startup(folder), "SELECT \"Ledger Data Base Name\" FROM \"Startup\"")
+                     .toString(),
+                 QString("\\Acme 2004 Ledger.mdb"));
+    }
+
+    void theBlankTemplateIsNotOpened()
+    {
+        TestFolder folder;
+        const QString acme = folder.makeLedger("Acme", "2004");
+        AppContext context = contextOn(folder, acme);
+        const auto before = startupRow(folder);
+        ScriptedMessageBoxes boxes;
+        QCOMPARE(OpenLedgerFile(context, "ledger.MDB", boxes), OpenOutcome::Refused);
+        QVERIFY2(boxes.lastText().contains("blank"), qPrintable(boxes.lastText()));
+        QCOMPARE(startupRow(folder), before);
+        QCOMPARE(context.LedgerFileName, acme);
     }
 
     void nothingSelectedBindsNothing()

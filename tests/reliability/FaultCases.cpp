@@ -19,6 +19,7 @@
 #include "MessageBoxes.h"
 #include "MonthTableSet.h"
 #include "OpenLedgerFile.h"
+#include "PasswordVerifier.h"
 #include "PeriodReportGenerator.h"
 #include "ReportError.h"
 #include "ReportState.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <random>
@@ -532,6 +534,79 @@ CaseOutcome companyNameLeavingTheFolder(const QString& company)
     return out;
 }
 
+// The start-up settings name a ledger file beside the application folder: repairing, compacting
+// and backing up refuse it by the setting's name and touch no file in or beside the folder.
+CaseOutcome hostileLedgerName()
+{
+    QTemporaryDir outer;
+    const QString inner = QDir(outer.path()).filePath(u"app"_s);
+    const QString beside = QDir(outer.path()).filePath(u"outside"_s);
+    QDir().mkpath(inner);
+    QDir().mkpath(beside);
+    TestFolder folder;
+    copyFolder(folder.path(), inner);
+    QFile::copy(folder.file(StoredFileName::DefaultLedger()), beside + u"/Evil Ledger.mdb"_s);
+    const QString hostile = u"\\..\\outside\\Evil Ledger.mdb"_s;
+    execSql(QDir(inner).filePath(u"LedgerStartup.mdb"_s),
+            u"UPDATE \"Startup\" SET \"Ledger Data Base Name\" = ?1"_s, {hostile});
+    const auto beforeInner = hashesOf(inner);
+    const auto beforeBeside = hashesOf(beside);
+    RecordingBoxes boxes;
+    CaseOutcome out;
+    {
+        DataFileUtilities utilities(inner, boxes);
+        if (utilities.CompactDatabase() != CompactResult::Stopped)
+            out.problems << u"compacting went on"_s;
+        if (utilities.RepairDataFiles(hostile) != RepairResult::Stopped)
+            out.problems << u"repairing went on"_s;
+    }
+    AppContext context;
+    context.folder = inner;
+    context.LedgerFileName = hostile;
+    const QString backup = endingOf([&] {
+        LedgerBackup::CopyLedgerFile(context.ledgerPath(),
+                                     LedgerBackup::DestinationPath(outer.path(), hostile));
+    });
+    DBEngine::CloseWorkspace();
+    boxes.texts << backup;
+    for (const QString& text : std::as_const(boxes.texts))
+        if (!text.contains(u"\"Ledger Data Base Name\""_s) && !text.contains(hostile))
+            out.problems << u"a message does not name the setting: "_s + text;
+    if (boxes.texts.size() != 3)
+        out.problems << u"%1 messages for three refusals"_s.arg(boxes.texts.size());
+    auto withoutLock = [](QHash<QString, QByteArray> files) {
+        files.remove(u".tavrel.lock"_s);
+        return files;
+    };
+    if (withoutLock(hashesOf(inner)) != withoutLock(beforeInner) ||
+        hashesOf(beside) != beforeBeside)
+        out.problems << u"a file changed"_s;
+    out.ending = u"refused by the setting's name by compacting, repairing and the backup: "_s +
+                 boxes.texts.first();
+    return out;
+}
+
+// A stored verifier far costlier than the program writes is never hashed: checking it would
+// hold the window for minutes.
+CaseOutcome costlyVerifier()
+{
+    CaseOutcome out;
+    const QString made = MakePasswordVerifier(u"right"_s);
+    for (const auto& [parameter, costly] :
+         {std::pair{u"m=\\d+"_s, u"m=4194304"_s}, std::pair{u"t=\\d+"_s, u"t=1000"_s},
+          std::pair{u"p=\\d+"_s, u"p=64"_s}}) {
+        QString verifier = made;
+        verifier.replace(QRegularExpression(parameter), costly);
+        if (IsVerifierCostAcceptable(verifier) || CheckPassword(u"right"_s, verifier))
+            out.problems << costly + u" was checked"_s;
+    }
+    if (!IsVerifierCostAcceptable(made) || !CheckPassword(u"right"_s, made))
+        out.problems << u"the program's own verifier is refused"_s;
+    out.ending = u"refused without hashing (64 times the memory, 500 times the passes, 64 lanes); "
+                 "start-up says so and ends"_s;
+    return out;
+}
+
 CaseOutcome amountsAtTheLimit()
 {
     AmountField field;
@@ -693,6 +768,8 @@ QList<FaultCase> badInputCases()
                            [company] { return companyNameLeavingTheFolder(company); }};
     cases << FaultCase{u"lock file that is a symbolic link"_s, lockFileSymlink};
     cases << FaultCase{u"file size limit (ulimit -f) under a backup"_s, backupUnderAFileSizeLimit};
+    cases << FaultCase{u"\"Ledger Data Base Name\" leading out of the folder"_s, hostileLedgerName};
+    cases << FaultCase{u"start-up password verifier with a huge cost"_s, costlyVerifier};
     cases << FaultCase{u"amounts at and beyond the field's limits"_s, amountsAtTheLimit};
     cases << FaultCase{u"non-ASCII company name and descriptions, a 100,000-character text"_s,
                        longAndForeignTexts};

@@ -123,6 +123,43 @@ private slots:
         QCOMPARE(f.ledgerDigest(), digest);
     }
 
+    void aLedgerNameLeadingOutOfTheFolderIsRefused()
+    {
+        // The settings name a ledger beside the application folder; the chosen backup folder has
+        // a sibling of that name whose file must stay as it is.
+        QTemporaryDir outer;
+        const QString app = outer.path() + "/app";
+        const QString chosen = outer.path() + "/usb/chosen";
+        const QString kept = outer.path() + "/usb/outside/Evil Ledger.mdb";
+        QVERIFY(QDir().mkpath(app) && QDir().mkpath(chosen) && QDir().mkpath(outer.path() + "/outside"));
+        QVERIFY(QDir().mkpath(outer.path() + "/usb/outside"));
+        TestFolder source;
+        QVERIFY(QFile::copy(source.file(StoredFileName::DefaultLedger()),
+                            outer.path() + "/outside/Evil Ledger.mdb"));
+        {
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept as it is");
+        }
+        AppContext context;
+        context.folder = app;
+        context.LedgerFileName = "\\..\\outside\\Evil Ledger.mdb";
+        ScriptedMessageBoxes boxes;
+        BackupFrame frame(context, boxes);
+        QSignalSpy ended(&frame, &BackupFrame::applicationMustEnd);
+        frame.setDestinationFolder(chosen);
+        frame.StartButton()->click();
+
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY2(boxes.lastText().contains("\"Ledger Data Base Name\""), qPrintable(boxes.lastText()));
+        QCOMPARE(boxes.shown()[0].icon, MsgIcon::Critical);
+        QCOMPARE(ended.count(), 0);
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept as it is"));
+        QCOMPARE(everything(chosen), QStringList());
+    }
+
     void backupReplacesASameNamedFile()
     {
         Fixture f;

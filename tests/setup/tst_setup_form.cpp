@@ -199,6 +199,42 @@ private slots:
         QVERIFY(!after.contains(accepted, Qt::CaseInsensitive));
     }
 
+    void theFirstKeyReplacesThePlaceholder_data()
+    {
+        QTest::addColumn<QString>("keys"); // typed after a click at the end of the field
+        QTest::addColumn<QString>("accepted"); // empty: no password afterwards
+        QTest::newRow("typed") << "abc" << "ABC";
+        QTest::newRow("backspace") << "\b" << "";
+    }
+    void theFirstKeyReplacesThePlaceholder()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, accepted);
+        Fixture f;
+        f.setStoredPassword(MakePasswordVerifier("secret"));
+        SetupForm form(f.context, f.boxes);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QLineEdit* field = form.PasswordTxt();
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, field->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), field);
+        if (keys == "\b")
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, keys);
+        QCOMPARE(field->text(), accepted.isEmpty() ? QString() : keys);
+        form.CloseButton()->click();
+
+        const QString after = f.storedPassword();
+        if (accepted.isEmpty()) {
+            QVERIFY2(after.isEmpty(), qPrintable(after));
+            return;
+        }
+        QVERIFY(CheckPassword(accepted, after));
+        QVERIFY(!CheckPassword(StartupPassword::Placeholder() + keys, after));
+        QVERIFY(!CheckPassword("secret", after));
+    }
+
     void enterMovesThroughTheParticulars()
     {
         Fixture f;

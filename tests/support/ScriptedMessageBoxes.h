@@ -31,7 +31,8 @@ public:
             return m_answers.dequeue();
         switch (buttons) {
         case MsgButtons::Ok: return MsgAnswer::Ok;
-        case MsgButtons::OkCancel: return MsgAnswer::Cancel;
+        case MsgButtons::OkCancel:
+        case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
         case MsgButtons::YesNo: return MsgAnswer::No;
         }
         return MsgAnswer::Ok;

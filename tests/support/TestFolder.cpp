@@ -1,6 +1,7 @@
 #include "TestFolder.h"
 
 #include "Database.h"
+#include "MonthTableSet.h"
 #include "Statement.h"
 #include "StoredFileName.h"
 
@@ -52,6 +53,23 @@ QString TestFolder::makeLedger(const QString& company, const QString& year)
                            "\"Last Tab Setting Used\" = 0"),
             {stored, company, year});
     return stored;
+}
+
+void makeLedgerLayoutOne(const QString& path)
+{
+    auto db = Database::open(path);
+    db->begin();
+    for (int m = 1; m <= 12; ++m) {
+        const QString table = Database::quoted(MonthTableSet::of(MonthIndex(m)).memoTable);
+        db->execute(QStringLiteral("ALTER TABLE %1 RENAME TO \"memo of layout 2\"").arg(table));
+        db->execute(QStringLiteral("CREATE TABLE %1 (\"Memo\" MEMO)").arg(table));
+        db->execute(QStringLiteral("INSERT INTO %1 (rowid, \"Memo\") SELECT rowid, \"Memo\" FROM "
+                                   "\"memo of layout 2\" ORDER BY rowid")
+                        .arg(table));
+        db->execute(QStringLiteral("DROP TABLE \"memo of layout 2\""));
+    }
+    db->execute(QStringLiteral("PRAGMA user_version = 1"));
+    db->commit();
 }
 
 QVariant queryValue(const QString& path, const QString& sql, std::initializer_list<QVariant> params)

@@ -28,6 +28,10 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Turns a ledger file of the current layout back into layout 1 as earlier versions made it: the
+// memo fields declared MEMO (numeric affinity), PRAGMA user_version 1. Rows are kept.
+void makeLedgerLayoutOne(const QString& path);
+
 // Reads straight from a file through a connection of its own, as an outside SQLite client would.
 QVariant queryValue(const QString& path, const QString& sql,
                     std::initializer_list<QVariant> params = {});
