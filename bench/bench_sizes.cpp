@@ -166,9 +166,9 @@ void BM_Delete(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         postThroughTab(*w.window, posting);
-        const auto rowid = model->rowidAt(int(model->entryCount()) - 1);
+        const auto shown = model->shownAt(int(model->entryCount()) - 1);
         state.ResumeTiming();
-        if (!rowid || !posting.Delete(*rowid, January))
+        if (!shown || posting.Delete(*shown, January) != DeleteOutcome::Deleted)
             std::abort();
         w.window->LoadAccounts();
         w.window->IncomeTab->RefreshGrid();
