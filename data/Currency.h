@@ -37,6 +37,10 @@ public:
     // Two decimals, rounded half away from zero; no grouping, '.' as the point.
     QString toString() const;
 
+    // Sums and negation without an exception: no value when the result would leave 64 bits.
+    static std::optional<Currency> checkedAdd(Currency a, Currency b);
+    std::optional<Currency> checkedNegated() const;
+
     Currency operator+(Currency other) const;
     Currency operator-(Currency other) const;
     Currency operator-() const;

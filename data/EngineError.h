@@ -17,6 +17,10 @@ public:
     static constexpr int ExclusivelyLocked = 3356;
     static constexpr int ConnectionClosed = 3420;
     static constexpr int AlreadyExists = 3204;
+    // SQLite's "datatype mismatch": a currency field holds something other than a stored amount.
+    static constexpr int DamagedAmount = 20;
+    // SQLite's "out of range": a total would leave the 64-bit range of amounts.
+    static constexpr int AmountOutOfRange = 25;
 
     EngineError(int number, const QString& description);
 
