@@ -6,12 +6,13 @@
 #   bash scripts/sanitize.sh                               every test
 #   bash scripts/sanitize.sh tst_accounts_grid tst_setup_form   just these
 # Leaks that come from the libraries under the program, not from it, are suppressed, each with
-# its reason, in scripts/lsan.supp.
+# its reason, in scripts/lsan.supp. Warnings are not errors here: GCC's instrumentation makes
+# -Warray-bounds report Qt's string building falsely; scripts/test.sh checks the warnings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/deps.sh
-cmake -S . -B build-asan -G Ninja -DTAVREL_SANITIZE=ON -DTAVREL_WERROR=ON \
+cmake -S . -B build-asan -G Ninja -DTAVREL_SANITIZE=ON \
     -DTAVREL_BUILD_BENCH=OFF ${TAVREL_CMAKE_ARGS:-} >/dev/null
 if (($#)); then
     cmake --build build-asan --target "$@"
