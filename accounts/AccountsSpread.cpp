@@ -9,6 +9,11 @@ namespace tavrel {
 
 namespace L = AccountGridLayout;
 
+namespace {
+// Amount cells: whether the stored value was damaged (Qt::UserRole holds the amount).
+constexpr int DamagedRole = Qt::UserRole + 1;
+} // namespace
+
 AccountsSpread::AccountsSpread(QWidget* parent) : QTableWidget(L::RowCount, L::ColumnCount, parent)
 {
     setObjectName(QStringLiteral("AccountsSpread"));
@@ -52,7 +57,15 @@ AccountsSpread::AccountsSpread(QWidget* parent) : QTableWidget(L::RowCount, L::C
         cell(column, L::TotalExpensesRow)->setFont(bold);
 
     setEditing(false);
-    connect(qApp, &QApplication::focusChanged, this, &AccountsSpread::onFocusChanged);
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, &AccountsSpread::onFocusChanged);
+}
+
+// The base class's destructor moves the focus away from the grid, and the signal must not reach
+// this part of the object, which is gone by then.
+AccountsSpread::~AccountsSpread()
+{
+    disconnect(m_focusConnection);
 }
 
 QTableWidgetItem* AccountsSpread::cell(int column, int row) const
@@ -81,8 +94,45 @@ Currency AccountsSpread::amount(int column, int row) const
 
 void AccountsSpread::setAmount(int column, int row, Currency amount)
 {
-    if (QTableWidgetItem* c = cell(column, row))
+    if (QTableWidgetItem* c = cell(column, row)) {
         c->setData(Qt::UserRole, QVariant::fromValue(amount));
+        c->setData(DamagedRole, false);
+    }
+}
+
+void AccountsSpread::setStoredAmount(int column, int row, const StoredAmount& amount)
+{
+    if (QTableWidgetItem* c = cell(column, row)) {
+        c->setText(amount.shown());
+        c->setData(Qt::UserRole, QVariant::fromValue(amount.amount()));
+        c->setData(DamagedRole, amount.isDamaged());
+    }
+}
+
+bool AccountsSpread::isDamaged(int column, int row) const
+{
+    const QTableWidgetItem* c = cell(column, row);
+    return c && c->data(DamagedRole).toBool();
+}
+
+void AccountsSpread::setName(int row, const QString& name)
+{
+    if (QTableWidgetItem* c = cell(L::NameColumn, row)) {
+        c->setText(name);
+        c->setData(Qt::UserRole, name);
+    }
+}
+
+bool AccountsSpread::nameChanged(int row) const
+{
+    const QTableWidgetItem* c = cell(L::NameColumn, row);
+    return c && c->text() != c->data(Qt::UserRole).toString();
+}
+
+void AccountsSpread::markNameSaved(int row)
+{
+    if (QTableWidgetItem* c = cell(L::NameColumn, row))
+        c->setData(Qt::UserRole, c->text());
 }
 
 QString AccountsSpread::headingText(int column) const
@@ -120,14 +170,17 @@ void AccountsSpread::commitOpenEditor()
     }
 }
 
-void AccountsSpread::onFocusChanged(QWidget*, QWidget* now)
+void AccountsSpread::onFocusChanged(QWidget* old, QWidget* now)
 {
     const bool inside = now && (now == this || isAncestorOf(now));
     if (inside && !m_hasFocus) {
         m_hasFocus = true;
         setEditing(true);
-        // A click already chose its cell; keyboard arrival starts at the top.
-        if (QApplication::mouseButtons() == Qt::NoButton)
+        // A click already chose its cell, and coming back from another window (a message box,
+        // the calculator) finds the cell where the user left it; only the keyboard, coming from
+        // another control of this window, starts at the top.
+        const bool fromThisWindow = old && old->window() == window();
+        if (QApplication::mouseButtons() == Qt::NoButton && fromThisWindow)
             putCursorAtTop();
         emit focusGained();
     } else if (!inside && m_hasFocus && now) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Currency.h"
+#include "StoredAmount.h"
 
 #include <QTableWidget>
 
@@ -19,6 +20,7 @@ class AccountsSpread : public QTableWidget
 
 public:
     explicit AccountsSpread(QWidget* parent = nullptr);
+    ~AccountsSpread() override;
 
     QString text(int column, int row) const;
     void setText(int column, int row, const QString& text);
@@ -26,6 +28,14 @@ public:
     // these, not the rounded texts. Zero for a cell without one.
     Currency amount(int column, int row) const;
     void setAmount(int column, int row, Currency amount);
+    // An amount cell from a stored value; a damaged value is shown as such and counts as none.
+    void setStoredAmount(int column, int row, const StoredAmount& amount);
+    bool isDamaged(int column, int row) const;
+    // A name as read from the chart; nameChanged() tells whether the user has typed over it
+    // since, and markNameSaved() takes what the cell shows as the stored name.
+    void setName(int row, const QString& name);
+    bool nameChanged(int row) const;
+    void markNameSaved(int row);
     QString headingText(int column) const;
     void setHeading(int column, const QString& text);
 
@@ -33,6 +43,8 @@ public:
     void setEditing(bool editing);
     // The cell cursor to column 2 at the top of the grid.
     void putCursorAtTop();
+    // Commits a name being typed into its cell and closes its editor.
+    void commitOpenEditor();
     bool hasFocusWithin() const { return m_hasFocus; }
 
 signals:
@@ -41,9 +53,9 @@ signals:
 
 private:
     void onFocusChanged(QWidget* old, QWidget* now);
-    void commitOpenEditor();
     QTableWidgetItem* cell(int column, int row) const;
 
+    QMetaObject::Connection m_focusConnection;
     bool m_editing = false;
     bool m_hasFocus = false;
 };

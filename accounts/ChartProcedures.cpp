@@ -19,26 +19,57 @@ const QString NumberField = u"Account Number"_s;
 const QString NameField = u"Account Name"_s;
 const QString YearField = u"Year-To-Date Total"_s;
 
-QString shown(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return {};
-    if (value.metaType() == QMetaType::fromType<Currency>())
-        return value.value<Currency>().toDisplayString();
-    return value.toString();
-}
-
-void setCell(AccountsSpread& grid, int column, int row, const Recordset& rs, const QString& field)
+// A cell whose field the chart lacks is left as it was.
+void setNumberCell(AccountsSpread& grid, int row, const Recordset& rs)
 {
     try {
-        const QVariant value = rs.Value(field);
-        grid.setText(column, row, shown(value));
-        grid.setAmount(column, row, value.metaType() == QMetaType::fromType<Currency>()
-                                        ? value.value<Currency>()
-                                        : Currency());
+        grid.setText(L::NumberColumn, row, rs.Text(NumberField));
     } catch (const EngineError&) {
-        // A field the chart lacks leaves its cell as it was.
     }
+}
+
+void setNameCell(AccountsSpread& grid, int row, const Recordset& rs)
+{
+    try {
+        grid.setName(row, rs.Text(NameField));
+    } catch (const EngineError&) {
+    }
+}
+
+void setAmountCell(AccountsSpread& grid, int column, int row, const Recordset& rs,
+                   const QString& field)
+{
+    try {
+        grid.setStoredAmount(column, row, rs.Stored(field));
+    } catch (const EngineError&) {
+    }
+}
+
+// What the grid shows for a sum that cannot be shown.
+const QString TooLarge = u"too large"_s;
+const QString Damaged = u"damaged"_s;
+
+// A subtotal or total cell: the sum, or why there is none.
+struct Sum
+{
+    Currency amount;
+    bool damaged = false;
+    bool tooLarge = false;
+    bool shown() const { return !damaged && !tooLarge; }
+};
+
+void putSum(AccountsSpread& grid, int column, int row, const Sum& sum)
+{
+    grid.setAmount(column, row, sum.amount);
+    grid.setText(column, row,
+                 sum.damaged ? Damaged : sum.tooLarge ? TooLarge : sum.amount.toDisplayString());
+}
+
+QString accountOf(const AccountsSpread& grid, int row)
+{
+    const QString name = grid.text(L::NameColumn, row).trimmed();
+    const QString number = grid.text(L::NumberColumn, row);
+    return name.isEmpty() ? u"account %1"_s.arg(number) : u"account %1 (%2)"_s.arg(number, name);
 }
 
 // Chart rows 1 to 65 go to the expense picker, the next 20 to the income picker.
@@ -69,8 +100,9 @@ void addToPicker(const Recordset& rs, int walked, TwoColumnPicker* expensePicker
 
 } // namespace
 
-void LoadAccounts(DataConnection& accounts, const QString& monthTotalField, AccountsSpread& grid,
-                  TwoColumnPicker* expensePicker, TwoColumnPicker* incomePicker)
+QStringList LoadAccounts(DataConnection& accounts, const QString& monthTotalField,
+                         AccountsSpread& grid, TwoColumnPicker* expensePicker,
+                         TwoColumnPicker* incomePicker)
 {
     // One walk fills the grid and the pickers.
     accounts.Refresh();
@@ -81,39 +113,66 @@ void LoadAccounts(DataConnection& accounts, const QString& monthTotalField, Acco
         for (int row = g.accounts.first; row <= g.accounts.last; ++row) {
             if (rs.Eof())
                 break;
-            setCell(grid, L::NumberColumn, row, rs, NumberField);
-            setCell(grid, L::NameColumn, row, rs, NameField);
-            setCell(grid, L::MonthColumn, row, rs, monthTotalField);
-            setCell(grid, L::YearColumn, row, rs, YearField);
+            setNumberCell(grid, row, rs);
+            setNameCell(grid, row, rs);
+            setAmountCell(grid, L::MonthColumn, row, rs, monthTotalField);
+            setAmountCell(grid, L::YearColumn, row, rs, YearField);
             addToPicker(rs, walked++, expensePicker, incomePicker);
             rs.MoveNext();
         }
     }
     for (; !rs.Eof() && walked < PickerRows; rs.MoveNext())
         addToPicker(rs, walked++, expensePicker, incomePicker);
-    RecomputeTotals(grid);
+    return RecomputeTotals(grid);
 }
 
-void RecomputeTotals(AccountsSpread& grid)
+QStringList RecomputeTotals(AccountsSpread& grid)
 {
+    QStringList problems;
+    const auto tooLarge = [&](int column, const QString& total, const QString& adding) {
+        problems << u"The \"%1\" of the column \"%2\" cannot be shown: adding %3 takes it "
+                    "beyond the largest amount that can be kept."_s.arg(
+                        total, grid.headingText(column), adding);
+    };
     for (int column : {L::MonthColumn, L::YearColumn}) {
-        Currency expenses;
+        Sum expenses;
         for (const L::GroupBlock& g : L::groups()) {
-            Currency sum;
-            for (int row = g.accounts.first; row <= g.accounts.last; ++row)
-                sum += grid.amount(column, row);
-            grid.setText(column, g.subtotalRow, sum.toDisplayString());
-            grid.setAmount(column, g.subtotalRow, sum);
-            if (!AccountGroups::isIncome(g.group))
-                expenses += sum;
+            Sum sum;
+            for (int row = g.accounts.first; row <= g.accounts.last && sum.shown(); ++row) {
+                if (grid.isDamaged(column, row)) {
+                    sum.damaged = true;
+                    problems << u"The \"%1\" of the column \"%2\" cannot be shown: the total "
+                                "of %3 is damaged."_s.arg(g.subtotalText, grid.headingText(column),
+                                                          accountOf(grid, row));
+                } else if (const auto added = Currency::checkedAdd(sum.amount,
+                                                                   grid.amount(column, row))) {
+                    sum.amount = *added;
+                } else {
+                    sum.tooLarge = true;
+                    tooLarge(column, g.subtotalText, accountOf(grid, row));
+                }
+            }
+            putSum(grid, column, g.subtotalRow, sum);
+            if (AccountGroups::isIncome(g.group) || !expenses.shown())
+                continue;
+            if (!sum.shown()) {
+                expenses.damaged = sum.damaged;
+                expenses.tooLarge = sum.tooLarge;
+            } else if (const auto added = Currency::checkedAdd(expenses.amount, sum.amount)) {
+                expenses.amount = *added;
+            } else {
+                expenses.tooLarge = true;
+                tooLarge(column, L::totalExpensesText(), u"the \"%1\""_s.arg(g.subtotalText));
+            }
         }
-        grid.setText(column, L::TotalExpensesRow, expenses.toDisplayString());
-        grid.setAmount(column, L::TotalExpensesRow, expenses);
+        putSum(grid, column, L::TotalExpensesRow, expenses);
     }
+    return problems;
 }
 
-void SaveAccounts(DataConnection& accounts, const AccountsSpread& grid)
+void SaveAccounts(DataConnection& accounts, AccountsSpread& grid)
 {
+    QList<int> saved;
     Recordset& rs = accounts.recordset();
     TransactionGuard transaction(rs.database());
     rs.MoveFirst();
@@ -121,13 +180,19 @@ void SaveAccounts(DataConnection& accounts, const AccountsSpread& grid)
         for (int row = g.accounts.first; row <= g.accounts.last; ++row) {
             if (rs.Eof())
                 break;
-            rs.Edit();
-            rs.SetValue(NameField, grid.text(L::NameColumn, row));
-            rs.Update();
+            // A name this copy did not change may have been changed by another copy since.
+            if (grid.nameChanged(row)) {
+                rs.Edit();
+                rs.SetValue(NameField, grid.text(L::NameColumn, row));
+                rs.Update();
+                saved << row;
+            }
             rs.MoveNext();
         }
     }
     transaction.commit();
+    for (int row : saved)
+        grid.markNameSaved(row);
 }
 
 void LoadCombos(DataConnection& accounts, TwoColumnPicker* expensePicker,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QObject>
-
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace tavrel {
 
@@ -24,6 +24,8 @@ protected:
 
 private:
     QWidget* m_window;
+    const QEvent* m_reported = nullptr; // the last key reported, only compared
+    QPointer<QWidget> m_reportedTo;
 };
 
 } // namespace tavrel

@@ -97,7 +97,7 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
     layout->addWidget(SSTab1, 1);
     SSTab1->installEventFilter(this);
 
-    MemoFrame = new MonthMemo(m_memo, SSTab1);
+    MemoFrame = new MonthMemo(m_memo, m_boxes, SSTab1);
     setHelpContext(MemoFrame, HelpMemo);
 
     auto* hintFrame = new QFrame(central);
@@ -114,7 +114,8 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
 
     connect(SSTab1, &QTabWidget::currentChanged, this, &Ledger::onTabChanged);
     connect(accountsSpread, &AccountsSpread::focusLost, this, &Ledger::onAccountsFocusLost);
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, &Ledger::onFocusWindowChanged);
+    m_focusWindowConnection = connect(qApp, &QGuiApplication::focusWindowChanged, this,
+                                      &Ledger::onFocusWindowChanged);
     m_companions = new ModelessWindows(m_ctx, m_boxes, this);
     // A backup that reached its copy ends the program without saving where the user was.
     connect(m_companions, &ModelessWindows::applicationMustEnd, this, [this] { end(0); });
@@ -123,6 +124,12 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
 
 Ledger::~Ledger()
 {
+    // The base classes' destructors delete the controls, which moves the focus, changes the tab
+    // shown and closes windows; no signal of theirs or of the application may reach this part of
+    // the object, which is gone by then.
+    disconnect(m_focusWindowConnection);
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     m_help.QuitHelp();
 }
 
@@ -136,6 +143,8 @@ void Ledger::buildMenus()
 
     QMenu* reports = menuBar()->addMenu(u"&Reports"_s);
     m_reports = new ReportMenu(m_ctx, m_boxes, this);
+    // The chart of accounts report shows a name still being typed in the grid.
+    m_reports->setBeforeStaging([this] { SavePendingNames(); });
     reports->addAction(u"&Chart Of Accounts"_s, m_reports, &ReportMenu::ChartOfAccounts)
         ->setObjectName(u"ChartOfAccounts"_s);
     reports->addAction(u"&Expense Summary"_s, m_reports, &ReportMenu::ExpenseReport)
@@ -311,6 +320,7 @@ void Ledger::Load()
 
 void Ledger::pointLedgerConnections()
 {
+    m_boundFile = m_ctx.LedgerFileName;
     for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo})
         c->SetDatabaseName(m_ctx.ledgerPath());
     m_acctsReport.SetDatabaseName(m_ctx.pathOf(StoredFileName::AcctsReport()));
@@ -360,6 +370,41 @@ void Ledger::Activate()
 {
     m_awayInOwnWindow = false;
     showPlace(readStartupRow());
+}
+
+void Ledger::ComeBack()
+{
+    m_awayInOwnWindow = false;
+    // Only this copy's own choice of another file rebinds it. The shared "Startup" row names the
+    // file made current last, perhaps by another copy, which this copy does not follow.
+    if (m_ctx.LedgerFileName != m_boundFile) {
+        RebindLedgerFile();
+        return;
+    }
+    ignoringFailure([this] {
+        m_startupSettings.Refresh();
+        const Recordset& row = m_startupSettings.recordset();
+        // The row's tax year (the setup window may have changed it) belongs to this copy's
+        // file only while the row still names it.
+        if (row.Text(u"Ledger Data Base Name"_s) == m_boundFile)
+            m_ctx.CurrentTaxYear = row.Text(u"Tax Year"_s);
+    });
+    if (const std::optional<MonthIndex> month = shownMonth()) {
+        const MonthNames& names = MonthTableSet::of(*month);
+        IncomeTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
+        ExpenseTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
+    }
+    // What other windows and copies wrote meanwhile shows; the month, the tab, the entry strips
+    // and the grids' places stay as the user left them.
+    for (DataConnection* c : {&m_income, &m_expenses})
+        ignoringFailure([c] { c->Refresh(); });
+    for (JournalTab* tab : {IncomeTab, ExpenseTab})
+        ignoringFailure([tab] { tab->RefreshGrid(); });
+    if (!MemoFrame->isVisible()) {
+        ignoringFailure([this] { m_memo.Refresh(); });
+        MemoFrame->reload();
+    }
+    ignoringFailure([this] { LoadAccounts(); });
 }
 
 void Ledger::selectMonth(int position)
@@ -418,8 +463,15 @@ void Ledger::SwitchMonth()
 
 void Ledger::LoadAccounts()
 {
-    ChartProcedures::LoadAccounts(m_accounts, m_ctx.CurrentMonthTotalField, *accountsSpread,
-                                  ExpAcctsCombo, IncomeAcctsCombo);
+    const QStringList problems = ChartProcedures::LoadAccounts(
+        m_accounts, m_ctx.CurrentMonthTotalField, *accountsSpread, ExpAcctsCombo, IncomeAcctsCombo);
+    // Said once, not at every reload of the grid, until the sums that cannot be shown change.
+    const QString text = problems.join(u"\n\n"_s);
+    if (text == m_chartProblems)
+        return;
+    m_chartProblems = text;
+    if (!text.isEmpty())
+        m_boxes.show(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 void Ledger::SaveAccounts()
@@ -430,6 +482,13 @@ void Ledger::SaveAccounts()
 void Ledger::LoadCombos()
 {
     ChartProcedures::LoadCombos(m_accounts, ExpAcctsCombo, IncomeAcctsCombo);
+}
+
+void Ledger::SavePendingNames()
+{
+    accountsSpread->commitOpenEditor();
+    SaveAccounts();
+    LoadCombos();
 }
 
 void Ledger::onAccountsFocusLost()
@@ -662,7 +721,7 @@ void Ledger::onFocusWindowChanged(QWindow* window)
         return;
     if (top == this) {
         if (m_awayInOwnWindow && !m_ending)
-            Activate();
+            ComeBack();
         return;
     }
     const Qt::WindowType type = top->windowType();

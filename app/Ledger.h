@@ -62,14 +62,21 @@ public:
     // the named ledger file, EngineError naming the file for the others.
     void Load();
     const QString& startupPassword() const { return m_startupPassword; }
-    // Re-reads the settings row and restores month, tab and accounts grid, each step ignoring
-    // its failure.
+    // The first activation: re-reads the settings row and restores month, tab and accounts grid,
+    // each step ignoring its failure.
     void Activate();
+    // Each later return to this window from another window of the program: keeps the file, the
+    // month, the tab and the typed entries, takes the tax year from the settings row while it
+    // names this copy's file, and re-reads the chart and the month's tables. Rebinds only when
+    // this copy made another file current.
+    void ComeBack();
 
     void SwitchMonth();
     void LoadAccounts() override;
     void SaveAccounts();
     void LoadCombos();
+    // Commits a name being typed in the accounts grid and saves the names changed there.
+    void SavePendingNames();
     void SaveStartupSettings();
     void ExitLedger();
     void RebindLedgerFile();
@@ -170,6 +177,9 @@ private:
     ModelessWindows* m_companions = nullptr;
     ReportMenu* m_reports = nullptr;
     QString m_startupPassword;
+    QString m_boundFile;     // the stored name of the file the connections are pointed at
+    QString m_chartProblems; // the sums of the accounts grid last said to be beyond showing
+    QMetaObject::Connection m_focusWindowConnection;
     bool m_ending = false;
     bool m_awayInOwnWindow = false;
 };

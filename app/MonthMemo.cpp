@@ -2,7 +2,9 @@
 
 #include "DataConnection.h"
 #include "EngineError.h"
+#include "MessageBoxes.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -15,16 +17,29 @@ namespace {
 const QString MemoField = u"Memo"_s;
 }
 
-MonthMemo::MonthMemo(DataConnection& memo, QWidget* parent)
-    : QGroupBox(parent), m_memo(memo), m_field(new QPlainTextEdit(this))
+MonthMemo::MonthMemo(DataConnection& memo, MessageBoxes& boxes, QWidget* parent)
+    : QGroupBox(parent), m_memo(memo), m_boxes(boxes), m_field(new QPlainTextEdit(this))
 {
     setObjectName(u"MemoFrame"_s);
     m_field->setObjectName(u"MonthMemo"_s);
     m_field->setTabChangesFocus(true);
     (new QVBoxLayout(this))->addWidget(m_field);
-    m_field->installEventFilter(this);
     setAutoFillBackground(true);
     hide();
+}
+
+MonthMemo::~MonthMemo()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool MonthMemo::hasRow() const
+{
+    try {
+        return !m_memo.recordset().Eof();
+    } catch (const EngineError&) {
+        return false; // no table
+    }
 }
 
 void MonthMemo::reload()
@@ -54,26 +69,56 @@ void MonthMemo::HideMonthMemo()
     hide();
 }
 
+QString MonthMemo::cannotKeepMessage() const
+{
+    return u"The %1 cannot be kept: the ledger file has no memo row for this month."_s.arg(title());
+}
+
 void MonthMemo::Save()
 {
+    const QString text = m_field->toPlainText();
+    if (!hasRow()) {
+        // Shown again as empty, so that nothing looks saved that is not.
+        if (text.isEmpty())
+            return;
+        m_field->clear();
+        m_boxes.show(cannotKeepMessage(), MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
     try {
         Recordset& rs = m_memo.recordset();
-        if (rs.Eof())
-            return;
-        const QString text = m_field->toPlainText();
         if (text == rs.Text(MemoField))
             return;
         rs.Edit();
         rs.SetValue(MemoField, text);
         rs.Update();
-    } catch (const EngineError&) {
-        // A memo table without its row leaves nothing to write.
+    } catch (const EngineError& e) {
+        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
     }
+}
+
+// While the panel shows, the application's events pass here: the memo field's loss of the focus,
+// and a click anywhere else in the window, which hides the panel also when it lands on the tab
+// bar or a label, which take no focus and so would leave the memo field focused.
+void MonthMemo::showEvent(QShowEvent* event)
+{
+    QGroupBox::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void MonthMemo::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QGroupBox::hideEvent(event);
 }
 
 bool MonthMemo::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_field && event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto* target = static_cast<QWidget*>(watched);
+        if (isVisible() && target->window() == window() && target != this && !isAncestorOf(target))
+            HideMonthMemo();
+    } else if (watched == m_field && event->type() == QEvent::FocusOut) {
         switch (static_cast<QFocusEvent*>(event)->reason()) {
         case Qt::PopupFocusReason: break; // its own context menu
         case Qt::ActiveWindowFocusReason: Save(); break;

@@ -1,14 +1,13 @@
 #include "AppContext.h"
 #include "FileSizeLimit.h"
+#include "LedgerApplication.h"
 #include "Main.h"
 #include "MessageBoxes.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
     tavrel::IgnoreFileSizeLimitSignal();
-    QApplication app(argc, argv);
+    tavrel::LedgerApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     QApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));
     // The main window says when the program ends, after its exit question.
@@ -17,11 +16,13 @@ int main(int argc, char** argv)
     tavrel::AppContext ctx;
     ctx.folder = QApplication::applicationDirPath();
     tavrel::WidgetMessageBoxes boxes(QStringLiteral("Tavrel"));
+    // An exception escaping a window's handler ends in a message, not in std::terminate.
+    app.setMessageBoxes(&boxes);
     tavrel::Main sequence(ctx, boxes);
     QObject::connect(&sequence, &tavrel::Main::finished, &app, &QApplication::exit,
                      Qt::QueuedConnection);
     sequence.start();
-    if (sequence.isFinished())
-        return sequence.exitCode();
-    return QApplication::exec();
+    const int exitCode = sequence.isFinished() ? sequence.exitCode() : QApplication::exec();
+    app.setMessageBoxes(nullptr); // the boxes go before the application object
+    return exitCode;
 }

@@ -7,7 +7,7 @@ namespace tavrel {
 
 namespace {
 
-std::int64_t checkedAdd(std::int64_t a, std::int64_t b)
+std::int64_t addOrThrow(std::int64_t a, std::int64_t b)
 {
     std::int64_t out = 0;
     if (__builtin_add_overflow(a, b, &out))
@@ -95,7 +95,7 @@ QString Currency::toDisplayString(const QLocale& locale) const
 
 Currency Currency::operator+(Currency other) const
 {
-    return fromStored(checkedAdd(m_value, other.m_value));
+    return fromStored(addOrThrow(m_value, other.m_value));
 }
 
 Currency Currency::operator-(Currency other) const
@@ -104,6 +104,21 @@ Currency Currency::operator-(Currency other) const
     if (__builtin_sub_overflow(m_value, other.m_value, &out))
         throw std::overflow_error("currency amount out of range");
     return fromStored(out);
+}
+
+std::optional<Currency> Currency::checkedAdd(Currency a, Currency b)
+{
+    std::int64_t out = 0;
+    if (__builtin_add_overflow(a.m_value, b.m_value, &out))
+        return std::nullopt;
+    return fromStored(out);
+}
+
+std::optional<Currency> Currency::checkedNegated() const
+{
+    if (m_value == std::numeric_limits<std::int64_t>::min())
+        return std::nullopt;
+    return fromStored(-m_value);
 }
 
 Currency Currency::operator-() const

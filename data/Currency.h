@@ -42,6 +42,10 @@ public:
     // the locale leaves it off by default (the C locale), since amounts run to billions.
     QString toDisplayString(const QLocale& locale = QLocale()) const;
 
+    // Sums and negation without an exception: no value when the result would leave 64 bits.
+    static std::optional<Currency> checkedAdd(Currency a, Currency b);
+    std::optional<Currency> checkedNegated() const;
+
     Currency operator+(Currency other) const;
     Currency operator-(Currency other) const;
     Currency operator-() const;

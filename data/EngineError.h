@@ -19,6 +19,10 @@ public:
     static constexpr int AlreadyExists = 3204;
     // A folder that does not exist or cannot be written.
     static constexpr int InvalidPath = 3044;
+    // SQLite's "datatype mismatch": a currency field holds something other than a stored amount.
+    static constexpr int DamagedAmount = 20;
+    // SQLite's "out of range": a total would leave the 64-bit range of amounts.
+    static constexpr int AmountOutOfRange = 25;
 
     EngineError(int number, const QString& description);
 

@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "Statement.h"
+#include "StoredAmount.h"
 
 #include <QDate>
 
@@ -53,12 +54,16 @@ QVariant Recordset::typed(const ColumnInfo& col, const QVariant& raw) const
     if (!raw.isValid())
         return raw;
     switch (col.type) {
-    case FieldType::Currency:
-        if (raw.metaType().id() == QMetaType::LongLong)
-            return QVariant::fromValue(Currency::fromStored(raw.toLongLong()));
-        if (auto parsed = Currency::parse(raw.toString()))
-            return QVariant::fromValue(*parsed);
-        return QVariant();
+    case FieldType::Currency: {
+        const StoredAmount amount = StoredAmount::read(raw);
+        if (amount.isDamaged())
+            throw EngineError(EngineError::DamagedAmount,
+                              StoredAmount::damagedMessage(
+                                  QStringLiteral("in the field \"%1\" of \"%2\" in \"%3\"")
+                                      .arg(col.name, m_table, m_db->displayName()),
+                                  amount.rawText()));
+        return QVariant::fromValue(amount.amount());
+    }
     case FieldType::Date: {
         const QDate d = QDate::fromString(raw.toString().left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : QVariant();
@@ -182,6 +187,13 @@ Currency Recordset::Amount(const QString& field) const
     return v.isValid() ? v.value<Currency>() : Currency();
 }
 
+StoredAmount Recordset::Stored(const QString& field) const
+{
+    const int i = m_db->columnIndex(m_table, field);
+    requireCurrent();
+    return StoredAmount::read(m_row.at(i));
+}
+
 void Recordset::Edit()
 {
     requireCurrent();
@@ -279,19 +291,43 @@ void Recordset::AddToFields(const QStringList& fields, Currency amount)
     requireCurrent();
     if (fields.isEmpty())
         return;
-    QStringList sets, checks;
+    QStringList sets, checks, names;
     for (const QString& f : fields) {
         const QString q = Database::quoted(m_db->column(m_table, f).name);
+        names << q;
         sets << q + QStringLiteral(" = coalesce(") + q + QStringLiteral(", 0) + ?1");
         checks << QStringLiteral("typeof(") + q + u')';
     }
-    const QString sql = QStringLiteral("UPDATE ") + Database::quoted(m_table) +
-                        QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE rowid = ?2 RETURNING ") +
-                        checks.join(QStringLiteral(", "));
+    const QString table = Database::quoted(m_table);
     m_db->begin();
     try {
-        Statement& st = m_db->prepared(sql);
+        // A total that is not a stored amount is refused as it stands, not added to: SQL would
+        // add to a REAL and treat a text as zero.
+        Statement& current = m_db->prepared(QStringLiteral("SELECT ") + names.join(u',') +
+                                            QStringLiteral(" FROM ") + table +
+                                            QStringLiteral(" WHERE rowid = ?1"));
+        current.bind({*m_rowid});
+        QString damaged;
+        QString damagedField;
+        if (current.step())
+            for (int i = 0; i < fields.size() && damaged.isEmpty(); ++i) {
+                const StoredAmount total = StoredAmount::read(current.column(i));
+                if (total.isDamaged()) {
+                    damaged = total.rawText();
+                    damagedField = fields[i];
+                }
+            }
+        current.reset();
+        if (!damagedField.isEmpty())
+            throw EngineError(EngineError::DamagedAmount,
+                              StoredAmount::damagedMessage(
+                                  QStringLiteral("in the field \"%1\" of \"%2\" in \"%3\"")
+                                      .arg(damagedField, m_table, m_db->displayName()),
+                                  damaged));
+        Statement& st = m_db->prepared(QStringLiteral("UPDATE ") + table +
+                                       QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                                       QStringLiteral(" WHERE rowid = ?2 RETURNING ") +
+                                       checks.join(QStringLiteral(", ")));
         st.bind({qint64(amount.stored()), *m_rowid});
         bool inRange = true;
         while (st.step())
@@ -299,7 +335,7 @@ void Recordset::AddToFields(const QStringList& fields, Currency amount)
                 inRange = inRange && st.column(i).toString() == u"integer";
         st.reset();
         if (!inRange)
-            throw EngineError(25,
+            throw EngineError(EngineError::AmountOutOfRange,
                               QStringLiteral("The amount would take a total of \"%1\" beyond "
                                              "the largest amount that can be kept.")
                                   .arg(m_table));

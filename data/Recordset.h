@@ -2,6 +2,7 @@
 
 #include "Currency.h"
 #include "Database.h"
+#include "StoredAmount.h"
 
 #include <QList>
 #include <QString>
@@ -21,7 +22,9 @@ namespace tavrel {
 // the latest with the next block.
 //
 // Values come typed by the field's declaration (see FieldType); a field with no value reads as an
-// invalid QVariant. Reading or editing with no current row throws EngineError::NoCurrentRecord.
+// invalid QVariant, and a currency field that holds no stored amount throws
+// EngineError::DamagedAmount (see StoredAmount). Reading or editing with no current row throws
+// EngineError::NoCurrentRecord.
 class Recordset
 {
 public:
@@ -43,6 +46,9 @@ public:
     QString Text(const QString& field) const;
     qint64 Integer(const QString& field) const;
     Currency Amount(const QString& field) const;
+    // A currency field as stored, damaged or not, for a reader that shows a damaged value
+    // instead of refusing it.
+    StoredAmount Stored(const QString& field) const;
 
     void Edit();
     void AddNew();
@@ -54,7 +60,8 @@ public:
 
     // Adds `amount` to each named currency field of the current row in SQL ("f" = "f" + amount),
     // so that a second process changing the same row never loses an update. A field with no value
-    // counts as zero. Throws, changing nothing, if a total would leave the 64-bit range.
+    // counts as zero. Throws, changing nothing: EngineError::AmountOutOfRange if a total would
+    // leave the 64-bit range, EngineError::DamagedAmount if a total is not a stored amount.
     void AddToFields(const QStringList& fields, Currency amount);
 
     void SetIndex(const QString& indexName);

@@ -1,11 +1,11 @@
 #include "JournalGridModel.h"
 
-#include "Currency.h"
 #include "DataConnection.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "JournalSide.h"
 #include "Statement.h"
+#include "StoredAmount.h"
 
 #include <algorithm>
 #include <limits>
@@ -182,7 +182,7 @@ QList<JournalGridModel::Row> JournalGridModel::readRows(const QString& where, bo
                 if (!v.isValid())
                     r.cells << QString();
                 else if (c == side.gridAmountColumn)
-                    r.cells << Currency::fromStored(v.toLongLong()).toDisplayString();
+                    r.cells << StoredAmount::read(v).shown();
                 else
                     r.cells << v.toString();
             }

@@ -27,6 +27,25 @@ Database& ledgerOf(DataConnection& accounts, DataConnection& journal)
     return db;
 }
 
+// "account 75 (Sales)", for messages about the account the accounts connection stands on.
+QString accountNamed(const Recordset& accounts)
+{
+    const QString name = accounts.Text(QStringLiteral("Account Name")).trimmed();
+    const QString number = accounts.Text(AccountNumber);
+    return name.isEmpty() ? QStringLiteral("account %1").arg(number)
+                          : QStringLiteral("account %1 (%2)").arg(number, name);
+}
+
+[[noreturn]] void refuseOutOfRange(const Recordset& accounts, Currency amount, bool takingOff)
+{
+    throw EngineError(EngineError::AmountOutOfRange,
+                      QStringLiteral("The amount %1 cannot be %2 %3: its totals would go beyond "
+                                     "the largest amount that can be kept. Nothing was changed.")
+                          .arg(amount.toString(), takingOff ? QStringLiteral("taken off")
+                                                            : QStringLiteral("added to"),
+                               accountNamed(accounts)));
+}
+
 } // namespace
 
 JournalPosting::JournalPosting(JournalKind kind, DataConnection& accounts, DataConnection& journal)
@@ -148,7 +167,17 @@ DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
     accounts.Seek(QStringLiteral("="), account);
     if (!account.isValid() || accounts.NoMatch())
         return DeleteOutcome::NoAccount;
-    ApplyToAccountTotals(accounts, -amount, month);
+    // The most negative amount has no positive twin.
+    const std::optional<Currency> negated = amount.checkedNegated();
+    if (!negated)
+        refuseOutOfRange(accounts, amount, true);
+    try {
+        ApplyToAccountTotals(accounts, *negated, month);
+    } catch (const EngineError& e) {
+        if (e.number() == EngineError::AmountOutOfRange)
+            refuseOutOfRange(accounts, amount, true);
+        throw;
+    }
     journal.Delete();
     tx.commit();
     return DeleteOutcome::Deleted;
@@ -156,8 +185,17 @@ DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
 
 void JournalPosting::ApplyToAccountTotals(Recordset& accounts, Currency amount, MonthIndex month)
 {
-    accounts.AddToFields({QStringLiteral("Year-To-Date Total"), MonthTableSet::of(month).totalField},
-                         amount);
+    try {
+        accounts.AddToFields(
+            {QStringLiteral("Year-To-Date Total"), MonthTableSet::of(month).totalField}, amount);
+    } catch (const EngineError& e) {
+        if (e.number() == EngineError::AmountOutOfRange)
+            refuseOutOfRange(accounts, amount, false);
+        if (e.number() == EngineError::DamagedAmount)
+            throw EngineError(e.number(), QStringLiteral("The totals of %1 cannot be changed. %2")
+                                              .arg(accountNamed(accounts), e.description()));
+        throw;
+    }
 }
 
 } // namespace tavrel

@@ -8,6 +8,7 @@
 #include "MonthWalk.h"
 #include "Recordset.h"
 #include "Statement.h"
+#include "StoredAmount.h"
 #include "StoredFileName.h"
 
 #include <sqlite3.h>
@@ -139,12 +140,31 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
     const QStringList& fields = income ? incomeFields : expenseFields;
     const QString target = Database::quoted(income ? incomeSummary : expenseSummary);
     Database& staging = *Reports.database();
+    const QString sourceTable = ledgerAlias + u'.' + Database::quoted(source.RecordSource());
+    // The entries are copied as they are stored, so a damaged amount is refused here, where its
+    // month can still be named.
+    const QString amountField = Database::quoted(fields.at(income ? 3 : 4));
+    Statement& damaged = staging.prepared(QStringLiteral("SELECT ") + amountField +
+                                          QStringLiteral(" FROM ") + sourceTable +
+                                          QStringLiteral(" WHERE ") +
+                                          StoredAmount::damagedCondition(amountField) +
+                                          QStringLiteral(" ORDER BY rowid LIMIT 1"));
+    damaged.bind({});
+    if (damaged.step()) {
+        const StoredAmount amount = StoredAmount::read(damaged.column(0));
+        damaged.reset();
+        throw EngineError(EngineError::DamagedAmount,
+                          StoredAmount::damagedMessage(
+                              QStringLiteral("of an entry of \"%1\" in \"%2\"")
+                                  .arg(source.RecordSource(), source.database()->displayName()),
+                              amount.rawText()));
+    }
+    damaged.reset();
     staging.columns(income ? incomeSummary : expenseSummary);
     Statement& copy = staging.prepared(
         QStringLiteral("INSERT INTO ") + target + u'(' + fieldList(fields) +
         QStringLiteral(", \"Month\", \"Month Number\") SELECT ") + fieldList(fields) +
-        QStringLiteral(", ?1, ?2 FROM ") + ledgerAlias + u'.' +
-        Database::quoted(source.RecordSource()) + QStringLiteral(" ORDER BY rowid"));
+        QStringLiteral(", ?1, ?2 FROM ") + sourceTable + QStringLiteral(" ORDER BY rowid"));
     copy.bind({names.longName, month.value()});
     copy.run();
     if (sqlite3_changes(staging.handle()) == 0)
@@ -161,43 +181,59 @@ void PeriodReportGenerator::StageIncomeStatement(const QString& startText, const
     m_state.TotalTaxableIncome = Currency();
     Accounts.Refresh();
     Recordset& chart = Accounts.recordset();
-    Recordset& report = Reports.recordset();
     for (; !chart.Eof(); chart.MoveNext()) {
-        if (chart.Amount(QStringLiteral("Year-To-Date Total")).isZero())
-            continue;
-        AddAcctTotals(startText, endText);
-        const QVariant type = chart.Value(QStringLiteral("Account Type"));
-        report.AddNew();
-        report.SetValue(QStringLiteral("Account Type"), type);
-        report.SetValue(QStringLiteral("Account Number"),
-                        chart.Value(QStringLiteral("Account Number")));
-        report.SetValue(QStringLiteral("Account Name"),
-                        chart.Value(QStringLiteral("Account Name")));
-        report.SetValue(QStringLiteral("Period Total"), QVariant::fromValue(m_state.PeriodTotal));
-        const auto group = AccountGroups::fromType(int(type.toLongLong()));
-        if (group) {
-            report.SetValue(QStringLiteral("Account Group"),
-                            AccountGroups::statementCaption(*group));
-            const Currency t = m_state.PeriodTotal;
-            switch (*group) {
-            case AccountGroup::DeductibleExpense:
-                m_state.TotalIncome -= t;
-                m_state.TotalTaxableIncome -= t;
-                break;
-            case AccountGroup::NonDeductibleExpense:
-                m_state.TotalIncome -= t;
-                break;
-            case AccountGroup::TaxableIncome:
-                m_state.TotalIncome += t;
-                m_state.TotalTaxableIncome += t;
-                break;
-            case AccountGroup::NonTaxableIncome:
-                m_state.TotalIncome += t;
-                break;
-            }
+        try {
+            StageStatementAccount(startText, endText);
+        } catch (const std::overflow_error&) {
+            const QString name = chart.Text(QStringLiteral("Account Name")).trimmed();
+            throw EngineError(
+                EngineError::AmountOutOfRange,
+                QStringLiteral("The income statement cannot be made: adding account %1%2 takes "
+                               "a total beyond the largest amount that can be kept.")
+                    .arg(chart.Text(QStringLiteral("Account Number")),
+                         name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name)));
         }
-        report.Update();
     }
+}
+
+void PeriodReportGenerator::StageStatementAccount(const QString& startText, const QString& endText)
+{
+    const Recordset& chart = Accounts.recordset();
+    Recordset& report = Reports.recordset();
+    if (chart.Amount(QStringLiteral("Year-To-Date Total")).isZero())
+        return;
+    AddAcctTotals(startText, endText);
+    const QVariant type = chart.Value(QStringLiteral("Account Type"));
+    report.AddNew();
+    report.SetValue(QStringLiteral("Account Type"), type);
+    report.SetValue(QStringLiteral("Account Number"),
+                    chart.Value(QStringLiteral("Account Number")));
+    report.SetValue(QStringLiteral("Account Name"),
+                    chart.Value(QStringLiteral("Account Name")));
+    report.SetValue(QStringLiteral("Period Total"), QVariant::fromValue(m_state.PeriodTotal));
+    const auto group = AccountGroups::fromType(int(type.toLongLong()));
+    if (group) {
+        report.SetValue(QStringLiteral("Account Group"),
+                        AccountGroups::statementCaption(*group));
+        const Currency t = m_state.PeriodTotal;
+        switch (*group) {
+        case AccountGroup::DeductibleExpense:
+            m_state.TotalIncome -= t;
+            m_state.TotalTaxableIncome -= t;
+            break;
+        case AccountGroup::NonDeductibleExpense:
+            m_state.TotalIncome -= t;
+            break;
+        case AccountGroup::TaxableIncome:
+            m_state.TotalIncome += t;
+            m_state.TotalTaxableIncome += t;
+            break;
+        case AccountGroup::NonTaxableIncome:
+            m_state.TotalIncome += t;
+            break;
+        }
+    }
+    report.Update();
 }
 
 void PeriodReportGenerator::AddAcctTotals(const QString& startText, const QString& endText)

@@ -41,6 +41,9 @@ public:
     // Fills "Income Statement" with every account whose year-to-date total is not zero, and
     // recomputes TotalIncome and TotalTaxableIncome from zero.
     void StageIncomeStatement(const QString& startText, const QString& endText);
+    // One account of the chart (the one Accounts stands on) into the statement and its totals;
+    // std::overflow_error when a sum would leave the range of amounts.
+    void StageStatementAccount(const QString& startText, const QString& endText);
     // PeriodTotal := the current account's month totals summed over the walked months.
     void AddAcctTotals(const QString& startText, const QString& endText);
     void WriteReportInfo();

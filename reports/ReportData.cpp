@@ -7,6 +7,7 @@
 #include "ReportError.h"
 #include "ReportTemplate.h"
 #include "Statement.h"
+#include "StoredAmount.h"
 #include "StoredFileName.h"
 
 #include <QDate>
@@ -15,13 +16,23 @@ namespace tavrel {
 
 namespace {
 
-QVariant typed(FieldType type, const QVariant& raw)
+QVariant typed(const ReportTemplate& tpl, const QString& table, const ColumnInfo& column,
+               const QVariant& raw)
 {
     if (!raw.isValid())
         return raw;
-    switch (type) {
-    case FieldType::Currency:
-        return QVariant::fromValue(Currency::fromStored(raw.toLongLong()));
+    switch (column.type) {
+    case FieldType::Currency: {
+        const StoredAmount amount = StoredAmount::read(raw);
+        if (amount.isDamaged())
+            throw ReportError(QStringLiteral("The report \"%1\" cannot be run. %2")
+                                  .arg(tpl.name, StoredAmount::damagedMessage(
+                                                     QStringLiteral("in the field \"%1\" of the "
+                                                                    "staging table \"%2\"")
+                                                         .arg(column.name, table),
+                                                     amount.rawText())));
+        return QVariant::fromValue(amount.amount());
+    }
     case FieldType::Date:
         return QDate::fromString(raw.toString().left(10), Qt::ISODate);
     default:
@@ -83,7 +94,7 @@ ReportData ReportData::load(const ReportTemplate& tpl, const QString& folder)
         QVariantList row;
         row.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i)
-            row << typed(columns[i].type, select.column(i));
+            row << typed(tpl, tpl.sourceTable, columns[i], select.column(i));
         data.rows << row;
     }
     if (!tpl.infoTable.isEmpty()) {
@@ -95,7 +106,8 @@ ReportData ReportData::load(const ReportTemplate& tpl, const QString& folder)
         info.bind({});
         if (info.step())
             for (int i = 0; i < infoColumns.size(); ++i)
-                data.info.insert(infoColumns[i].name, typed(infoColumns[i].type, info.column(i)));
+                data.info.insert(infoColumns[i].name,
+                                 typed(tpl, tpl.infoTable, infoColumns[i], info.column(i)));
     }
     return data;
 }

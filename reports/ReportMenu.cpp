@@ -76,6 +76,8 @@ void ReportMenu::ChartOfAccounts()
         WaitCursor wait;
         UnloadReportWindow();
         try {
+            if (m_beforeStaging)
+                m_beforeStaging();
             StagingTables::StageChartOfAccounts(m_context.ledgerPath(),
                                                 m_context.pathOf(StoredFileName::AcctsReport()));
             m_report.setReportFileName(m_context.pathOf(QStringLiteral("\\chart of accounts.rpt")));

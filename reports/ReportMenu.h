@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 
 namespace tavrel {
@@ -31,6 +33,9 @@ public:
     void IncomeReport();
     void FinanceReport();
     void ChartOfAccounts();
+    // Run before the chart is staged (the main window saves names still being typed); an
+    // EngineError it throws is shown and stops the report.
+    void setBeforeStaging(std::function<void()> step) { m_beforeStaging = std::move(step); }
 
     // The period report window while it is loaded (shown or hidden), else null.
     RptForm* reportWindow() const;
@@ -49,6 +54,7 @@ private:
     ReportState m_state;
     ReportControl m_report;
     QPointer<RptForm> m_form;
+    std::function<void()> m_beforeStaging;
 };
 
 } // namespace tavrel

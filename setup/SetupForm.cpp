@@ -68,8 +68,15 @@ SetupForm::SetupForm(AppContext& context, MessageBoxes& boxes, QWidget* parent)
     connect(m_closeButton, &QPushButton::clicked, this, &SetupForm::SaveCompanySetup);
     connect(m_backup, &BackupFrame::applicationMustEnd, this, &SetupForm::applicationMustEnd);
     m_backup->setBeforeBackup([this] { SaveBoundFields(); });
-    connect(qApp, &QApplication::focusChanged, this, &SetupForm::FocusChanged);
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &SetupForm::FocusChanged);
     resize(sizeFromTwips(6600, 8400));
+}
+
+// The base class's destructor moves the focus out of this window's fields; the signal must not
+// reach this part of the object, which is gone by then.
+SetupForm::~SetupForm()
+{
+    disconnect(m_focusConnection);
 }
 
 QLineEdit* SetupForm::AddField(const QString& controlName, DataConnection& connection,

@@ -30,6 +30,7 @@ class SetupForm : public QWidget
 public:
     // Reads the rows. Throws EngineError when a file or row cannot be read.
     SetupForm(AppContext& context, MessageBoxes& boxes, QWidget* parent = nullptr);
+    ~SetupForm() override;
 
     QLineEdit* field(const QString& controlName) const;
     QLineEdit* PasswordTxt() const { return m_passwordTxt; }
@@ -83,6 +84,7 @@ private:
     QPushButton* m_printerButton;
     QPushButton* m_closeButton;
     BackupFrame* m_backup;
+    QMetaObject::Connection m_focusConnection;
     bool m_placed = false;
 };
 

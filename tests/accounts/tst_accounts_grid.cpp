@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <limits>
+
 using namespace tavrel;
 using namespace tavrel::test;
 
@@ -32,9 +34,9 @@ class TestAccountsGrid : public QObject
             ledger = folder.file(folder.makeLedger("Acme", "2004"));
             accounts = DataConnection(ledger, "Chart Of Accounts");
         }
-        void load(const QString& field = "Mar Total")
+        QStringList load(const QString& field = "Mar Total")
         {
-            ChartProcedures::LoadAccounts(accounts, field, grid, &expense, &income);
+            return ChartProcedures::LoadAccounts(accounts, field, grid, &expense, &income);
         }
         QStringList pickerNumbers(const TwoColumnPicker& p) const
         {
@@ -108,6 +110,32 @@ private slots:
         QCOMPARE(f.grid.text(4, 54), QString("200.00"));
     }
 
+    // Two accounts near the largest amount, and a total another program left as a REAL: the
+    // sums that cannot be shown say why, and the caller is told which account it is.
+    void sumsThatCannotBeShownSayWhy()
+    {
+        Fixture f;
+        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = ?1, "
+                          "\"Account Name\" = 'Big' WHERE \"Account Number\" IN (1, 2)",
+                {std::numeric_limits<qint64>::max() - 10});
+        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = ?1, "
+                          "\"Account Name\" = 'Sales' WHERE \"Account Number\" = 70",
+                {12.34});
+        const QStringList problems = f.load();
+        QCOMPARE(f.grid.text(4, 54), QString("too large"));
+        QCOMPARE(f.grid.text(4, 81), QString("too large"));
+        QCOMPARE(f.grid.text(3, 54), QString("0.00"));
+        QCOMPARE(f.grid.text(3, 85), QString("damaged: 12.34"));
+        QCOMPARE(f.grid.text(3, 96), QString("damaged"));
+        QCOMPARE(f.grid.text(4, 96), QString("0.00"));
+        QCOMPARE(problems,
+                 (QStringList{"The \"Taxable Income Subtotal\" of the column \"Current Total\" "
+                              "cannot be shown: the total of account 70 (Sales) is damaged.",
+                              "The \"Deductible Accounts Subtotal\" of the column "
+                              "\"Year-To-Date\" cannot be shown: adding account 2 (Big) takes it "
+                              "beyond the largest amount that can be kept."}));
+    }
+
     void anUnknownTotalFieldLeavesItsCells()
     {
         Fixture f;
@@ -139,8 +167,9 @@ private slots:
         QCOMPARE(queryValue(f.ledger, "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
                                       "WHERE \"Account Number\" = 13").toString(),
                  QString("   "));
+        // The names the user left alone are not written.
         QCOMPARE(queryValue(f.ledger, "SELECT count(*) FROM \"Chart Of Accounts\" "
-                                      "WHERE \"Account Name\" = ''").toInt(), 80);
+                                      "WHERE \"Account Name\" IS NULL").toInt(), 80);
         QCOMPARE(f.pickerNumbers(f.expense), (QStringList{"12", "50"}));
         QCOMPARE(f.expense.columnText(0, 1), QString("Rent"));
         QCOMPARE(f.pickerNumbers(f.income), (QStringList{"70", "89"}));

@@ -1,4 +1,5 @@
 #include "AccountsSpread.h"
+#include "AmountField.h"
 #include "AppContext.h"
 #include "JournalGridModel.h"
 #include "JournalTab.h"
@@ -30,10 +31,46 @@
 #include <QAbstractItemView>
 #include <QTest>
 #include <QTableView>
+#include <QTabBar>
 #include <QTextBrowser>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <limits>
 
 using namespace tavrel;
 using namespace tavrel::test;
+
+namespace {
+
+// Each message as a real modal box, which takes the focus from the main window as a box does
+// for a user; answered No (or OK) once it is the active window.
+class ModalBoxes final : public MessageBoxes
+{
+public:
+    MsgAnswer show(const QString& text, MsgButtons buttons, MsgIcon icon,
+                   const QString& title) override
+    {
+        texts << text;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || QApplication::activeWindow() != box)
+                return;
+            answer.stop();
+            QAbstractButton* no = box->button(QMessageBox::No);
+            (no ? no : box->button(QMessageBox::Ok))->click();
+        });
+        answer.start(10);
+        return m_real.show(text, buttons, icon, title);
+    }
+    QStringList texts;
+
+private:
+    WidgetMessageBoxes m_real{"Tavrel"};
+};
+
+} // namespace
 
 class TestLedgerWindow : public QObject
 {
@@ -81,6 +118,43 @@ class TestLedgerWindow : public QObject
     {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus && focus->window() == &w ? focus : &w, key);
+    }
+
+    // The user moves to a window (by a click on it): it becomes the focus window. The platform
+    // is asked directly, since a window that Qt deems active already through its parent would
+    // not be asked by QWidget::activateWindow().
+    static bool moveTo(QWidget* window)
+    {
+        window->windowHandle()->requestActivate();
+        return QTest::qWaitFor(
+            [window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
+    }
+
+    // F5 shows the calculator; the user then comes back to the main window.
+    static void visitCalculator(Ledger& w)
+    {
+        press(w, Qt::Key_F5);
+        Calculator* calculator = w.companions().calculator();
+        QVERIFY(calculator && calculator->isVisible());
+        QVERIFY(moveTo(calculator));
+        QVERIFY(moveTo(&w));
+    }
+
+    // Types a half-finished income entry through the strip, as a user does.
+    static void typeIncome(Ledger& w, const char* day, const char* description,
+                           const char* account, const char* amount)
+    {
+        w.SSTab1->setCurrentIndex(1);
+        JournalTab* t = w.IncomeTab;
+        QCOMPARE(QApplication::focusWidget(), t->dayField());
+        QTest::keyClicks(t->dayField(), day);
+        QTest::keyClick(t->dayField(), Qt::Key_Return);
+        QTest::keyClicks(t->descriptionField(), description);
+        QTest::keyClick(t->descriptionField(), Qt::Key_Return);
+        QTest::keyClicks(t->accountField(), account);
+        QTest::keyClick(t->accountField(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), t->amountField());
+        QTest::keyClicks(t->amountField(), amount);
     }
 
 private slots:
@@ -501,6 +575,190 @@ private slots:
         QCOMPARE(ended.size(), 1);
         QVERIFY(ended.first().first().toInt() != 0);
         QVERIFY(f.boxes.lastText().contains("Ledger.mdb"));
+    }
+    // Two accounts near the largest amount made every start end in std::terminate.
+    void accountsNearTheLimitDoNotEndTheProgram()
+    {
+        Fixture f;
+        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = ?1, "
+                          "\"Account Name\" = 'Big' WHERE \"Account Number\" IN (1, 2)",
+                {std::numeric_limits<qint64>::max() - 10});
+        Ledger& w = f.open();
+        QCOMPARE(w.accountsSpread->text(4, 54), QString("too large"));
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{"The \"Deductible Accounts Subtotal\" of the column "
+                             "\"Year-To-Date\" cannot be shown: adding account 2 (Big) takes it "
+                             "beyond the largest amount that can be kept."});
+        QCOMPARE(f.boxes.shown().first().icon, MsgIcon::Exclamation);
+        // Said once, not at every reload of the grid.
+        w.MonthCombo->setCurrentIndex(4);
+        QCOMPARE(f.boxes.shown().size(), 1);
+    }
+
+    // F5 and back keeps a half-typed entry and the tab shown, whatever the settings row says.
+    void typedWorkSurvivesAVisitToAnotherWindow()
+    {
+        Fixture f;
+        Ledger& w = f.open();
+        w.MonthCombo->setCurrentIndex(2);
+        typeIncome(w, "12", "Half typed", "75", "12.50");
+        QCOMPARE(f.setting("Last Tab Setting Used").toInt(), 0);
+        visitCalculator(w);
+        JournalTab* t = w.IncomeTab;
+        QCOMPARE(w.SSTab1->currentIndex(), 1);
+        QCOMPARE(w.MonthCombo->currentIndex(), 2);
+        QCOMPARE(t->dayField()->text(), QString("12"));
+        QCOMPARE(t->descriptionField()->text(), QString("Half typed"));
+        QCOMPARE(t->accountField()->text(), QString("75"));
+        QCOMPARE(t->amountField()->text(), QString("12.50"));
+        QCOMPARE(QApplication::focusWidget(), t->amountField());
+        // The setup window's change of the tax year still shows on coming back.
+        w.ShowSetup();
+        QVERIFY(moveTo(w.companions().setupForm()));
+        f.setSetting("Tax Year", "2005");
+        QVERIFY(moveTo(&w));
+        QCOMPARE(w.MonthYearLabel->text(), QString("March 2005"));
+        QCOMPARE(t->descriptionField()->text(), QString("Half typed"));
+    }
+
+    // Copy B makes another company's file current in the shared settings row; copy A, after F5
+    // and back, still shows and posts into its own file.
+    void aCopyKeepsItsOwnFile()
+    {
+        Fixture f;
+        Ledger& w = f.open();
+        w.MonthCombo->setCurrentIndex(2);
+        const QString beta = f.folder.file(f.folder.makeLedger("Beta", "2005"));
+        QCOMPARE(f.setting("Ledger Data Base Name").toString(), QString("\\Beta 2005 Ledger.mdb"));
+        visitCalculator(w);
+        QCOMPARE(w.windowTitle(), QString("Tavrel - Acme"));
+        QCOMPARE(w.MonthYearLabel->text(), QString("March 2004"));
+        typeIncome(w, "3", "Sale", "75", "5.00");
+        QTest::keyClick(w.IncomeTab->amountField(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // "&Post"
+        QCOMPARE(queryValue(f.ledger, "SELECT count(*) FROM \"Mar Income\"").toInt(), 1);
+        QCOMPARE(queryValue(beta, "SELECT count(*) FROM \"Mar Income\"").toInt(), 0);
+        QCOMPARE(queryValue(f.ledger, "SELECT \"Mar Total\" FROM \"Chart Of Accounts\" "
+                                      "WHERE \"Account Number\" = 75").toLongLong(),
+                 50000);
+        // At exit this copy names its own file again.
+        f.boxes.answerNext(MsgAnswer::Yes);
+        w.ExitLedger();
+        QCOMPARE(f.setting("Ledger Data Base Name").toString(), QString("\\Acme 2004 Ledger.mdb"));
+    }
+
+    // A real message box takes the focus from the accounts grid; afterwards the grid keeps the
+    // cell the user was on.
+    void theGridKeepsItsCellAfterAMessageBox()
+    {
+        ModalBoxes boxes; // outlives the window
+        Fixture f;
+        f.window = std::make_unique<Ledger>(f.ctx, boxes);
+        Ledger& w = *f.window;
+        w.Load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Activate();
+        w.SSTab1->setCurrentIndex(0);
+        w.accountsSpread->setFocus(Qt::TabFocusReason);
+        w.accountsSpread->setCurrentCell(60, 0); // account 52's number: no name editor opens
+        const int top = w.accountsSpread->rowAt(0);
+        QVERIFY(top > 0);
+        // Pressed from the event loop, as a user's key arrives.
+        QTimer::singleShot(0, &w, [&w] { press(w, Qt::Key_F12); }); // "   Exit Tavrel?", No
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !boxes.texts.isEmpty() && !QApplication::activeModalWidget(); }));
+        QCOMPARE(boxes.texts, QStringList{"   Exit Tavrel?"}); // asked once
+        QVERIFY(moveTo(&w));
+        QVERIFY(w.accountsSpread->hasFocusWithin());
+        QCOMPARE(w.accountsSpread->currentRow(), 60);
+        QCOMPARE(w.accountsSpread->currentColumn(), 0);
+        QCOMPARE(w.accountsSpread->rowAt(0), top);
+    }
+
+    // Saving the names writes only those this copy changed: a name another copy gave meanwhile
+    // stays.
+    void savingNamesKeepsAnotherCopysNames()
+    {
+        Fixture f;
+        Ledger& w = f.open();
+        w.accountsSpread->setFocus(Qt::TabFocusReason);
+        w.accountsSpread->setCurrentCell(15, 1); // account 13
+        w.accountsSpread->editItem(w.accountsSpread->item(15, 1));
+        QTest::keyClicks(QApplication::focusWidget(), "Repairs");
+        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = 'Wages B' "
+                          "WHERE \"Account Number\" = 12");
+        w.SSTab1->setCurrentIndex(1);
+        const auto name = [&](int account) {
+            return queryValue(f.ledger, "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
+                                        "WHERE \"Account Number\" = ?1",
+                              {account})
+                .toString();
+        };
+        QCOMPARE(name(13), QString("Repairs"));
+        QCOMPARE(name(12), QString("Wages B"));
+    }
+
+    // The chart of accounts report includes a name still being typed in the grid.
+    void theChartReportIncludesANameBeingTyped()
+    {
+        Fixture f;
+        Ledger& w = f.open();
+        w.accountsSpread->setFocus(Qt::TabFocusReason);
+        w.accountsSpread->setCurrentCell(14, 1); // account 12
+        w.accountsSpread->editItem(w.accountsSpread->item(14, 1));
+        QTest::keyClicks(QApplication::focusWidget(), "Rent");
+        w.findChild<QAction*>("ChartOfAccounts")->trigger();
+        QCOMPARE(queryValue(f.folder.file(StoredFileName::AcctsReport()),
+                            "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
+                            "WHERE \"Account Number\" = 12")
+                     .toString(),
+                 QString("Rent"));
+        QCOMPARE(queryValue(f.ledger, "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
+                                      "WHERE \"Account Number\" = 12")
+                     .toString(),
+                 QString("Rent"));
+        const int row = w.ExpAcctsCombo->findInColumn(0, "12");
+        QVERIFY(row >= 0);
+        QCOMPARE(w.ExpAcctsCombo->columnText(row, 1), QString("Rent"));
+    }
+
+    // A click on the tab bar, which takes no focus, hides the memo too and keeps its text.
+    void aClickOnTheTabBarHidesTheMemo()
+    {
+        Fixture f;
+        Ledger& w = f.open();
+        w.MonthCombo->setCurrentIndex(2);
+        w.SSTab1->setCurrentIndex(1);
+        press(w, Qt::Key_F6);
+        QVERIFY(w.MemoFrame->isVisible());
+        QTest::keyClicks(w.MemoFrame->field(), "Call the bank");
+        QTabBar* bar = w.SSTab1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        QVERIFY(!w.MemoFrame->isVisible());
+        QCOMPARE(queryValue(f.ledger, "SELECT \"Memo\" FROM \"Mar Memo\"").toString(),
+                 QString("Call the bank"));
+        QVERIFY(f.boxes.shown().isEmpty());
+    }
+
+    // A month whose memo row is missing shows an empty memo and says that none can be kept.
+    void aMonthWithoutItsMemoRowSaysSo()
+    {
+        Fixture f;
+        execSql(f.ledger, "DELETE FROM \"Apr Memo\"");
+        Ledger& w = f.open();
+        w.MonthCombo->setCurrentIndex(3);
+        press(w, Qt::Key_F6);
+        QCOMPARE(w.MemoFrame->field()->toPlainText(), QString());
+        QTest::keyClicks(w.MemoFrame->field(), "Lost words");
+        QTabBar* bar = w.SSTab1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        QVERIFY(!w.MemoFrame->isVisible());
+        QCOMPARE(f.boxes.texts(), QStringList{"The April Memo cannot be kept: the ledger file "
+                                              "has no memo row for this month."});
+        w.ShowMonthMemo();
+        QCOMPARE(w.MemoFrame->field()->toPlainText(), QString());
+        QCOMPARE(queryValue(f.ledger, "SELECT count(*) FROM \"Apr Memo\"").toInt(), 0);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "FirstTimeForm.h"
 #include "Layouts.h"
 #include "Ledger.h"
+#include "LedgerApplication.h"
 #include "Main.h"
 #include "PasswordForm.h"
 #include "PasswordVerifier.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -27,8 +29,26 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace tavrel;
 using namespace tavrel::test;
+
+namespace {
+
+// A field whose key handler fails on "x" with an exception nothing in it catches.
+class FailingField final : public QLineEdit
+{
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_X)
+            throw std::overflow_error("currency amount out of range");
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+} // namespace
 
 class TestStartup : public QObject
 {
@@ -59,6 +79,26 @@ class TestStartup : public QObject
 
 private slots:
     void initTestCase() { QApplication::setApplicationVersion(TAVREL_VERSION); }
+
+    // The program's application object turns an exception that escapes a window's handler into
+    // a message; the window goes on working.
+    void anUnexpectedErrorEndsInAMessage()
+    {
+        auto* app = qobject_cast<LedgerApplication*>(qApp);
+        QVERIFY(app);
+        ScriptedMessageBoxes boxes;
+        app->setMessageBoxes(&boxes);
+        FailingField field;
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QTest::keyClick(&field, Qt::Key_X);
+        QTest::keyClicks(&field, "ab");
+        app->setMessageBoxes(nullptr);
+        QCOMPARE(boxes.texts(), QStringList{LedgerApplication::unexpectedErrorMessage(
+                                    "currency amount out of range")});
+        QCOMPARE(boxes.shown().first().icon, MsgIcon::Critical);
+        QCOMPARE(field.text(), QString("ab"));
+    }
 
     void firstStartCreatesTheFirstLedger()
     {
@@ -522,5 +562,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartup)
+// The tests run under the program's own application object, as Ledger does.
+int main(int argc, char** argv)
+{
+    LedgerApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_startup.moc"

@@ -203,6 +203,8 @@ private slots:
     void referenceColumnShowsFifteenCharacters();
     void hiddenTabScrollsToNewestWhenShown();
     void deletingAnEntryChangedElsewhere();
+    void amountsThatCannotBeTakenOff_data();
+    void amountsThatCannotBeTakenOff();
 };
 
 void TestJournalTab::keyboardPostingPath()
@@ -442,7 +444,8 @@ void TestJournalTab::engineFailureIsShownAndNothingWritten()
     w.post(t, "Sale", "70", "5.00");
     QCOMPARE(w.boxes.shown().size(), 1);
     QCOMPARE(w.boxes.shown().first().icon, MsgIcon::Critical);
-    QVERIFY(w.boxes.lastText().contains("Chart Of Accounts"));
+    QVERIFY2(w.boxes.lastText().startsWith("The amount 5.00 cannot be added to account 70"),
+             qPrintable(w.boxes.lastText()));
     QCOMPARE(w.entries(JournalKind::Income), 0);
     QCOMPARE(w.chart(), before);
     QCOMPARE(t->descriptionField()->text(), QString("Sale"));
@@ -978,6 +981,54 @@ void TestJournalTab::deletingAnEntryChangedElsewhere()
     QCOMPARE(w.chart(), chart);
     // The grid shows the month as it is now.
     QCOMPARE(t->gridModel()->cellText(2, 1), QString("From the other copy"));
+}
+
+void TestJournalTab::amountsThatCannotBeTakenOff_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("says");
+    // The most negative amount has no positive twin to take off the totals.
+    QTest::newRow("most negative")
+        << QVariant(std::numeric_limits<qint64>::min()) << "-922,337,203,685,477.58"
+        << "The amount -922337203685477.58 cannot be taken off account 75 (Other Business "
+           "Income): its totals would go beyond the largest amount that can be kept. Nothing "
+           "was changed.";
+    // A REAL left by another program: shown and refused as damaged, never guessed at.
+    QTest::newRow("real") << QVariant(12.34) << "damaged: 12.34"
+                          << "The amount in the field \"Income Amount\" of \"Mar Income\" in "
+                             "\"Acme 2004 Ledger.mdb\" is damaged: \"12.34\" is not an amount "
+                             "Tavrel stored, so it is neither shown nor counted. Nothing was "
+                             "changed. Correct the value with the program that wrote it, or "
+                             "restore a backup.";
+    QTest::newRow("text") << QVariant(QString("12,34")) << "damaged: 12,34"
+                          << "The amount in the field \"Income Amount\" of \"Mar Income\" in "
+                             "\"Acme 2004 Ledger.mdb\" is damaged: \"12,34\" is not an amount "
+                             "Tavrel stored, so it is neither shown nor counted. Nothing was "
+                             "changed. Correct the value with the program that wrote it, or "
+                             "restore a backup.";
+}
+
+void TestJournalTab::amountsThatCannotBeTakenOff()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, says);
+    Window w;
+    JournalTab* t = w.show(JournalKind::Income);
+    execSql(w.host.ledger,
+            "INSERT INTO \"Mar Income\" VALUES (1, 'Odd', 75, ?1, '2026-01-01')", {stored});
+    w.host.income.Refresh();
+    t->RefreshGrid();
+    QCOMPARE(t->gridModel()->cellText(0, 3), shown);
+    const auto chart = w.chart();
+    QTest::mouseClick(t->grid()->viewport(), Qt::LeftButton, {},
+                      t->grid()->visualRect(t->gridModel()->index(0, 0)).center());
+    w.boxes.answerNext(MsgAnswer::Yes);
+    QTest::keyClick(t->grid(), Qt::Key_Delete);
+    QCOMPARE(w.boxes.texts(), (QStringList{"Delete This Entry?", says}));
+    QCOMPARE(w.entries(JournalKind::Income), 1);
+    QCOMPARE(w.chart(), chart);
 }
 
 QTEST_MAIN(TestJournalTab)

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <limits>
+
 using namespace tavrel;
 using namespace tavrel::test;
 
@@ -240,6 +242,51 @@ private slots:
         QVERIFY(!form);
         QVERIFY(f.count("Income Summary") >= 1); // rows staged before the failure stay
         QCOMPARE(f.count("Report Info"), infoRows);
+    }
+
+    // Sums beyond the range of amounts and amounts another program left as REALs end in a
+    // message that says where they are, never in a report with made-up figures.
+    void amountsThatCannotBeCountedAreReported_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("message");
+        const QString near = "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = ?1, "
+                             "\"Year-To-Date Total\" = ?1 WHERE \"Account Number\" IN (70, 71)";
+        QTest::newRow("statement beyond range")
+            << "Income Statement" << near << QVariant(std::numeric_limits<qint64>::max() - 10)
+            << "The income statement cannot be made: adding account 71";
+        QTest::newRow("damaged total")
+            << "Income Statement"
+            << "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = ?1 WHERE \"Account Number\" = 75"
+            << QVariant(12.34)
+            << "The amount in the field \"Mar Total\" of \"Chart Of Accounts\" in \"Acme 2022 "
+               "Ledger.mdb\" is damaged: \"12.34\"";
+        QTest::newRow("damaged entry")
+            << "Income Summary"
+            << "INSERT INTO \"Mar Income\" VALUES (5, 'Odd', 75, ?1, '2022-03-05')"
+            << QVariant(12.34)
+            << "The amount of an entry of \"Mar Income\" in \"Acme 2022 Ledger.mdb\" is "
+               "damaged: \"12.34\"";
+    }
+    void amountsThatCannotBeCountedAreReported()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, sql);
+        QFETCH(QVariant, value);
+        QFETCH(QString, message);
+        MenuFixture f;
+        f.postIncome(3, 4, "Consulting", 75, "100");
+        execSql(f.ledger(), sql, {value});
+        if (report == "Income Statement")
+            f.menu.FinanceReport();
+        else
+            f.menu.IncomeReport();
+        chooseMonths(*f.menu.reportWindow(), "March", "March");
+        f.menu.reportWindow()->GenReportButtonClick();
+        QCOMPARE(f.boxes.shown().size(), 1);
+        QVERIFY2(f.boxes.lastText().startsWith(message), qPrintable(f.boxes.lastText()));
     }
 
     void unusableStagingFileIsReportedByMenu()
