@@ -100,4 +100,19 @@ ReportData ReportData::load(const ReportTemplate& tpl, const QString& folder)
     return data;
 }
 
+QHash<QString, QString> ReportData::companyOf(const QString& ledgerPath)
+{
+    auto ledger = DBEngine::OpenDatabase(ledgerPath);
+    Statement company(*ledger, QStringLiteral("SELECT \"Company Name\", \"Tax Year\" FROM "
+                                              "\"Company Setup\" ORDER BY rowid LIMIT 1"));
+    company.bind({});
+    QHash<QString, QString> fields{{QStringLiteral("company"), QString()},
+                                   {QStringLiteral("taxYear"), QString()}};
+    if (company.step()) {
+        fields[QStringLiteral("company")] = company.column(0).toString();
+        fields[QStringLiteral("taxYear")] = company.column(1).toString();
+    }
+    return fields;
+}
+
 } // namespace tavrel

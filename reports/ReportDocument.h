@@ -18,6 +18,8 @@ struct ReportCell
     double x = 0;
     double width = 0;
     bool alignRight = false;
+    // The text broken onto rows where it is wider than the cell; empty when it fits on one.
+    QStringList wrapped;
 };
 
 struct ReportLine
@@ -39,6 +41,7 @@ struct ReportLine
     Kind kind = Kind::Detail;
     double y = 0;
     double height = 0;
+    double rowHeight = 0; // one row of text; a line of wrapped cells holds several
     double fontSize = 9;
     bool bold = false;
     QList<ReportCell> cells;

@@ -1,13 +1,16 @@
 #include "ReportLayout.h"
 
+#include "PrinterSetup.h"
 #include "ReportData.h"
 #include "ReportError.h"
+#include "ReportFont.h"
 #include "ReportTemplate.h"
 
 #include <QHash>
 #include <QLocale>
 #include <QRect>
 
+#include <limits>
 #include <stdexcept>
 
 namespace tavrel::ReportLayout {
@@ -18,6 +21,7 @@ using Kind = ReportLine::Kind;
 
 constexpr double columnGap = 8;
 constexpr double footerHeight = 18;
+constexpr double minimumTextWidth = 36; // a text column keeps room for a few letters a row
 
 struct LineStyle
 {
@@ -69,22 +73,182 @@ public:
     Layouter(const ReportTemplate& tpl, const ReportData& data, QSizeF printable, QDate today)
         : m_tpl(tpl), m_data(data), m_size(printable), m_today(today)
     {
-        double weights = 0;
         for (const auto& c : tpl.columns)
-            weights += c.width;
-        const double usable = printable.width() - columnGap * double(tpl.columns.size() - 1);
-        double x = 0;
-        for (const auto& c : tpl.columns) {
-            const double w = usable * c.width / weights;
-            m_columnX << x;
-            m_columnWidth << w;
             m_fieldIndex << data.indexOf(c.field);
-            x += w + columnGap;
-        }
+        placeColumns();
         for (const auto& g : tpl.groups)
             m_groupField << data.indexOf(g.field);
-        m_doc.title = tpl.pageHeader.isEmpty() ? tpl.name : resolve(tpl.pageHeader[0].text, {});
+        m_doc.title = tpl.name;
+        for (const auto& h : tpl.pageHeader)
+            if (h.style == ReportTemplate::Style::Title) {
+                m_doc.title = resolve(h.text, nullptr);
+                break;
+            }
         m_doc.pageSize = printable;
+    }
+
+    // The widest text the values of a column that is not wrapped may print, in points: every
+    // figure whole, the totals (at most the sum of all magnitudes) in the totals' bold face.
+    double neededWidth(int column) const
+    {
+        const auto& c = m_tpl.columns[column];
+        const LineStyle heading = styleOf(Kind::ColumnHeader);
+        double need = ReportFont::width(c.caption, heading.fontSize, heading.bold);
+        const LineStyle detail = styleOf(Kind::Detail);
+        if (c.format == ReportTemplate::Format::Text) {
+            // Room for the longest word, so that rows break between words (a reference number
+            // is one word), but no more than a third of the line: longer words are broken.
+            QString longest;
+            for (const QVariantList& row : m_data.rows) {
+                const QString t = cellText(column, row);
+                if (t.size() <= longest.size())
+                    continue;
+                for (const QString& word : t.split(u' ', Qt::SkipEmptyParts))
+                    if (word.size() > longest.size())
+                        longest = word;
+            }
+            const double word = std::min(ReportFont::width(longest, detail.fontSize, detail.bold),
+                                         m_size.width() / 3);
+            return std::max({need, word, minimumTextWidth});
+        }
+        if (c.format == ReportTemplate::Format::Amount) {
+            Currency largest, total;
+            bool negative = false, overflow = false;
+            for (const QVariantList& row : m_data.rows) {
+                const Currency a = amountOf(row.at(m_fieldIndex[column]));
+                const Currency magnitude = magnitudeOf(a);
+                negative = negative || a < Currency();
+                if (largest < magnitude)
+                    largest = magnitude;
+                if (!overflow) {
+                    try {
+                        total = total + magnitude;
+                    } catch (const std::overflow_error&) {
+                        overflow = true; // laying out the totals fails with its own message
+                    }
+                }
+            }
+            for (const auto& t : m_tpl.totals)
+                if (!t.info.isEmpty() && m_tpl.columnOf(t.column) == column) {
+                    const Currency a = amountOf(m_data.info.value(t.info));
+                    negative = negative || a < Currency();
+                    total = std::max(total, magnitudeOf(a));
+                }
+            const QString sign = negative ? QStringLiteral("-") : QString();
+            const LineStyle totals = styleOf(Kind::ReportTotal);
+            need = std::max(need, ReportFont::width(sign + formatAmount(largest), detail.fontSize,
+                                                    detail.bold));
+            return std::max(
+                need, ReportFont::width(sign + formatAmount(total), totals.fontSize, totals.bold));
+        }
+        // Whole numbers and dates: the longest text of the column, measured.
+        QString longest;
+        for (const QVariantList& row : m_data.rows) {
+            const QString t = cellText(column, row);
+            if (t.size() > longest.size())
+                longest = t;
+        }
+        return std::max(need, ReportFont::width(longest, detail.fontSize, detail.bold));
+    }
+
+    static Currency magnitudeOf(Currency a)
+    {
+        try {
+            return a < Currency() ? -a : a;
+        } catch (const std::overflow_error&) {
+            return Currency::fromStored(std::numeric_limits<qint64>::max());
+        }
+    }
+
+    static Currency amountOf(const QVariant& v)
+    {
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return v.value<Currency>();
+        return v.isValid() ? Currency::fromStored(v.toLongLong()) : Currency();
+    }
+
+    // Columns take their share of the line by the template's weights, but a column of figures
+    // never less than its widest figure needs: the text columns give way, and wrap.
+    void placeColumns()
+    {
+        const int n = int(m_tpl.columns.size());
+        const double usable = std::max(0.0, m_size.width() - columnGap * double(n - 1));
+        double weights = 0, textWeights = 0;
+        QList<double> need, width;
+        for (int c = 0; c < n; ++c) {
+            const auto& col = m_tpl.columns[c];
+            weights += col.width;
+            if (col.format == ReportTemplate::Format::Text)
+                textWeights += col.width;
+            need << neededWidth(c);
+        }
+        auto textRoom = [&] {
+            double fixed = 0;
+            for (int c = 0; c < n; ++c)
+                if (m_tpl.columns[c].format != ReportTemplate::Format::Text)
+                    fixed += width[c];
+            return usable - fixed;
+        };
+        auto textNeed = [&] {
+            double sum = 0;
+            for (int c = 0; c < n; ++c)
+                if (m_tpl.columns[c].format == ReportTemplate::Format::Text)
+                    sum += need[c];
+            return sum;
+        };
+        for (int c = 0; c < n; ++c)
+            width << std::max(need[c], usable * m_tpl.columns[c].width / weights);
+        if (textRoom() < textNeed())
+            for (int c = 0; c < n; ++c)
+                if (m_tpl.columns[c].format != ReportTemplate::Format::Text)
+                    width[c] = need[c];
+        // Each text column its longest word, and what is left by the weights.
+        const double spare = std::max(0.0, textRoom() - textNeed());
+        for (int c = 0; c < n; ++c)
+            if (m_tpl.columns[c].format == ReportTemplate::Format::Text)
+                width[c] = need[c] + spare * m_tpl.columns[c].width / textWeights;
+        // A page too narrow even for that: every column in proportion; the lines whose figures
+        // then do not fit are printed in a smaller face.
+        double total = 0;
+        for (double w : std::as_const(width))
+            total += w;
+        const double squeeze = total > usable && total > 0 ? usable / total : 1.0;
+        double x = 0;
+        for (int c = 0; c < n; ++c) {
+            m_columnX << x;
+            m_columnWidth << width[c] * squeeze;
+            x += width[c] * squeeze + columnGap;
+        }
+    }
+
+    // Cells that are not wrapped must show their whole text: the line's face is made smaller
+    // until each fits its cell. Then the wrapped cells are broken into rows in that face.
+    void fit(ReportLine& l, const QList<bool>& wraps) const
+    {
+        double scale = 1.0;
+        for (int i = 0; i < l.cells.size(); ++i) {
+            const ReportCell& cell = l.cells[i];
+            if (wraps.value(i) || cell.text.isEmpty())
+                continue;
+            const double w = ReportFont::width(cell.text, l.fontSize, l.bold);
+            if (w > cell.width)
+                scale = std::min(scale, cell.width / w * 0.98);
+        }
+        if (scale < 1.0)
+            l.fontSize *= scale;
+        int rows = 1;
+        for (int i = 0; i < l.cells.size(); ++i) {
+            ReportCell& cell = l.cells[i];
+            if (!wraps.value(i) || cell.text.isEmpty())
+                continue;
+            const QStringList parts = ReportFont::wrap(cell.text, cell.width, l.fontSize, l.bold);
+            if (parts.size() > 1) {
+                cell.wrapped = parts;
+                rows = std::max(rows, int(parts.size()));
+            }
+        }
+        l.rowHeight = l.height;
+        l.height = l.rowHeight * rows;
     }
 
     ReportDocument run()
@@ -105,6 +269,8 @@ private:
             return m_data.info.value(name.mid(5)).toString();
         if (name == u"today")
             return m_today.toString(m_tpl.datePattern);
+        if (m_data.pageFields.contains(name))
+            return m_data.pageFields.value(name);
         if (!row)
             return {};
         const int i = m_data.indexOf(name);
@@ -162,7 +328,10 @@ private:
         return l;
     }
 
-    ReportCell wholeWidth(const QString& text) const { return {text, 0, m_size.width(), false}; }
+    ReportCell wholeWidth(const QString& text) const
+    {
+        return {text, 0, m_size.width(), false, {}};
+    }
 
     double bodyBottom() const { return m_size.height() - footerHeight; }
 
@@ -185,13 +354,21 @@ private:
                                                                            : Kind::PageHeader;
             ReportLine l = line(kind);
             l.cells << wholeWidth(resolve(h.text, nullptr));
+            fit(l, {true});
             place(l);
         }
         place(line(Kind::Empty));
         ReportLine headings = line(Kind::ColumnHeader);
         for (int c = 0; c < m_tpl.columns.size(); ++c)
-            headings.cells << ReportCell{m_tpl.columns[c].caption, m_columnX[c], m_columnWidth[c],
-                                         m_tpl.columns[c].alignRight};
+            headings.cells << ReportCell{m_tpl.columns[c].caption,
+                                         m_columnX[c],
+                                         m_columnWidth[c],
+                                         m_tpl.columns[c].alignRight,
+                                         {}};
+        QList<bool> wrapHeadings;
+        for (const auto& c : m_tpl.columns)
+            wrapHeadings << (c.format == ReportTemplate::Format::Text);
+        fit(headings, wrapHeadings);
         headings.rules << QLineF(0, headings.height - 3, m_size.width(), headings.height - 3);
         place(headings);
         for (const OpenGroup& g : std::as_const(m_open))
@@ -209,6 +386,7 @@ private:
     {
         ReportLine l = line(Kind::GroupHeader);
         l.cells << wholeWidth(text);
+        fit(l, {true});
         return l;
     }
 
@@ -245,19 +423,21 @@ private:
         }
         if (isPlaceholder(row))
             return;
-        ensure(detail);
         ReportLine l = line(Kind::Detail);
+        QList<bool> wraps;
         for (int c = 0; c < m_tpl.columns.size(); ++c) {
-            l.cells << ReportCell{cellText(c, row), m_columnX[c], m_columnWidth[c],
-                                  m_tpl.columns[c].alignRight};
+            l.cells << ReportCell{
+                cellText(c, row), m_columnX[c], m_columnWidth[c], m_tpl.columns[c].alignRight, {}};
+            wraps << (m_tpl.columns[c].format == ReportTemplate::Format::Text);
             if (m_tpl.columns[c].format == ReportTemplate::Format::Amount) {
-                const QVariant& v = row.at(m_fieldIndex[c]);
-                const Currency amount = v.isValid() ? v.value<Currency>() : Currency();
+                const Currency amount = amountOf(row.at(m_fieldIndex[c]));
                 for (OpenGroup& g : m_open)
                     g.sums[c] = add(g.sums.value(c), amount);
                 m_reportSums[c] = add(m_reportSums.value(c), amount);
             }
         }
+        fit(l, wraps);
+        ensure(l.height);
         for (OpenGroup& g : m_open)
             ++g.details;
         place(l);
@@ -280,14 +460,17 @@ private:
         double labelEnd = m_size.width();
         for (auto it = amounts.begin(); it != amounts.end(); ++it)
             labelEnd = std::min(labelEnd, m_columnX[it.key()] - columnGap);
-        l.cells << ReportCell{label, 0, std::max(labelEnd, 0.0), false};
+        l.cells << ReportCell{label, 0, std::max(labelEnd, 0.0), false, {}};
+        QList<bool> wraps{true};
         for (auto it = amounts.begin(); it != amounts.end(); ++it) {
             const double x = m_columnX[it.key()], w = m_columnWidth[it.key()];
-            l.cells << ReportCell{formatAmount(it.value()), x, w, true};
+            l.cells << ReportCell{formatAmount(it.value()), x, w, true, {}};
+            wraps << false;
             l.rules << QLineF(x + w * 0.25, 1, x + w, 1);
             if (doubleRule)
                 l.rules << QLineF(x + w * 0.25, 3, x + w, 3);
         }
+        fit(l, wraps);
         return l;
     }
 
@@ -297,21 +480,25 @@ private:
             const auto& layoutGroup = m_tpl.groups[m_open.size() - 1];
             const bool showEmpty = m_open.last().details == 0 && !m_open.last().emptyText.isEmpty();
             const bool showFooter = !m_open.last().footer.isEmpty();
-            // While the group is still open, so that a new page repeats its heading.
-            ensure((showEmpty ? styleOf(Kind::Detail).height : 0) +
-                   (showFooter ? styleOf(Kind::GroupFooter).height : 0));
-            const OpenGroup g = m_open.takeLast();
+            ReportLine empty = line(Kind::Detail);
             if (showEmpty) {
-                ReportLine l = line(Kind::Detail);
-                l.cells << wholeWidth(g.emptyText);
-                place(l);
+                empty.cells << wholeWidth(m_open.last().emptyText);
+                fit(empty, {true});
             }
+            ReportLine footer;
             if (showFooter) {
                 QHash<int, Currency> sums;
                 for (const QString& f : layoutGroup.sums)
-                    sums.insert(m_tpl.columnOf(f), g.sums.value(m_tpl.columnOf(f)));
-                place(amountLine(Kind::GroupFooter, g.footer, sums, false));
+                    sums.insert(m_tpl.columnOf(f), m_open.last().sums.value(m_tpl.columnOf(f)));
+                footer = amountLine(Kind::GroupFooter, m_open.last().footer, sums, false);
             }
+            // While the group is still open, so that a new page repeats its heading.
+            ensure((showEmpty ? empty.height : 0) + (showFooter ? footer.height : 0));
+            m_open.removeLast();
+            if (showEmpty)
+                place(empty);
+            if (showFooter)
+                place(footer);
         }
     }
 
@@ -324,12 +511,12 @@ private:
                 amount = m_reportSums.value(m_tpl.columnOf(t.sum));
             } else {
                 const QVariant v = m_data.info.value(t.info);
-                amount = v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>()
-                                                                         : Currency();
+                amount = amountOf(v);
             }
-            ensure(styleOf(Kind::ReportTotal).height);
-            place(amountLine(Kind::ReportTotal, resolve(t.label, nullptr),
-                             {{m_tpl.columnOf(t.column), amount}}, first));
+            ReportLine l = amountLine(Kind::ReportTotal, resolve(t.label, nullptr),
+                                      {{m_tpl.columnOf(t.column), amount}}, first);
+            ensure(l.height);
+            place(l);
             first = false;
         }
     }
@@ -350,10 +537,13 @@ private:
                         c.text = pageFields(c.text);
             ReportLine f = line(Kind::PageFooter);
             f.y = m_size.height() - f.height;
-            f.cells << ReportCell{pageFields(resolve(m_tpl.footerLeft, nullptr)), 0,
-                                  m_size.width() / 2, false};
+            f.cells << ReportCell{
+                pageFields(resolve(m_tpl.footerLeft, nullptr)), 0, m_size.width() / 2, false, {}};
             f.cells << ReportCell{pageFields(resolve(m_tpl.footerRight, nullptr)),
-                                  m_size.width() / 2, m_size.width() / 2, true};
+                                  m_size.width() / 2,
+                                  m_size.width() / 2,
+                                  true,
+                                  {}};
             f.rules << QLineF(0, f.y - 2, m_size.width(), f.y - 2);
             pg.lines << f;
         }
@@ -395,10 +585,7 @@ ReportDocument lay(const ReportTemplate& tpl, const ReportData& data, const QPag
 
 QPageLayout defaultPageLayout()
 {
-    const QPageSize::PageSizeId paper =
-        QLocale().measurementSystem() == QLocale::MetricSystem ? QPageSize::A4 : QPageSize::Letter;
-    return QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
-                       QPageLayout::Point);
+    return PrinterSetup::defaultPageLayout();
 }
 
 } // namespace tavrel::ReportLayout

@@ -158,26 +158,28 @@ QPrintDialog* ReportPreview::PrintReport()
     auto* dialog = new QPrintDialog(&m_printer, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setMinMax(1, pageCount());
-    connect(dialog, &QDialog::accepted, this, [this] {
-        if (!ReportPainter::paintDocument(m_doc, m_printer, m_printer.fromPage(),
-                                          m_printer.toPage()))
-            m_messages.show(tr("The report could not be sent to the printer \"%1\".")
-                                .arg(m_printer.printerName()));
-    });
+    connect(dialog, &QDialog::accepted, this, [this] { printAsChosen(); });
     dialog->open();
     return dialog;
 }
 
+void ReportPreview::printAsChosen()
+{
+    // Another paper or orientation chosen in the print dialog: the pages are laid out for it,
+    // as the preview then shows them too.
+    if (!m_printer.pageLayout().isEquivalentTo(m_doc.pageLayout))
+        applyPageLayout(m_printer.pageLayout());
+    if (!ReportPainter::paintDocument(m_doc, m_printer, m_printer.fromPage(), m_printer.toPage()))
+        m_messages.show(
+            tr("The report could not be sent to the printer \"%1\".").arg(m_printer.printerName()));
+}
+
 QPageSetupDialog* ReportPreview::PageSetup()
 {
-    auto* dialog = new QPageSetupDialog(&m_printer, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this] {
+    return PrinterSetup::runPageSetup(m_printer, this, [this] {
         PrinterSetup::shared().keepFrom(m_printer);
         applyPageLayout(m_printer.pageLayout());
     });
-    dialog->open();
-    return dialog;
 }
 
 QFileDialog* ReportPreview::ExportPdf()

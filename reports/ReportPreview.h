@@ -43,14 +43,16 @@ public:
     // Writes the pages to a PDF file. Throws ReportError.
     void exportPdfTo(const QString& path) const;
 
-    // The platform's dialogs, opened without blocking; accepting one prints, lays the report out
-    // for the page chosen (kept for later reports too), or writes the PDF file.
+    // The platform's dialogs, opened without holding the caller; accepting one prints (laid out
+    // again for the paper and orientation chosen there), lays the report out for the page chosen
+    // (kept for later reports too), or writes the PDF file.
     QPrintDialog* PrintReport();
     QPageSetupDialog* PageSetup();
     QFileDialog* ExportPdf();
 
 private:
     void buildToolBar();
+    void printAsChosen();
     void showPageNumber();
 
     ReportTemplate m_tpl;
