@@ -11,6 +11,8 @@
 
 #include <QDate>
 
+#include <limits>
+
 namespace tavrel {
 
 namespace {
@@ -63,6 +65,121 @@ std::shared_ptr<Database> openStaging(const ReportTemplate& tpl, const QString& 
 
 } // namespace
 
+// The rows, column by column: whole numbers and amounts as 64-bit values, texts and dates as
+// positions in a pool of distinct texts (a payee or a month name is kept once however often it
+// recurs). About 60 bytes a row of a summary instead of a list of variants.
+struct ReportData::Source
+{
+    struct Column
+    {
+        FieldType type;
+        std::vector<qint64> values; // a number, or a text's position in the pool
+        std::vector<bool> present;  // false: no value (a month's placeholder row)
+        QStringList pool;
+        QHash<QString, qint64> positions;
+    };
+    QList<Column> columns;
+    qsizetype count = 0;
+
+    void append(const Statement& st)
+    {
+        for (int i = 0; i < columns.size(); ++i) {
+            Column& c = columns[i];
+            const bool has = !st.columnIsNull(i);
+            c.present.push_back(has);
+            if (!has) {
+                c.values.push_back(0);
+            } else if (c.type == FieldType::Integer || c.type == FieldType::Currency) {
+                c.values.push_back(st.columnInt(i));
+            } else {
+                const QString text = st.column(i).toString();
+                auto it = c.positions.constFind(text);
+                if (it == c.positions.cend()) {
+                    it = c.positions.insert(text, c.pool.size());
+                    c.pool << text;
+                }
+                c.values.push_back(*it);
+            }
+        }
+        ++count;
+    }
+
+    QVariantList row(qsizetype r) const
+    {
+        QVariantList out;
+        out.reserve(columns.size());
+        for (const Column& c : columns) {
+            if (!c.present[size_t(r)]) {
+                out << QVariant();
+                continue;
+            }
+            const qint64 v = c.values[size_t(r)];
+            switch (c.type) {
+            case FieldType::Integer:
+                out << QVariant(v);
+                break;
+            case FieldType::Currency:
+                out << QVariant::fromValue(Currency::fromStored(v));
+                break;
+            default:
+                out << typed(c.type, c.pool[v]);
+            }
+        }
+        return out;
+    }
+};
+
+qsizetype ReportData::rowCount() const
+{
+    return m_source ? m_source->count : 0;
+}
+
+void ReportData::readRows(qsizetype from,
+                          const std::function<bool(const QVariantList&)>& each) const
+{
+    if (!m_source)
+        return;
+    for (qsizetype r = std::max<qsizetype>(0, from); r < m_source->count; ++r)
+        if (!each(m_source->row(r)))
+            return;
+}
+
+namespace {
+
+void noteFacts(ReportData::ColumnFacts& f, ReportTemplate::Format format, const QVariant& v)
+{
+    if (!v.isValid())
+        return;
+    if (format == ReportTemplate::Format::Amount) {
+        const qint64 stored = v.value<Currency>().stored();
+        f.negative = f.negative || stored < 0;
+        const Currency magnitude = Currency::fromStored(stored == std::numeric_limits<qint64>::min()
+                                                            ? std::numeric_limits<qint64>::max()
+                                                            : std::abs(stored));
+        f.largest = std::max(f.largest, magnitude);
+        // Past the largest amount a total can hold the layout fails with its own message.
+        f.total = Currency::fromStored(magnitude.stored() >
+                                               std::numeric_limits<qint64>::max() - f.total.stored()
+                                           ? std::numeric_limits<qint64>::max()
+                                           : f.total.stored() + magnitude.stored());
+        return;
+    }
+    const QString text =
+        v.metaType() == QMetaType::fromType<QDate>() ? QStringLiteral("00/00/0000") : v.toString();
+    if (format != ReportTemplate::Format::Text) {
+        if (text.size() > f.longest.size())
+            f.longest = text;
+        return;
+    }
+    if (text.size() <= f.longest.size())
+        return;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+        if (word.size() > f.longest.size())
+            f.longest = word;
+}
+
+} // namespace
+
 ReportData ReportData::load(const ReportTemplate& tpl, const QString& folder)
 {
     ReportData data;
@@ -73,19 +190,44 @@ ReportData ReportData::load(const ReportTemplate& tpl, const QString& folder)
     for (const QString& f : tpl.order)
         order << Database::quoted(f);
     order << QStringLiteral("rowid");
-    // Only names checked against the table above reach the SQL text.
-    Statement select(*db, QStringLiteral("SELECT * FROM ") + Database::quoted(tpl.sourceTable) +
-                              QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
-    select.bind({});
+    // Only the fields the template names are kept; only names checked against the table above
+    // reach the SQL text.
+    const QStringList used = tpl.sourceFieldsUsed();
+    auto source = std::make_shared<Source>();
+    QStringList select;
     for (const ColumnInfo& c : columns)
-        data.fields << c.name;
-    while (select.step()) {
-        QVariantList row;
-        row.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i)
-            row << typed(columns[i].type, select.column(i));
-        data.rows << row;
+        if (used.contains(c.name)) {
+            data.fields << c.name;
+            source->columns.append({c.type, {}, {}, {}, {}});
+            select << Database::quoted(c.name);
+        }
+    Statement rows(*db, QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                            QStringLiteral(" FROM ") + Database::quoted(tpl.sourceTable) +
+                            QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
+    rows.bind({});
+    QList<int> shown;
+    for (const auto& c : tpl.columns)
+        shown << data.indexOf(c.field);
+    QList<ColumnFacts> facts(tpl.columns.size());
+    while (rows.step()) {
+        source->append(rows);
+        for (int c = 0; c < tpl.columns.size(); ++c) {
+            const Source::Column& col = source->columns[shown[c]];
+            const size_t r = size_t(source->count - 1);
+            if (!col.present[r])
+                continue;
+            const qint64 v = col.values[r];
+            const QVariant value = col.type == FieldType::Currency
+                                       ? QVariant::fromValue(Currency::fromStored(v))
+                                   : col.type == FieldType::Integer ? QVariant(v)
+                                                                    : typed(col.type, col.pool[v]);
+            noteFacts(facts[c], tpl.columns[c].format, value);
+        }
     }
+    rows.reset();
+    for (int c = 0; c < tpl.columns.size(); ++c)
+        data.m_facts.insert(tpl.columns[c].field, facts[c]);
+    data.m_source = source;
     if (!tpl.infoTable.isEmpty()) {
         auto infoDb = openStaging(tpl, folder, tpl.infoFile);
         const QList<ColumnInfo> infoColumns =

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace tavrel {
 
 // A laid-out report: pages of lines, each line a row of cells, in points (1/72 inch) from the
@@ -59,12 +61,29 @@ struct ReportPage
     QList<const ReportLine*> linesOf(ReportLine::Kind kind) const;
 };
 
+// Lays out the pages of a report one at a time, when they are wanted.
+class ReportPageSource
+{
+public:
+    virtual ~ReportPageSource() = default;
+    virtual int pageCount() const = 0;
+    virtual ReportPage page(int index) = 0;
+};
+
+// The pages are laid out when they are asked for (kept for the few asked for last), so that a
+// report of any length takes little memory.
 struct ReportDocument
 {
     QString title;
     QPageLayout pageLayout; // paper, orientation and margins it was laid out for
     QSizeF pageSize;        // the printable area, in points
-    QList<ReportPage> pages;
+    std::shared_ptr<ReportPageSource> source;
+
+    int pageCount() const { return source ? source->pageCount() : 0; }
+    // Page `index`, 0-based.
+    ReportPage page(int index) const { return source->page(index); }
+    // Every page at once: for short reports and tests.
+    QList<ReportPage> pages() const;
 };
 
 } // namespace tavrel

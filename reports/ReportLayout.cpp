@@ -67,7 +67,7 @@ struct OpenGroup
     QString emptyText;
 };
 
-class Layouter
+class Layouter : public ReportPageSource
 {
 public:
     Layouter(const ReportTemplate& tpl, const ReportData& data, QSizeF printable, QDate today)
@@ -78,13 +78,12 @@ public:
         placeColumns();
         for (const auto& g : tpl.groups)
             m_groupField << data.indexOf(g.field);
-        m_doc.title = tpl.name;
+        m_title = tpl.name;
         for (const auto& h : tpl.pageHeader)
             if (h.style == ReportTemplate::Style::Title) {
-                m_doc.title = resolve(h.text, nullptr);
+                m_title = resolve(h.text, nullptr);
                 break;
             }
-        m_doc.pageSize = printable;
     }
 
     // The widest text the values of a column that is not wrapped may print, in points: every
@@ -92,42 +91,21 @@ public:
     double neededWidth(int column) const
     {
         const auto& c = m_tpl.columns[column];
+        const ReportData::ColumnFacts facts = m_data.factsOf(c.field);
         const LineStyle heading = styleOf(Kind::ColumnHeader);
         double need = ReportFont::width(c.caption, heading.fontSize, heading.bold);
         const LineStyle detail = styleOf(Kind::Detail);
-        if (c.format == ReportTemplate::Format::Text) {
+        switch (c.format) {
+        case ReportTemplate::Format::Text: {
             // Room for the longest word, so that rows break between words (a reference number
             // is one word), but no more than a third of the line: longer words are broken.
-            QString longest;
-            for (const QVariantList& row : m_data.rows) {
-                const QString t = cellText(column, row);
-                if (t.size() <= longest.size())
-                    continue;
-                for (const QString& word : t.split(u' ', Qt::SkipEmptyParts))
-                    if (word.size() > longest.size())
-                        longest = word;
-            }
-            const double word = std::min(ReportFont::width(longest, detail.fontSize, detail.bold),
-                                         m_size.width() / 3);
+            const double word = std::min(
+                ReportFont::width(facts.longest, detail.fontSize, detail.bold), m_size.width() / 3);
             return std::max({need, word, minimumTextWidth});
         }
-        if (c.format == ReportTemplate::Format::Amount) {
-            Currency largest, total;
-            bool negative = false, overflow = false;
-            for (const QVariantList& row : m_data.rows) {
-                const Currency a = amountOf(row.at(m_fieldIndex[column]));
-                const Currency magnitude = magnitudeOf(a);
-                negative = negative || a < Currency();
-                if (largest < magnitude)
-                    largest = magnitude;
-                if (!overflow) {
-                    try {
-                        total = total + magnitude;
-                    } catch (const std::overflow_error&) {
-                        overflow = true; // laying out the totals fails with its own message
-                    }
-                }
-            }
+        case ReportTemplate::Format::Amount: {
+            Currency total = facts.total;
+            bool negative = facts.negative;
             for (const auto& t : m_tpl.totals)
                 if (!t.info.isEmpty() && m_tpl.columnOf(t.column) == column) {
                     const Currency a = amountOf(m_data.info.value(t.info));
@@ -136,19 +114,22 @@ public:
                 }
             const QString sign = negative ? QStringLiteral("-") : QString();
             const LineStyle totals = styleOf(Kind::ReportTotal);
-            need = std::max(need, ReportFont::width(sign + formatAmount(largest), detail.fontSize,
-                                                    detail.bold));
+            need = std::max(need, ReportFont::width(sign + formatAmount(facts.largest),
+                                                    detail.fontSize, detail.bold));
             return std::max(
                 need, ReportFont::width(sign + formatAmount(total), totals.fontSize, totals.bold));
         }
-        // Whole numbers and dates: the longest text of the column, measured.
-        QString longest;
-        for (const QVariantList& row : m_data.rows) {
-            const QString t = cellText(column, row);
-            if (t.size() > longest.size())
-                longest = t;
+        case ReportTemplate::Format::Date:
+            if (facts.longest.isEmpty())
+                return need;
+            return std::max(need, ReportFont::width(QDate(2000, 12, 28).toString(m_tpl.datePattern),
+                                                    detail.fontSize, detail.bold));
+        case ReportTemplate::Format::Integer:
+            // Digits are all as wide: the longest number, as zeros.
+            return std::max(need, ReportFont::width(QString(facts.longest.size(), u'0'),
+                                                    detail.fontSize, detail.bold));
         }
-        return std::max(need, ReportFont::width(longest, detail.fontSize, detail.bold));
+        return need;
     }
 
     static Currency magnitudeOf(Currency a)
@@ -251,16 +232,75 @@ public:
         l.height = l.rowHeight * rows;
     }
 
-    ReportDocument run()
+    // Lays every row out once, keeping of the lines only where each page starts: the state
+    // before the first row laid out on a page that follows another.
+    void paginate()
     {
+        m_target = -1;
+        m_state = {};
+        m_snapshots.clear();
         startPage();
-        for (const QVariantList& row : m_data.rows)
+        m_data.readRows(0, [this](const QVariantList& row) {
+            if (m_snapshots.isEmpty() || m_snapshots.last().page != m_state.page)
+                m_snapshots << m_state;
             addRow(row);
+            ++m_state.row;
+            return true;
+        });
         closeGroups(0);
         addTotals();
-        finishPages();
-        return std::move(m_doc);
+        m_pageCount = m_state.page + 1;
     }
+
+    int pageCount() const override { return m_pageCount; }
+
+    ReportPage page(int index) override
+    {
+        for (const auto& [i, p] : std::as_const(m_cache))
+            if (i == index)
+                return p;
+        ReportPage p = pageAt(index);
+        m_cache.prepend({index, p});
+        if (m_cache.size() > 6) // the pages in view and their neighbours
+            m_cache.removeLast();
+        return p;
+    }
+
+    // Page `index` (0-based), laid out again from the last state kept before it began.
+    ReportPage pageAt(int index)
+    {
+        m_target = index;
+        m_lines.clear();
+        m_state = {};
+        const State* from = nullptr;
+        for (const State& s : std::as_const(m_snapshots))
+            if (s.page < index)
+                from = &s;
+        if (from) {
+            m_state = *from;
+        } else {
+            startPage();
+        }
+        bool past = false;
+        m_data.readRows(m_state.row, [&](const QVariantList& row) {
+            addRow(row);
+            ++m_state.row;
+            past = m_state.page > index;
+            return !past;
+        });
+        if (!past) {
+            closeGroups(0);
+            addTotals();
+        }
+        ReportPage page{m_lines};
+        m_lines.clear();
+        m_target = -1;
+        finishPage(page, index);
+        return page;
+    }
+
+    const QString& title() const { return m_title; }
+    QSizeF printable() const { return m_size; }
 
 private:
     QString fieldText(const QString& name, const QVariantList* row) const
@@ -337,17 +377,19 @@ private:
 
     void place(ReportLine l)
     {
-        l.y = m_y;
+        l.y = m_state.y;
+        m_state.y += l.height;
+        if (m_state.page != m_target)
+            return;
         for (QLineF& r : l.rules)
-            r.translate(0, m_y);
-        m_y += l.height;
-        m_doc.pages.last().lines << l;
+            r.translate(0, l.y);
+        m_lines << l;
     }
 
     void startPage()
     {
-        m_doc.pages.append(ReportPage{});
-        m_y = 0;
+        ++m_state.page;
+        m_state.y = 0;
         for (const auto& h : m_tpl.pageHeader) {
             const Kind kind = h.style == ReportTemplate::Style::Title      ? Kind::Title
                               : h.style == ReportTemplate::Style::Subtitle ? Kind::Subtitle
@@ -371,14 +413,14 @@ private:
         fit(headings, wrapHeadings);
         headings.rules << QLineF(0, headings.height - 3, m_size.width(), headings.height - 3);
         place(headings);
-        for (const OpenGroup& g : std::as_const(m_open))
+        for (const OpenGroup& g : std::as_const(m_state.open))
             place(groupHeader(g.header + QStringLiteral(" (continued)")));
     }
 
     // Starts a new page unless `height` more points fit on this one.
     void ensure(double height)
     {
-        if (m_y + height > bodyBottom() + 0.01)
+        if (m_state.y + height > bodyBottom() + 0.01)
             startPage();
     }
 
@@ -400,15 +442,15 @@ private:
 
     void addRow(const QVariantList& row)
     {
-        int changed = int(m_open.size());
-        for (int g = 0; g < m_open.size(); ++g)
-            if (row.at(m_groupField[g]) != m_open[g].key) {
+        int changed = int(m_state.open.size());
+        for (int g = 0; g < m_state.open.size(); ++g)
+            if (row.at(m_groupField[g]) != m_state.open[g].key) {
                 changed = g;
                 break;
             }
         closeGroups(changed);
         const double detail = styleOf(Kind::Detail).height;
-        for (int g = int(m_open.size()); g < m_tpl.groups.size(); ++g) {
+        for (int g = int(m_state.open.size()); g < m_tpl.groups.size(); ++g) {
             const auto& layoutGroup = m_tpl.groups[g];
             OpenGroup open{resolve(layoutGroup.header, &row),
                            resolve(layoutGroup.footer, &row),
@@ -417,7 +459,7 @@ private:
                            0,
                            resolve(layoutGroup.emptyText, &row)};
             ensure(styleOf(Kind::GroupHeader).height + detail);
-            m_open << open;
+            m_state.open << open;
             if (!open.header.isEmpty())
                 place(groupHeader(open.header));
         }
@@ -431,14 +473,14 @@ private:
             wraps << (m_tpl.columns[c].format == ReportTemplate::Format::Text);
             if (m_tpl.columns[c].format == ReportTemplate::Format::Amount) {
                 const Currency amount = amountOf(row.at(m_fieldIndex[c]));
-                for (OpenGroup& g : m_open)
+                for (OpenGroup& g : m_state.open)
                     g.sums[c] = add(g.sums.value(c), amount);
-                m_reportSums[c] = add(m_reportSums.value(c), amount);
+                m_state.sums[c] = add(m_state.sums.value(c), amount);
             }
         }
         fit(l, wraps);
         ensure(l.height);
-        for (OpenGroup& g : m_open)
+        for (OpenGroup& g : m_state.open)
             ++g.details;
         place(l);
     }
@@ -476,25 +518,27 @@ private:
 
     void closeGroups(int downTo)
     {
-        while (m_open.size() > downTo) {
-            const auto& layoutGroup = m_tpl.groups[m_open.size() - 1];
-            const bool showEmpty = m_open.last().details == 0 && !m_open.last().emptyText.isEmpty();
-            const bool showFooter = !m_open.last().footer.isEmpty();
+        while (m_state.open.size() > downTo) {
+            const auto& layoutGroup = m_tpl.groups[m_state.open.size() - 1];
+            const bool showEmpty =
+                m_state.open.last().details == 0 && !m_state.open.last().emptyText.isEmpty();
+            const bool showFooter = !m_state.open.last().footer.isEmpty();
             ReportLine empty = line(Kind::Detail);
             if (showEmpty) {
-                empty.cells << wholeWidth(m_open.last().emptyText);
+                empty.cells << wholeWidth(m_state.open.last().emptyText);
                 fit(empty, {true});
             }
             ReportLine footer;
             if (showFooter) {
                 QHash<int, Currency> sums;
                 for (const QString& f : layoutGroup.sums)
-                    sums.insert(m_tpl.columnOf(f), m_open.last().sums.value(m_tpl.columnOf(f)));
-                footer = amountLine(Kind::GroupFooter, m_open.last().footer, sums, false);
+                    sums.insert(m_tpl.columnOf(f),
+                                m_state.open.last().sums.value(m_tpl.columnOf(f)));
+                footer = amountLine(Kind::GroupFooter, m_state.open.last().footer, sums, false);
             }
             // While the group is still open, so that a new page repeats its heading.
             ensure((showEmpty ? empty.height : 0) + (showFooter ? footer.height : 0));
-            m_open.removeLast();
+            m_state.open.removeLast();
             if (showEmpty)
                 place(empty);
             if (showFooter)
@@ -508,7 +552,7 @@ private:
         for (const auto& t : m_tpl.totals) {
             Currency amount;
             if (!t.sum.isEmpty()) {
-                amount = m_reportSums.value(m_tpl.columnOf(t.sum));
+                amount = m_state.sums.value(m_tpl.columnOf(t.sum));
             } else {
                 const QVariant v = m_data.info.value(t.info);
                 amount = amountOf(v);
@@ -521,44 +565,54 @@ private:
         }
     }
 
-    void finishPages()
+    void finishPage(ReportPage& pg, int index) const
     {
-        const QString pages = QString::number(m_doc.pages.size());
-        for (int p = 0; p < m_doc.pages.size(); ++p) {
-            const QString page = QString::number(p + 1);
-            auto pageFields = [&](QString text) {
-                return text.replace(QStringLiteral("{pages}"), pages)
-                    .replace(QStringLiteral("{page}"), page);
-            };
-            ReportPage& pg = m_doc.pages[p];
-            for (ReportLine& l : pg.lines)
-                if (l.kind == Kind::Title || l.kind == Kind::Subtitle || l.kind == Kind::PageHeader)
-                    for (ReportCell& c : l.cells)
-                        c.text = pageFields(c.text);
-            ReportLine f = line(Kind::PageFooter);
-            f.y = m_size.height() - f.height;
-            f.cells << ReportCell{
-                pageFields(resolve(m_tpl.footerLeft, nullptr)), 0, m_size.width() / 2, false, {}};
-            f.cells << ReportCell{pageFields(resolve(m_tpl.footerRight, nullptr)),
-                                  m_size.width() / 2,
-                                  m_size.width() / 2,
-                                  true,
-                                  {}};
-            f.rules << QLineF(0, f.y - 2, m_size.width(), f.y - 2);
-            pg.lines << f;
-        }
+        const QString pages = QString::number(m_pageCount);
+        const QString page = QString::number(index + 1);
+        auto pageFields = [&](QString text) {
+            return text.replace(QStringLiteral("{pages}"), pages)
+                .replace(QStringLiteral("{page}"), page);
+        };
+        for (ReportLine& l : pg.lines)
+            if (l.kind == Kind::Title || l.kind == Kind::Subtitle || l.kind == Kind::PageHeader)
+                for (ReportCell& c : l.cells)
+                    c.text = pageFields(c.text);
+        ReportLine f = line(Kind::PageFooter);
+        f.y = m_size.height() - f.height;
+        f.cells << ReportCell{
+            pageFields(resolve(m_tpl.footerLeft, nullptr)), 0, m_size.width() / 2, false, {}};
+        f.cells << ReportCell{pageFields(resolve(m_tpl.footerRight, nullptr)),
+                              m_size.width() / 2,
+                              m_size.width() / 2,
+                              true,
+                              {}};
+        f.rules << QLineF(0, f.y - 2, m_size.width(), f.y - 2);
+        pg.lines << f;
     }
 
-    const ReportTemplate& m_tpl;
-    const ReportData& m_data;
+    // Where the layout stands: enough to go on from here as if all before had been laid out.
+    struct State
+    {
+        qsizetype row = 0;
+        int page = -1;
+        double y = 0;
+        QList<OpenGroup> open;
+        QHash<int, Currency> sums;
+    };
+
+    const ReportTemplate m_tpl;
+    const ReportData m_data;
     QSizeF m_size;
     QDate m_today;
     QList<double> m_columnX, m_columnWidth;
     QList<int> m_fieldIndex, m_groupField;
-    QList<OpenGroup> m_open;
-    QHash<int, Currency> m_reportSums;
-    ReportDocument m_doc;
-    double m_y = 0;
+    State m_state;
+    QList<State> m_snapshots;
+    int m_target = -1; // the page whose lines are kept
+    QList<ReportLine> m_lines;
+    int m_pageCount = 0;
+    QString m_title;
+    QList<std::pair<int, ReportPage>> m_cache;
 };
 
 } // namespace
@@ -578,8 +632,13 @@ QString formatAmount(const Currency& amount)
 ReportDocument lay(const ReportTemplate& tpl, const ReportData& data, const QPageLayout& page,
                    QDate today)
 {
-    ReportDocument doc = Layouter(tpl, data, page.paintRectPoints().size(), today).run();
+    auto layouter = std::make_shared<Layouter>(tpl, data, page.paintRectPoints().size(), today);
+    layouter->paginate();
+    ReportDocument doc;
+    doc.title = layouter->title();
     doc.pageLayout = page;
+    doc.pageSize = layouter->printable();
+    doc.source = layouter;
     return doc;
 }
 

@@ -73,15 +73,14 @@ void paintPage(QPainter& painter, const ReportPage& page)
 bool paintDocument(const ReportDocument& doc, QPagedPaintDevice& device, int from, int to)
 {
     const int first = from > 0 ? from - 1 : 0;
-    const int last =
-        to > 0 ? std::min<int>(to, int(doc.pages.size())) - 1 : int(doc.pages.size()) - 1;
+    const int last = to > 0 ? std::min<int>(to, doc.pageCount()) - 1 : doc.pageCount() - 1;
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     for (int p = first; p <= last; ++p) {
         if (p > first)
             device.newPage();
-        paintPage(painter, doc.pages[p]);
+        paintPage(painter, doc.page(p));
     }
     return painter.end();
 }

@@ -4,6 +4,7 @@
 #include "PrinterSetup.h"
 #include "ReportError.h"
 #include "ReportLayout.h"
+#include "ReportPageView.h"
 #include "ReportPainter.h"
 #include "WaitCursor.h"
 
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -35,17 +35,17 @@ ReportPreview::ReportPreview(ReportTemplate tpl, ReportData data, QDate today,
         m_today);
     m_printer.setPageLayout(m_doc.pageLayout);
     m_printer.setDocName(m_doc.title);
-    m_view = new QPrintPreviewWidget(&m_printer, this);
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { ReportPainter::paintDocument(m_doc, *printer); });
-    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::showPageNumber);
+    // Pages are laid out and painted only as they come into view.
+    m_view = new ReportPageView(this);
+    m_view->setDocument(&m_doc);
+    connect(m_view, &ReportPageView::currentPageChanged, this, &ReportPreview::showPageNumber);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildToolBar();
     layout->addWidget(m_view);
     m_view->fitToWidth();
-    m_view->updatePreview();
+    showPageNumber();
 }
 
 void ReportPreview::buildToolBar()
@@ -144,7 +144,7 @@ void ReportPreview::applyPageLayout(const QPageLayout& layout)
 {
     m_doc = ReportLayout::lay(m_tpl, m_data, layout, m_today);
     m_printer.setPageLayout(layout);
-    m_view->updatePreview();
+    m_view->setDocument(&m_doc);
     showPageNumber();
 }
 

@@ -65,7 +65,7 @@ QString pdfText(const QString& path)
 QStringList allTexts(const ReportDocument& doc)
 {
     QStringList texts;
-    for (const ReportPage& p : doc.pages)
+    for (const ReportPage& p : doc.pages())
         texts << p.texts();
     return texts;
 }
@@ -163,8 +163,8 @@ private slots:
         f.postIncome(5, 1, "Rent received", 76, "800");
         stage(f, "Income Summary", "March", "May");
         const ReportDocument doc = layShipped(f, "income month sort.rpt");
-        QCOMPARE(doc.pages.size(), 1);
-        const ReportPage& page = doc.pages.first();
+        QCOMPARE(doc.pageCount(), 1);
+        const ReportPage page = doc.page(0);
         QCOMPARE(
             page.texts(),
             (QStringList{"Acme", "Income Summary", "March - May, 2022", "",
@@ -190,7 +190,7 @@ private slots:
         f.postExpense(3, 5, "Rent", 5, "250.40");
         f.postExpense(4, 5, "Gifts", 55, "20");
         stage(f, "Income Statement", "March", "April");
-        const QStringList texts = layShipped(f, "income statement.rpt").pages.first().texts();
+        const QStringList texts = layShipped(f, "income statement.rpt").page(0).texts();
         for (const char* expected : {"Deductible Expenses", "Total Deductible Expenses 250.40",
                                      "Total Non-Deductible Expenses 20.00", "75 Sales 1,000.00",
                                      "Total Taxable Income 1,000.00", "Net Income 729.60",
@@ -213,11 +213,11 @@ private slots:
                     "\"Account Number\", \"Income Amount\") VALUES (1, 'April', 75, 20000)");
         stage(f, "Income Summary", "March", "April");
         const ReportDocument doc = layShipped(f, "income month sort.rpt");
-        const qsizetype pages = doc.pages.size();
+        const int pages = doc.pageCount();
         QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
         int details = 0;
         for (int p = 0; p < pages; ++p) {
-            const ReportPage& page = doc.pages[p];
+            const ReportPage page = doc.page(p);
             QCOMPARE(page.lines[0].text(), "Acme"); // the ledger's company on every page
             QCOMPARE(page.lines[1].text(), "Income Summary");
             QCOMPARE(page.linesOf(Kind::ColumnHeader).size(), 1);
@@ -228,7 +228,7 @@ private slots:
                 QVERIFY(l.y + l.height <= doc.pageSize.height() + 0.01);
         }
         QCOMPARE(details, 160);
-        QCOMPARE(doc.pages[1].linesOf(Kind::GroupHeader).first()->text(), "March (continued)");
+        QCOMPARE(doc.page(1).linesOf(Kind::GroupHeader).first()->text(), "March (continued)");
         const QStringList texts = allTexts(doc);
         QVERIFY(texts.contains("Total March 150.00"));
         QVERIFY(texts.contains("Total April 20.00"));
@@ -239,7 +239,7 @@ private slots:
         QPageLayout landscape = doc.pageLayout;
         landscape.setOrientation(QPageLayout::Landscape);
         const ReportDocument wide = layShipped(f, "income month sort.rpt", landscape);
-        QVERIFY(wide.pages.size() > pages);
+        QVERIFY(wide.pageCount() > pages);
         QVERIFY(allTexts(wide).contains("Total Income for March - April, 2022 170.00"));
     }
 
@@ -249,7 +249,7 @@ private slots:
         StagingTables::StageChartOfAccounts(f.ledger(), f.acctsReport());
         const ReportDocument doc = layShipped(f, "chart of accounts.rpt");
         QStringList headers;
-        for (const ReportPage& p : doc.pages)
+        for (const ReportPage& p : doc.pages())
             for (const ReportLine* l : p.linesOf(Kind::GroupHeader))
                 headers << l->text();
         headers.removeIf([](const QString& h) { return h.endsWith("(continued)"); });
@@ -275,11 +275,10 @@ private slots:
         f.post(3, 1, "First", 5, "5", income);
         const QString report = income ? "Income Summary" : "Expense Summary";
         stage(f, report, "March", "April");
+        const ReportPage page =
+            layShipped(f, income ? "income month sort.rpt" : "expense month sort.rpt").page(0);
         QStringList order;
-        for (const ReportLine* l :
-             layShipped(f, income ? "income month sort.rpt" : "expense month sort.rpt")
-                 .pages.first()
-                 .linesOf(Kind::Detail))
+        for (const ReportLine* l : page.linesOf(Kind::Detail))
             order << l->cells[1].text;
         // By day; entries of one day as they were posted.
         QCOMPARE(order, (QStringList{"First", "Early A", "Early B", "Late", "April"}));

@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(preview->windowTitle(), "Income Statement");
         QCOMPARE(preview->pos(), QPoint(7, 110));
         QCOMPARE(preview->size(), QSize(778, 449));
-        const QStringList texts = preview->document().pages.first().texts();
+        const QStringList texts = preview->document().page(0).texts();
         QVERIFY2(texts.contains("Net Income 1,249.60"), qPrintable(texts.join(" | ")));
         QVERIFY(texts.contains("March - April, 2022"));
         QCOMPARE(f.menu.state().TotalIncome, money("1249.60"));
@@ -452,10 +452,10 @@ private slots:
         QVERIFY(preview && preview->isVisible());
         QCOMPARE(preview->windowTitle(), "Chart Of Accounts");
         // The ledger's company and tax year head every page.
-        for (const ReportPage& page : preview->document().pages)
+        for (const ReportPage& page : preview->document().pages())
             QCOMPARE(page.texts().mid(0, 3),
                      (QStringList{"Acme", "Chart Of Accounts", "Tax Year 2022"}));
-        QVERIFY(preview->document().pages.first().lines.last().text().startsWith(
+        QVERIFY(preview->document().page(0).lines.last().text().startsWith(
             "Printed 07/04/2022 Page 1 of "));
 
         QFile::remove(f.folder.path() + "/chart of accounts.rpt");
