@@ -91,6 +91,8 @@ struct ReportData::Source
                 c.values.push_back(0);
             } else if (c.type == FieldType::Integer || c.type == FieldType::Currency) {
                 c.values.push_back(st.columnInt(i));
+            } else if (c.type == FieldType::Date) {
+                c.values.push_back(typed(c.type, st.column(i)).toDate().toJulianDay());
             } else {
                 const QString text = st.column(i).toString();
                 auto it = c.positions.constFind(text);
@@ -120,6 +122,9 @@ struct ReportData::Source
                 break;
             case FieldType::Currency:
                 out << QVariant::fromValue(Currency::fromStored(v));
+                break;
+            case FieldType::Date:
+                out << QVariant(QDate::fromJulianDay(v));
                 break;
             default:
                 out << typed(c.type, c.pool[v]);
@@ -205,28 +210,30 @@ ReportData ReportData::load(const ReportTemplate& tpl, const QString& folder)
                             QStringLiteral(" FROM ") + Database::quoted(tpl.sourceTable) +
                             QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
     rows.bind({});
-    QList<int> shown;
-    for (const auto& c : tpl.columns)
-        shown << data.indexOf(c.field);
-    QList<ColumnFacts> facts(tpl.columns.size());
-    while (rows.step()) {
+    while (rows.step())
         source->append(rows);
-        for (int c = 0; c < tpl.columns.size(); ++c) {
-            const Source::Column& col = source->columns[shown[c]];
-            const size_t r = size_t(source->count - 1);
-            if (!col.present[r])
-                continue;
-            const qint64 v = col.values[r];
-            const QVariant value = col.type == FieldType::Currency
-                                       ? QVariant::fromValue(Currency::fromStored(v))
-                                   : col.type == FieldType::Integer ? QVariant(v)
-                                                                    : typed(col.type, col.pool[v]);
-            noteFacts(facts[c], tpl.columns[c].format, value);
-        }
-    }
     rows.reset();
-    for (int c = 0; c < tpl.columns.size(); ++c)
-        data.m_facts.insert(tpl.columns[c].field, facts[c]);
+    // What sizing the columns needs: amounts from every value, texts from each distinct one.
+    for (const auto& tc : tpl.columns) {
+        const Source::Column& col = source->columns[data.indexOf(tc.field)];
+        ColumnFacts facts;
+        const bool pooled = col.type != FieldType::Integer && col.type != FieldType::Currency &&
+                            col.type != FieldType::Date;
+        if (pooled) {
+            for (const QString& text : col.pool)
+                noteFacts(facts, tc.format, text);
+        } else {
+            for (size_t r = 0; r < col.values.size(); ++r)
+                if (col.present[r])
+                    noteFacts(facts, tc.format,
+                              col.type == FieldType::Currency
+                                  ? QVariant::fromValue(Currency::fromStored(col.values[r]))
+                              : col.type == FieldType::Date
+                                  ? QVariant(QDate::fromJulianDay(col.values[r]))
+                                  : QVariant(col.values[r]));
+        }
+        data.m_facts.insert(tc.field, facts);
+    }
     data.m_source = source;
     if (!tpl.infoTable.isEmpty()) {
         auto infoDb = openStaging(tpl, folder, tpl.infoFile);

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QImage>
 
+#include <array>
+
 namespace tavrel::ReportFont {
 
 namespace {
@@ -21,14 +23,33 @@ QPaintDevice& pointDevice()
     return image;
 }
 
-const QFontMetricsF& metrics(double pointSize, bool bold)
+// A face's metrics, with the advance of each Latin-1 character: a report measures every cell of
+// every row, and adding up advances is a hundred times quicker than shaping the text. (Kerning,
+// left out, only brings letters closer in this face.)
+struct Face
 {
-    static QHash<QPair<double, bool>, QFontMetricsF> cache;
+    QFontMetricsF metrics;
+    std::array<double, 256> advances;
+};
+
+const Face& face(double pointSize, bool bold)
+{
+    static QHash<QPair<double, bool>, Face> cache;
+    static QPair<double, bool> lastKey(-1, false);
+    static const Face* last = nullptr;
     const QPair<double, bool> key(pointSize, bold);
+    if (last && key == lastKey)
+        return *last;
     auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.insert(key, QFontMetricsF(font(pointSize, bold), &pointDevice()));
-    return *it;
+    if (it == cache.end()) {
+        Face f{QFontMetricsF(font(pointSize, bold), &pointDevice()), {}};
+        for (int c = 0; c < 256; ++c)
+            f.advances[size_t(c)] = f.metrics.horizontalAdvance(QChar(c));
+        it = cache.insert(key, f);
+    }
+    lastKey = key;
+    last = &*it;
+    return *last;
 }
 
 } // namespace
@@ -47,17 +68,25 @@ QFont font(double pointSize, bool bold)
 
 double width(const QString& text, double pointSize, bool bold)
 {
-    return metrics(pointSize, bold).horizontalAdvance(text);
+    const Face& f = face(pointSize, bold);
+    double sum = 0;
+    for (const QChar c : text) {
+        if (c.unicode() > 255)
+            return f.metrics.horizontalAdvance(text);
+        sum += f.advances[c.unicode()];
+    }
+    return sum;
 }
 
 QStringList wrap(const QString& text, double width, double pointSize, bool bold)
 {
-    const QFontMetricsF& m = metrics(pointSize, bold);
-    if (m.horizontalAdvance(text) <= width)
+    const auto fits = [&](const QString& s) {
+        return ReportFont::width(s, pointSize, bold) <= width;
+    };
+    if (fits(text))
         return {text};
     QStringList lines;
     QString current;
-    const auto fits = [&](const QString& s) { return m.horizontalAdvance(s) <= width; };
     for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
         const QString joined = current.isEmpty() ? word : current + u' ' + word;
         if (fits(joined)) {

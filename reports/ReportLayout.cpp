@@ -194,6 +194,7 @@ public:
         for (double w : std::as_const(width))
             total += w;
         const double squeeze = total > usable && total > 0 ? usable / total : 1.0;
+        m_figuresFit = squeeze == 1.0;
         double x = 0;
         for (int c = 0; c < n; ++c) {
             m_columnX << x;
@@ -465,23 +466,44 @@ private:
         }
         if (isPlaceholder(row))
             return;
-        ReportLine l = line(Kind::Detail);
-        QList<bool> wraps;
-        for (int c = 0; c < m_tpl.columns.size(); ++c) {
-            l.cells << ReportCell{
-                cellText(c, row), m_columnX[c], m_columnWidth[c], m_tpl.columns[c].alignRight, {}};
-            wraps << (m_tpl.columns[c].format == ReportTemplate::Format::Text);
+        for (int c = 0; c < m_tpl.columns.size(); ++c)
             if (m_tpl.columns[c].format == ReportTemplate::Format::Amount) {
                 const Currency amount = amountOf(row.at(m_fieldIndex[c]));
                 for (OpenGroup& g : m_state.open)
                     g.sums[c] = add(g.sums.value(c), amount);
                 m_state.sums[c] = add(m_state.sums.value(c), amount);
             }
+        for (OpenGroup& g : m_state.open)
+            ++g.details;
+        if (m_figuresFit && m_state.page != m_target) {
+            // A row on a page not asked for: only its height counts, which only its wrapped
+            // texts decide while every figure fits its column.
+            const LineStyle s = styleOf(Kind::Detail);
+            int rows = 1;
+            for (int c = 0; c < m_tpl.columns.size(); ++c)
+                if (m_tpl.columns[c].format == ReportTemplate::Format::Text) {
+                    const QString text = cellText(c, row);
+                    if (!text.isEmpty() &&
+                        ReportFont::width(text, s.fontSize, s.bold) > m_columnWidth[c])
+                        rows = std::max(
+                            rows, int(ReportFont::wrap(text, m_columnWidth[c], s.fontSize, s.bold)
+                                          .size()));
+                }
+            ensure(s.height * rows);
+            if (m_state.page != m_target) {
+                m_state.y += s.height * rows;
+                return;
+            }
+        }
+        ReportLine l = line(Kind::Detail);
+        QList<bool> wraps;
+        for (int c = 0; c < m_tpl.columns.size(); ++c) {
+            l.cells << ReportCell{
+                cellText(c, row), m_columnX[c], m_columnWidth[c], m_tpl.columns[c].alignRight, {}};
+            wraps << (m_tpl.columns[c].format == ReportTemplate::Format::Text);
         }
         fit(l, wraps);
         ensure(l.height);
-        for (OpenGroup& g : m_state.open)
-            ++g.details;
         place(l);
     }
 
@@ -613,6 +635,7 @@ private:
     int m_pageCount = 0;
     QString m_title;
     QList<std::pair<int, ReportPage>> m_cache;
+    bool m_figuresFit = false; // every figure fits its column: no line needs a smaller face
 };
 
 } // namespace
