@@ -84,8 +84,12 @@ void RptForm::buildControls()
     m_generate->setGeometry(rectFromTwips(4080, 240, 1815, 555));
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), frame);
     m_cancel->setGeometry(rectFromTwips(4080, 960, 1815, 555));
-    for (QComboBox* c : {m_start, m_end})
+    for (QComboBox* c : {m_start, m_end}) {
         c->installEventFilter(this);
+        // The open list and the frame around it, which get Esc while the list is open.
+        c->view()->installEventFilter(this);
+        c->view()->parentWidget()->installEventFilter(this);
+    }
     m_generate->installEventFilter(this);
     setTabOrder(m_start, m_end);
     setTabOrder(m_end, m_generate);
@@ -107,6 +111,16 @@ void RptForm::buildControls()
 
 bool RptForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+        for (QComboBox* c : {m_start, m_end})
+            if (watched == c->view() || watched == c->view()->parentWidget()) {
+                // Esc belongs to the open list: it closes the list, and the window's Cancel
+                // shortcut must not see it (the list may already be closing when it would).
+                event->accept();
+                c->hidePopup();
+                return true;
+            }
     if (watched == m_generate && event->type() == QEvent::KeyPress) {
         // The window is no dialog with a default button: Enter on the focused button presses
         // it here, as Space does.
