@@ -34,6 +34,8 @@ public:
     QVariant column(int column) const;
     qint64 columnInt(int column) const;
     bool columnIsNull(int column) const;
+    // True when the value is stored as an integer (not a real, text or blob).
+    bool columnIsInteger(int column) const;
 
 private:
     Database& m_db;

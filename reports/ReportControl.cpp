@@ -22,6 +22,7 @@ void ReportControl::Run()
 {
     ReportTemplate tpl = ReportTemplate::load(m_reportFileName);
     ReportData data = ReportData::load(tpl, m_context.folder);
+    data.pageFields = ReportData::companyOf(m_context.ledgerPath());
     auto* preview = new ReportPreview(std::move(tpl), std::move(data), m_context.clock->today(),
                                       m_messages, m_previewParent);
     preview->setWindowTitle(m_title);

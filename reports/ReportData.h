@@ -1,28 +1,61 @@
 #pragma once
 
+#include "Currency.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
+
 namespace tavrel {
 
 struct ReportTemplate;
 
-// The staged rows a template prints, read from its staging file in the template's order, with
-// amounts as Currency and dates as QDate; and the one row of its info table, if it names one.
-struct ReportData
+// The staged rows a template prints, in the template's order, with amounts as Currency and
+// dates as QDate; the one row of its info table, if it names one; and what every page may show.
+// The rows stay in the staging file: they are read as the pages are laid out and painted, and
+// only their positions are kept, so a report of a million rows takes a few megabytes.
+class ReportData
 {
+public:
+    // What the values of one column of the report come to, for sizing the column.
+    struct ColumnFacts
+    {
+        Currency largest; // amounts: the largest magnitude
+        Currency total;   // amounts: the sum of all magnitudes, bounding every total
+        bool negative = false;
+        QString longest; // numbers and dates: the longest text; texts: the longest one-word
+                         // value
+    };
+
     QStringList fields;
-    QList<QVariantList> rows;
     QHash<QString, QVariant> info;
+    // Texts every page may show: {company} and {taxYear}, the ledger's own "Company Setup".
+    QHash<QString, QString> pageFields;
 
     int indexOf(const QString& field) const { return int(fields.indexOf(field)); }
+    qsizetype rowCount() const;
+    ColumnFacts factsOf(const QString& field) const { return m_facts.value(field); }
+
+    // Calls `each` with the rows in report order from position `from` (0-based) until it returns
+    // false or the rows end. Throws EngineError when the staging file cannot be read.
+    void readRows(qsizetype from, const std::function<bool(const QVariantList&)>& each) const;
 
     // Reads the data of `tpl` from the staging files in `folder`. Throws ReportError when a
     // staging file, its table or a field the template names is missing.
     static ReportData load(const ReportTemplate& tpl, const QString& folder);
+    // The company name and tax year stamped in the ledger file at `ledgerPath`, as page fields.
+    // Throws EngineError when the file cannot be read.
+    static QHash<QString, QString> companyOf(const QString& ledgerPath);
+
+private:
+    struct Source;
+    std::shared_ptr<Source> m_source;
+    QHash<QString, ColumnFacts> m_facts;
 };
 
 } // namespace tavrel

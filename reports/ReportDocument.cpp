@@ -28,4 +28,12 @@ QList<const ReportLine*> ReportPage::linesOf(ReportLine::Kind kind) const
     return out;
 }
 
+QList<ReportPage> ReportDocument::pages() const
+{
+    QList<ReportPage> out;
+    for (int i = 0; i < pageCount(); ++i)
+        out << page(i);
+    return out;
+}
+
 } // namespace tavrel

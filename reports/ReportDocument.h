@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace tavrel {
 
 // A laid-out report: pages of lines, each line a row of cells, in points (1/72 inch) from the
@@ -18,6 +20,8 @@ struct ReportCell
     double x = 0;
     double width = 0;
     bool alignRight = false;
+    // The text broken onto rows where it is wider than the cell; empty when it fits on one.
+    QStringList wrapped;
 };
 
 struct ReportLine
@@ -39,6 +43,7 @@ struct ReportLine
     Kind kind = Kind::Detail;
     double y = 0;
     double height = 0;
+    double rowHeight = 0; // one row of text; a line of wrapped cells holds several
     double fontSize = 9;
     bool bold = false;
     QList<ReportCell> cells;
@@ -56,12 +61,29 @@ struct ReportPage
     QList<const ReportLine*> linesOf(ReportLine::Kind kind) const;
 };
 
+// Lays out the pages of a report one at a time, when they are wanted.
+class ReportPageSource
+{
+public:
+    virtual ~ReportPageSource() = default;
+    virtual int pageCount() const = 0;
+    virtual ReportPage page(int index) = 0;
+};
+
+// The pages are laid out when they are asked for (kept for the few asked for last), so that a
+// report of any length takes little memory.
 struct ReportDocument
 {
     QString title;
     QPageLayout pageLayout; // paper, orientation and margins it was laid out for
     QSizeF pageSize;        // the printable area, in points
-    QList<ReportPage> pages;
+    std::shared_ptr<ReportPageSource> source;
+
+    int pageCount() const { return source ? source->pageCount() : 0; }
+    // Page `index`, 0-based.
+    ReportPage page(int index) const { return source->page(index); }
+    // Every page at once: for short reports and tests.
+    QList<ReportPage> pages() const;
 };
 
 } // namespace tavrel

@@ -1,13 +1,16 @@
 #include "ReportLayout.h"
 
+#include "PrinterSetup.h"
 #include "ReportData.h"
 #include "ReportError.h"
+#include "ReportFont.h"
 #include "ReportTemplate.h"
 
 #include <QHash>
 #include <QLocale>
 #include <QRect>
 
+#include <limits>
 #include <stdexcept>
 
 namespace tavrel::ReportLayout {
@@ -18,6 +21,7 @@ using Kind = ReportLine::Kind;
 
 constexpr double columnGap = 8;
 constexpr double footerHeight = 18;
+constexpr double minimumTextWidth = 36; // a text column keeps room for a few letters a row
 
 struct LineStyle
 {
@@ -63,40 +67,241 @@ struct OpenGroup
     QString emptyText;
 };
 
-class Layouter
+class Layouter : public ReportPageSource
 {
 public:
     Layouter(const ReportTemplate& tpl, const ReportData& data, QSizeF printable, QDate today)
         : m_tpl(tpl), m_data(data), m_size(printable), m_today(today)
     {
-        double weights = 0;
         for (const auto& c : tpl.columns)
-            weights += c.width;
-        const double usable = printable.width() - columnGap * double(tpl.columns.size() - 1);
-        double x = 0;
-        for (const auto& c : tpl.columns) {
-            const double w = usable * c.width / weights;
-            m_columnX << x;
-            m_columnWidth << w;
             m_fieldIndex << data.indexOf(c.field);
-            x += w + columnGap;
-        }
+        placeColumns();
         for (const auto& g : tpl.groups)
             m_groupField << data.indexOf(g.field);
-        m_doc.title = tpl.pageHeader.isEmpty() ? tpl.name : resolve(tpl.pageHeader[0].text, {});
-        m_doc.pageSize = printable;
+        m_title = tpl.name;
+        for (const auto& h : tpl.pageHeader)
+            if (h.style == ReportTemplate::Style::Title) {
+                m_title = resolve(h.text, nullptr);
+                break;
+            }
     }
 
-    ReportDocument run()
+    // The widest text the values of a column that is not wrapped may print, in points: every
+    // figure whole, the totals (at most the sum of all magnitudes) in the totals' bold face.
+    double neededWidth(int column) const
     {
+        const auto& c = m_tpl.columns[column];
+        const ReportData::ColumnFacts facts = m_data.factsOf(c.field);
+        const LineStyle heading = styleOf(Kind::ColumnHeader);
+        double need = ReportFont::width(c.caption, heading.fontSize, heading.bold);
+        const LineStyle detail = styleOf(Kind::Detail);
+        switch (c.format) {
+        case ReportTemplate::Format::Text: {
+            // Room for the longest word, so that rows break between words (a reference number
+            // is one word), but no more than a third of the line: longer words are broken.
+            const double word = std::min(
+                ReportFont::width(facts.longest, detail.fontSize, detail.bold), m_size.width() / 3);
+            return std::max({need, word, minimumTextWidth});
+        }
+        case ReportTemplate::Format::Amount: {
+            Currency total = facts.total;
+            bool negative = facts.negative;
+            for (const auto& t : m_tpl.totals)
+                if (!t.info.isEmpty() && m_tpl.columnOf(t.column) == column) {
+                    const Currency a = amountOf(m_data.info.value(t.info));
+                    negative = negative || a < Currency();
+                    total = std::max(total, magnitudeOf(a));
+                }
+            const QString sign = negative ? QStringLiteral("-") : QString();
+            const LineStyle totals = styleOf(Kind::ReportTotal);
+            need = std::max(need, ReportFont::width(sign + formatAmount(facts.largest),
+                                                    detail.fontSize, detail.bold));
+            return std::max(
+                need, ReportFont::width(sign + formatAmount(total), totals.fontSize, totals.bold));
+        }
+        case ReportTemplate::Format::Date:
+            if (facts.longest.isEmpty())
+                return need;
+            return std::max(need, ReportFont::width(QDate(2000, 12, 28).toString(m_tpl.datePattern),
+                                                    detail.fontSize, detail.bold));
+        case ReportTemplate::Format::Integer:
+            // Digits are all as wide: the longest number, as zeros.
+            return std::max(need, ReportFont::width(QString(facts.longest.size(), u'0'),
+                                                    detail.fontSize, detail.bold));
+        }
+        return need;
+    }
+
+    static Currency magnitudeOf(Currency a)
+    {
+        try {
+            return a < Currency() ? -a : a;
+        } catch (const std::overflow_error&) {
+            return Currency::fromStored(std::numeric_limits<qint64>::max());
+        }
+    }
+
+    static Currency amountOf(const QVariant& v)
+    {
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return v.value<Currency>();
+        return v.isValid() ? Currency::fromStored(v.toLongLong()) : Currency();
+    }
+
+    // Columns take their share of the line by the template's weights, but a column of figures
+    // never less than its widest figure needs: the text columns give way, and wrap.
+    void placeColumns()
+    {
+        const int n = int(m_tpl.columns.size());
+        const double usable = std::max(0.0, m_size.width() - columnGap * double(n - 1));
+        double weights = 0, textWeights = 0;
+        QList<double> need, width;
+        for (int c = 0; c < n; ++c) {
+            const auto& col = m_tpl.columns[c];
+            weights += col.width;
+            if (col.format == ReportTemplate::Format::Text)
+                textWeights += col.width;
+            need << neededWidth(c);
+        }
+        auto textRoom = [&] {
+            double fixed = 0;
+            for (int c = 0; c < n; ++c)
+                if (m_tpl.columns[c].format != ReportTemplate::Format::Text)
+                    fixed += width[c];
+            return usable - fixed;
+        };
+        auto textNeed = [&] {
+            double sum = 0;
+            for (int c = 0; c < n; ++c)
+                if (m_tpl.columns[c].format == ReportTemplate::Format::Text)
+                    sum += need[c];
+            return sum;
+        };
+        for (int c = 0; c < n; ++c)
+            width << std::max(need[c], usable * m_tpl.columns[c].width / weights);
+        if (textRoom() < textNeed())
+            for (int c = 0; c < n; ++c)
+                if (m_tpl.columns[c].format != ReportTemplate::Format::Text)
+                    width[c] = need[c];
+        // Each text column its longest word, and what is left by the weights.
+        const double spare = std::max(0.0, textRoom() - textNeed());
+        for (int c = 0; c < n; ++c)
+            if (m_tpl.columns[c].format == ReportTemplate::Format::Text)
+                width[c] = need[c] + spare * m_tpl.columns[c].width / textWeights;
+        // A page too narrow even for that: every column in proportion; the lines whose figures
+        // then do not fit are printed in a smaller face.
+        double total = 0;
+        for (double w : std::as_const(width))
+            total += w;
+        const double squeeze = total > usable && total > 0 ? usable / total : 1.0;
+        m_figuresFit = squeeze == 1.0;
+        double x = 0;
+        for (int c = 0; c < n; ++c) {
+            m_columnX << x;
+            m_columnWidth << width[c] * squeeze;
+            x += width[c] * squeeze + columnGap;
+        }
+    }
+
+    // Cells that are not wrapped must show their whole text: the line's face is made smaller
+    // until each fits its cell. Then the wrapped cells are broken into rows in that face.
+    void fit(ReportLine& l, const QList<bool>& wraps) const
+    {
+        double scale = 1.0;
+        for (int i = 0; i < l.cells.size(); ++i) {
+            const ReportCell& cell = l.cells[i];
+            if (wraps.value(i) || cell.text.isEmpty())
+                continue;
+            const double w = ReportFont::width(cell.text, l.fontSize, l.bold);
+            if (w > cell.width)
+                scale = std::min(scale, cell.width / w * 0.98);
+        }
+        if (scale < 1.0)
+            l.fontSize *= scale;
+        int rows = 1;
+        for (int i = 0; i < l.cells.size(); ++i) {
+            ReportCell& cell = l.cells[i];
+            if (!wraps.value(i) || cell.text.isEmpty())
+                continue;
+            const QStringList parts = ReportFont::wrap(cell.text, cell.width, l.fontSize, l.bold);
+            if (parts.size() > 1) {
+                cell.wrapped = parts;
+                rows = std::max(rows, int(parts.size()));
+            }
+        }
+        l.rowHeight = l.height;
+        l.height = l.rowHeight * rows;
+    }
+
+    // Lays every row out once, keeping of the lines only where each page starts: the state
+    // before the first row laid out on a page that follows another.
+    void paginate()
+    {
+        m_target = -1;
+        m_state = {};
+        m_snapshots.clear();
         startPage();
-        for (const QVariantList& row : m_data.rows)
+        m_data.readRows(0, [this](const QVariantList& row) {
+            if (m_snapshots.isEmpty() || m_snapshots.last().page != m_state.page)
+                m_snapshots << m_state;
             addRow(row);
+            ++m_state.row;
+            return true;
+        });
         closeGroups(0);
         addTotals();
-        finishPages();
-        return std::move(m_doc);
+        m_pageCount = m_state.page + 1;
     }
+
+    int pageCount() const override { return m_pageCount; }
+
+    ReportPage page(int index) override
+    {
+        for (const auto& [i, p] : std::as_const(m_cache))
+            if (i == index)
+                return p;
+        ReportPage p = pageAt(index);
+        m_cache.prepend({index, p});
+        if (m_cache.size() > 6) // the pages in view and their neighbours
+            m_cache.removeLast();
+        return p;
+    }
+
+    // Page `index` (0-based), laid out again from the last state kept before it began.
+    ReportPage pageAt(int index)
+    {
+        m_target = index;
+        m_lines.clear();
+        m_state = {};
+        const State* from = nullptr;
+        for (const State& s : std::as_const(m_snapshots))
+            if (s.page < index)
+                from = &s;
+        if (from) {
+            m_state = *from;
+        } else {
+            startPage();
+        }
+        bool past = false;
+        m_data.readRows(m_state.row, [&](const QVariantList& row) {
+            addRow(row);
+            ++m_state.row;
+            past = m_state.page > index;
+            return !past;
+        });
+        if (!past) {
+            closeGroups(0);
+            addTotals();
+        }
+        ReportPage page{m_lines};
+        m_lines.clear();
+        m_target = -1;
+        finishPage(page, index);
+        return page;
+    }
+
+    const QString& title() const { return m_title; }
+    QSizeF printable() const { return m_size; }
 
 private:
     QString fieldText(const QString& name, const QVariantList* row) const
@@ -105,6 +310,8 @@ private:
             return m_data.info.value(name.mid(5)).toString();
         if (name == u"today")
             return m_today.toString(m_tpl.datePattern);
+        if (m_data.pageFields.contains(name))
+            return m_data.pageFields.value(name);
         if (!row)
             return {};
         const int i = m_data.indexOf(name);
@@ -162,46 +369,59 @@ private:
         return l;
     }
 
-    ReportCell wholeWidth(const QString& text) const { return {text, 0, m_size.width(), false}; }
+    ReportCell wholeWidth(const QString& text) const
+    {
+        return {text, 0, m_size.width(), false, {}};
+    }
 
     double bodyBottom() const { return m_size.height() - footerHeight; }
 
     void place(ReportLine l)
     {
-        l.y = m_y;
+        l.y = m_state.y;
+        m_state.y += l.height;
+        if (m_state.page != m_target)
+            return;
         for (QLineF& r : l.rules)
-            r.translate(0, m_y);
-        m_y += l.height;
-        m_doc.pages.last().lines << l;
+            r.translate(0, l.y);
+        m_lines << l;
     }
 
     void startPage()
     {
-        m_doc.pages.append(ReportPage{});
-        m_y = 0;
+        ++m_state.page;
+        m_state.y = 0;
         for (const auto& h : m_tpl.pageHeader) {
             const Kind kind = h.style == ReportTemplate::Style::Title      ? Kind::Title
                               : h.style == ReportTemplate::Style::Subtitle ? Kind::Subtitle
                                                                            : Kind::PageHeader;
             ReportLine l = line(kind);
             l.cells << wholeWidth(resolve(h.text, nullptr));
+            fit(l, {true});
             place(l);
         }
         place(line(Kind::Empty));
         ReportLine headings = line(Kind::ColumnHeader);
         for (int c = 0; c < m_tpl.columns.size(); ++c)
-            headings.cells << ReportCell{m_tpl.columns[c].caption, m_columnX[c], m_columnWidth[c],
-                                         m_tpl.columns[c].alignRight};
+            headings.cells << ReportCell{m_tpl.columns[c].caption,
+                                         m_columnX[c],
+                                         m_columnWidth[c],
+                                         m_tpl.columns[c].alignRight,
+                                         {}};
+        QList<bool> wrapHeadings;
+        for (const auto& c : m_tpl.columns)
+            wrapHeadings << (c.format == ReportTemplate::Format::Text);
+        fit(headings, wrapHeadings);
         headings.rules << QLineF(0, headings.height - 3, m_size.width(), headings.height - 3);
         place(headings);
-        for (const OpenGroup& g : std::as_const(m_open))
+        for (const OpenGroup& g : std::as_const(m_state.open))
             place(groupHeader(g.header + QStringLiteral(" (continued)")));
     }
 
     // Starts a new page unless `height` more points fit on this one.
     void ensure(double height)
     {
-        if (m_y + height > bodyBottom() + 0.01)
+        if (m_state.y + height > bodyBottom() + 0.01)
             startPage();
     }
 
@@ -209,6 +429,7 @@ private:
     {
         ReportLine l = line(Kind::GroupHeader);
         l.cells << wholeWidth(text);
+        fit(l, {true});
         return l;
     }
 
@@ -222,15 +443,15 @@ private:
 
     void addRow(const QVariantList& row)
     {
-        int changed = int(m_open.size());
-        for (int g = 0; g < m_open.size(); ++g)
-            if (row.at(m_groupField[g]) != m_open[g].key) {
+        int changed = int(m_state.open.size());
+        for (int g = 0; g < m_state.open.size(); ++g)
+            if (row.at(m_groupField[g]) != m_state.open[g].key) {
                 changed = g;
                 break;
             }
         closeGroups(changed);
         const double detail = styleOf(Kind::Detail).height;
-        for (int g = int(m_open.size()); g < m_tpl.groups.size(); ++g) {
+        for (int g = int(m_state.open.size()); g < m_tpl.groups.size(); ++g) {
             const auto& layoutGroup = m_tpl.groups[g];
             OpenGroup open{resolve(layoutGroup.header, &row),
                            resolve(layoutGroup.footer, &row),
@@ -239,27 +460,50 @@ private:
                            0,
                            resolve(layoutGroup.emptyText, &row)};
             ensure(styleOf(Kind::GroupHeader).height + detail);
-            m_open << open;
+            m_state.open << open;
             if (!open.header.isEmpty())
                 place(groupHeader(open.header));
         }
         if (isPlaceholder(row))
             return;
-        ensure(detail);
-        ReportLine l = line(Kind::Detail);
-        for (int c = 0; c < m_tpl.columns.size(); ++c) {
-            l.cells << ReportCell{cellText(c, row), m_columnX[c], m_columnWidth[c],
-                                  m_tpl.columns[c].alignRight};
+        for (int c = 0; c < m_tpl.columns.size(); ++c)
             if (m_tpl.columns[c].format == ReportTemplate::Format::Amount) {
-                const QVariant& v = row.at(m_fieldIndex[c]);
-                const Currency amount = v.isValid() ? v.value<Currency>() : Currency();
-                for (OpenGroup& g : m_open)
+                const Currency amount = amountOf(row.at(m_fieldIndex[c]));
+                for (OpenGroup& g : m_state.open)
                     g.sums[c] = add(g.sums.value(c), amount);
-                m_reportSums[c] = add(m_reportSums.value(c), amount);
+                m_state.sums[c] = add(m_state.sums.value(c), amount);
+            }
+        for (OpenGroup& g : m_state.open)
+            ++g.details;
+        if (m_figuresFit && m_state.page != m_target) {
+            // A row on a page not asked for: only its height counts, which only its wrapped
+            // texts decide while every figure fits its column.
+            const LineStyle s = styleOf(Kind::Detail);
+            int rows = 1;
+            for (int c = 0; c < m_tpl.columns.size(); ++c)
+                if (m_tpl.columns[c].format == ReportTemplate::Format::Text) {
+                    const QString text = cellText(c, row);
+                    if (!text.isEmpty() &&
+                        ReportFont::width(text, s.fontSize, s.bold) > m_columnWidth[c])
+                        rows = std::max(
+                            rows, int(ReportFont::wrap(text, m_columnWidth[c], s.fontSize, s.bold)
+                                          .size()));
+                }
+            ensure(s.height * rows);
+            if (m_state.page != m_target) {
+                m_state.y += s.height * rows;
+                return;
             }
         }
-        for (OpenGroup& g : m_open)
-            ++g.details;
+        ReportLine l = line(Kind::Detail);
+        QList<bool> wraps;
+        for (int c = 0; c < m_tpl.columns.size(); ++c) {
+            l.cells << ReportCell{
+                cellText(c, row), m_columnX[c], m_columnWidth[c], m_tpl.columns[c].alignRight, {}};
+            wraps << (m_tpl.columns[c].format == ReportTemplate::Format::Text);
+        }
+        fit(l, wraps);
+        ensure(l.height);
         place(l);
     }
 
@@ -280,38 +524,47 @@ private:
         double labelEnd = m_size.width();
         for (auto it = amounts.begin(); it != amounts.end(); ++it)
             labelEnd = std::min(labelEnd, m_columnX[it.key()] - columnGap);
-        l.cells << ReportCell{label, 0, std::max(labelEnd, 0.0), false};
+        l.cells << ReportCell{label, 0, std::max(labelEnd, 0.0), false, {}};
+        QList<bool> wraps{true};
         for (auto it = amounts.begin(); it != amounts.end(); ++it) {
             const double x = m_columnX[it.key()], w = m_columnWidth[it.key()];
-            l.cells << ReportCell{formatAmount(it.value()), x, w, true};
+            l.cells << ReportCell{formatAmount(it.value()), x, w, true, {}};
+            wraps << false;
             l.rules << QLineF(x + w * 0.25, 1, x + w, 1);
             if (doubleRule)
                 l.rules << QLineF(x + w * 0.25, 3, x + w, 3);
         }
+        fit(l, wraps);
         return l;
     }
 
     void closeGroups(int downTo)
     {
-        while (m_open.size() > downTo) {
-            const auto& layoutGroup = m_tpl.groups[m_open.size() - 1];
-            const bool showEmpty = m_open.last().details == 0 && !m_open.last().emptyText.isEmpty();
-            const bool showFooter = !m_open.last().footer.isEmpty();
-            // While the group is still open, so that a new page repeats its heading.
-            ensure((showEmpty ? styleOf(Kind::Detail).height : 0) +
-                   (showFooter ? styleOf(Kind::GroupFooter).height : 0));
-            const OpenGroup g = m_open.takeLast();
+        while (m_state.open.size() > downTo) {
+            const auto& layoutGroup = m_tpl.groups[m_state.open.size() - 1];
+            const bool showEmpty =
+                m_state.open.last().details == 0 && !m_state.open.last().emptyText.isEmpty();
+            const bool showFooter = !m_state.open.last().footer.isEmpty();
+            ReportLine empty = line(Kind::Detail);
             if (showEmpty) {
-                ReportLine l = line(Kind::Detail);
-                l.cells << wholeWidth(g.emptyText);
-                place(l);
+                empty.cells << wholeWidth(m_state.open.last().emptyText);
+                fit(empty, {true});
             }
+            ReportLine footer;
             if (showFooter) {
                 QHash<int, Currency> sums;
                 for (const QString& f : layoutGroup.sums)
-                    sums.insert(m_tpl.columnOf(f), g.sums.value(m_tpl.columnOf(f)));
-                place(amountLine(Kind::GroupFooter, g.footer, sums, false));
+                    sums.insert(m_tpl.columnOf(f),
+                                m_state.open.last().sums.value(m_tpl.columnOf(f)));
+                footer = amountLine(Kind::GroupFooter, m_state.open.last().footer, sums, false);
             }
+            // While the group is still open, so that a new page repeats its heading.
+            ensure((showEmpty ? empty.height : 0) + (showFooter ? footer.height : 0));
+            m_state.open.removeLast();
+            if (showEmpty)
+                place(empty);
+            if (showFooter)
+                place(footer);
         }
     }
 
@@ -321,54 +574,68 @@ private:
         for (const auto& t : m_tpl.totals) {
             Currency amount;
             if (!t.sum.isEmpty()) {
-                amount = m_reportSums.value(m_tpl.columnOf(t.sum));
+                amount = m_state.sums.value(m_tpl.columnOf(t.sum));
             } else {
                 const QVariant v = m_data.info.value(t.info);
-                amount = v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>()
-                                                                         : Currency();
+                amount = amountOf(v);
             }
-            ensure(styleOf(Kind::ReportTotal).height);
-            place(amountLine(Kind::ReportTotal, resolve(t.label, nullptr),
-                             {{m_tpl.columnOf(t.column), amount}}, first));
+            ReportLine l = amountLine(Kind::ReportTotal, resolve(t.label, nullptr),
+                                      {{m_tpl.columnOf(t.column), amount}}, first);
+            ensure(l.height);
+            place(l);
             first = false;
         }
     }
 
-    void finishPages()
+    void finishPage(ReportPage& pg, int index) const
     {
-        const QString pages = QString::number(m_doc.pages.size());
-        for (int p = 0; p < m_doc.pages.size(); ++p) {
-            const QString page = QString::number(p + 1);
-            auto pageFields = [&](QString text) {
-                return text.replace(QStringLiteral("{pages}"), pages)
-                    .replace(QStringLiteral("{page}"), page);
-            };
-            ReportPage& pg = m_doc.pages[p];
-            for (ReportLine& l : pg.lines)
-                if (l.kind == Kind::Title || l.kind == Kind::Subtitle || l.kind == Kind::PageHeader)
-                    for (ReportCell& c : l.cells)
-                        c.text = pageFields(c.text);
-            ReportLine f = line(Kind::PageFooter);
-            f.y = m_size.height() - f.height;
-            f.cells << ReportCell{pageFields(resolve(m_tpl.footerLeft, nullptr)), 0,
-                                  m_size.width() / 2, false};
-            f.cells << ReportCell{pageFields(resolve(m_tpl.footerRight, nullptr)),
-                                  m_size.width() / 2, m_size.width() / 2, true};
-            f.rules << QLineF(0, f.y - 2, m_size.width(), f.y - 2);
-            pg.lines << f;
-        }
+        const QString pages = QString::number(m_pageCount);
+        const QString page = QString::number(index + 1);
+        auto pageFields = [&](QString text) {
+            return text.replace(QStringLiteral("{pages}"), pages)
+                .replace(QStringLiteral("{page}"), page);
+        };
+        for (ReportLine& l : pg.lines)
+            if (l.kind == Kind::Title || l.kind == Kind::Subtitle || l.kind == Kind::PageHeader)
+                for (ReportCell& c : l.cells)
+                    c.text = pageFields(c.text);
+        ReportLine f = line(Kind::PageFooter);
+        f.y = m_size.height() - f.height;
+        f.cells << ReportCell{
+            pageFields(resolve(m_tpl.footerLeft, nullptr)), 0, m_size.width() / 2, false, {}};
+        f.cells << ReportCell{pageFields(resolve(m_tpl.footerRight, nullptr)),
+                              m_size.width() / 2,
+                              m_size.width() / 2,
+                              true,
+                              {}};
+        f.rules << QLineF(0, f.y - 2, m_size.width(), f.y - 2);
+        pg.lines << f;
     }
 
-    const ReportTemplate& m_tpl;
-    const ReportData& m_data;
+    // Where the layout stands: enough to go on from here as if all before had been laid out.
+    struct State
+    {
+        qsizetype row = 0;
+        int page = -1;
+        double y = 0;
+        QList<OpenGroup> open;
+        QHash<int, Currency> sums;
+    };
+
+    const ReportTemplate m_tpl;
+    const ReportData m_data;
     QSizeF m_size;
     QDate m_today;
     QList<double> m_columnX, m_columnWidth;
     QList<int> m_fieldIndex, m_groupField;
-    QList<OpenGroup> m_open;
-    QHash<int, Currency> m_reportSums;
-    ReportDocument m_doc;
-    double m_y = 0;
+    State m_state;
+    QList<State> m_snapshots;
+    int m_target = -1; // the page whose lines are kept
+    QList<ReportLine> m_lines;
+    int m_pageCount = 0;
+    QString m_title;
+    QList<std::pair<int, ReportPage>> m_cache;
+    bool m_figuresFit = false; // every figure fits its column: no line needs a smaller face
 };
 
 } // namespace
@@ -388,17 +655,19 @@ QString formatAmount(const Currency& amount)
 ReportDocument lay(const ReportTemplate& tpl, const ReportData& data, const QPageLayout& page,
                    QDate today)
 {
-    ReportDocument doc = Layouter(tpl, data, page.paintRectPoints().size(), today).run();
+    auto layouter = std::make_shared<Layouter>(tpl, data, page.paintRectPoints().size(), today);
+    layouter->paginate();
+    ReportDocument doc;
+    doc.title = layouter->title();
     doc.pageLayout = page;
+    doc.pageSize = layouter->printable();
+    doc.source = layouter;
     return doc;
 }
 
 QPageLayout defaultPageLayout()
 {
-    const QPageSize::PageSizeId paper =
-        QLocale().measurementSystem() == QLocale::MetricSystem ? QPageSize::A4 : QPageSize::Letter;
-    return QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
-                       QPageLayout::Point);
+    return PrinterSetup::defaultPageLayout();
 }
 
 } // namespace tavrel::ReportLayout

@@ -2,6 +2,7 @@
 
 #include "ReportDocument.h"
 #include "ReportError.h"
+#include "ReportFont.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -13,21 +14,6 @@
 #include <map>
 
 namespace tavrel::ReportPainter {
-
-namespace {
-
-QFont reportFont(double pointSize, bool bold)
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("Arial")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(pointSize);
-    f.setBold(bold);
-    return f;
-}
-
-} // namespace
 
 void paintPage(QPainter& painter, const ReportPage& page)
 {
@@ -45,27 +31,37 @@ void paintPage(QPainter& painter, const ReportPage& page)
     for (const ReportLine& line : page.lines) {
         auto it = faces.find({line.fontSize, line.bold});
         if (it == faces.end()) {
-            const QFont f = reportFont(line.fontSize, line.bold);
+            const QFont f = ReportFont::font(line.fontSize, line.bold);
             it =
                 faces.emplace(std::make_pair(line.fontSize, line.bold), Face{f, {f, device}}).first;
         }
         const Face& face = it->second;
         painter.setFont(face.font);
-        const double baseline =
-            line.y * scaleY +
-            (line.height * scaleY + face.metrics.ascent() - face.metrics.descent()) / 2;
+        const double rowHeight = (line.rowHeight > 0 ? line.rowHeight : line.height) * scaleY;
         for (const ReportCell& cell : line.cells) {
             if (cell.text.isEmpty())
                 continue;
             const double width = cell.width * scale;
-            QString text = cell.text;
-            double advance = face.metrics.horizontalAdvance(text);
-            if (advance > width) {
-                text = face.metrics.elidedText(text, Qt::ElideRight, width);
-                advance = face.metrics.horizontalAdvance(text);
+            const QStringList rows = cell.wrapped.isEmpty() ? QStringList{cell.text} : cell.wrapped;
+            for (int r = 0; r < rows.size(); ++r) {
+                const double baseline =
+                    line.y * scaleY + r * rowHeight +
+                    (rowHeight + face.metrics.ascent() - face.metrics.descent()) / 2;
+                const QString& text = rows[r];
+                const double advance = face.metrics.horizontalAdvance(text);
+                const double x = cell.x * scale + (cell.alignRight ? width - advance : 0);
+                if (advance <= width * 1.001) {
+                    painter.drawText(QPointF(x, baseline), text);
+                    continue;
+                }
+                // The layout measured the text to fit; should this device's face come out a
+                // hair wider, the text is narrowed to the cell, never cut.
+                painter.save();
+                painter.translate(cell.x * scale, baseline);
+                painter.scale(width / advance, 1.0);
+                painter.drawText(QPointF(0, 0), text);
+                painter.restore();
             }
-            const double x = cell.x * scale + (cell.alignRight ? width - advance : 0);
-            painter.drawText(QPointF(x, baseline), text);
         }
         for (const QLineF& rule : line.rules)
             painter.drawLine(QLineF(rule.x1() * scale, rule.y1() * scaleY, rule.x2() * scale,
@@ -77,15 +73,14 @@ void paintPage(QPainter& painter, const ReportPage& page)
 bool paintDocument(const ReportDocument& doc, QPagedPaintDevice& device, int from, int to)
 {
     const int first = from > 0 ? from - 1 : 0;
-    const int last =
-        to > 0 ? std::min<int>(to, int(doc.pages.size())) - 1 : int(doc.pages.size()) - 1;
+    const int last = to > 0 ? std::min<int>(to, doc.pageCount()) - 1 : doc.pageCount() - 1;
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     for (int p = first; p <= last; ++p) {
         if (p > first)
             device.newPage();
-        paintPage(painter, doc.pages[p]);
+        paintPage(painter, doc.page(p));
     }
     return painter.end();
 }

@@ -4,6 +4,7 @@
 #include "PrinterSetup.h"
 #include "ReportError.h"
 #include "ReportLayout.h"
+#include "ReportPageView.h"
 #include "ReportPainter.h"
 #include "WaitCursor.h"
 
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -35,17 +35,17 @@ ReportPreview::ReportPreview(ReportTemplate tpl, ReportData data, QDate today,
         m_today);
     m_printer.setPageLayout(m_doc.pageLayout);
     m_printer.setDocName(m_doc.title);
-    m_view = new QPrintPreviewWidget(&m_printer, this);
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { ReportPainter::paintDocument(m_doc, *printer); });
-    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::showPageNumber);
+    // Pages are laid out and painted only as they come into view.
+    m_view = new ReportPageView(this);
+    m_view->setDocument(&m_doc);
+    connect(m_view, &ReportPageView::currentPageChanged, this, &ReportPreview::showPageNumber);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildToolBar();
     layout->addWidget(m_view);
     m_view->fitToWidth();
-    m_view->updatePreview();
+    showPageNumber();
 }
 
 void ReportPreview::buildToolBar()
@@ -144,7 +144,7 @@ void ReportPreview::applyPageLayout(const QPageLayout& layout)
 {
     m_doc = ReportLayout::lay(m_tpl, m_data, layout, m_today);
     m_printer.setPageLayout(layout);
-    m_view->updatePreview();
+    m_view->setDocument(&m_doc);
     showPageNumber();
 }
 
@@ -158,26 +158,28 @@ QPrintDialog* ReportPreview::PrintReport()
     auto* dialog = new QPrintDialog(&m_printer, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setMinMax(1, pageCount());
-    connect(dialog, &QDialog::accepted, this, [this] {
-        if (!ReportPainter::paintDocument(m_doc, m_printer, m_printer.fromPage(),
-                                          m_printer.toPage()))
-            m_messages.show(tr("The report could not be sent to the printer \"%1\".")
-                                .arg(m_printer.printerName()));
-    });
+    connect(dialog, &QDialog::accepted, this, [this] { printAsChosen(); });
     dialog->open();
     return dialog;
 }
 
+void ReportPreview::printAsChosen()
+{
+    // Another paper or orientation chosen in the print dialog: the pages are laid out for it,
+    // as the preview then shows them too.
+    if (!m_printer.pageLayout().isEquivalentTo(m_doc.pageLayout))
+        applyPageLayout(m_printer.pageLayout());
+    if (!ReportPainter::paintDocument(m_doc, m_printer, m_printer.fromPage(), m_printer.toPage()))
+        m_messages.show(
+            tr("The report could not be sent to the printer \"%1\".").arg(m_printer.printerName()));
+}
+
 QPageSetupDialog* ReportPreview::PageSetup()
 {
-    auto* dialog = new QPageSetupDialog(&m_printer, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this] {
+    return PrinterSetup::runPageSetup(m_printer, this, [this] {
         PrinterSetup::shared().keepFrom(m_printer);
         applyPageLayout(m_printer.pageLayout());
     });
-    dialog->open();
-    return dialog;
 }
 
 QFileDialog* ReportPreview::ExportPdf()

@@ -13,12 +13,12 @@ class QFileDialog;
 class QPageSetupDialog;
 class QPrintDialog;
 class QLabel;
-class QPrintPreviewWidget;
 class QSpinBox;
 
 namespace tavrel {
 
 class MessageBoxes;
+class ReportPageView;
 
 // The report engine's preview window: shows the laid-out pages, turns and zooms them, prints
 // through the platform's print dialog, changes the page setup (which lays the report out again)
@@ -33,7 +33,7 @@ public:
 
     const ReportDocument& document() const { return m_doc; }
     int currentPage() const;
-    int pageCount() const { return int(m_doc.pages.size()); }
+    int pageCount() const { return m_doc.pageCount(); }
     void setCurrentPage(int page);
     double zoomFactor() const;
     void setZoomFactor(double factor);
@@ -43,14 +43,16 @@ public:
     // Writes the pages to a PDF file. Throws ReportError.
     void exportPdfTo(const QString& path) const;
 
-    // The platform's dialogs, opened without blocking; accepting one prints, lays the report out
-    // for the page chosen (kept for later reports too), or writes the PDF file.
+    // The platform's dialogs, opened without holding the caller; accepting one prints (laid out
+    // again for the paper and orientation chosen there), lays the report out for the page chosen
+    // (kept for later reports too), or writes the PDF file.
     QPrintDialog* PrintReport();
     QPageSetupDialog* PageSetup();
     QFileDialog* ExportPdf();
 
 private:
     void buildToolBar();
+    void printAsChosen();
     void showPageNumber();
 
     ReportTemplate m_tpl;
@@ -59,7 +61,7 @@ private:
     MessageBoxes& m_messages;
     ReportDocument m_doc;
     QPrinter m_printer;
-    QPrintPreviewWidget* m_view = nullptr;
+    ReportPageView* m_view = nullptr;
     QSpinBox* m_page = nullptr;
     QLabel* m_pages = nullptr;
     QComboBox* m_zoom = nullptr;

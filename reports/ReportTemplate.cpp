@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace tavrel {
 
 namespace {
@@ -171,16 +173,22 @@ ReportTemplate ReportTemplate::parse(const QByteArray& json, const QString& name
     for (const QJsonObject& o : r.objects(root, "pageHeader", false))
         t.pageHeader.append({r.text(o, "text", false, QStringLiteral("a page header line")),
                              styleOf(r, r.text(o, "style", false, QStringLiteral("a line")))});
+    double weights = 0;
     for (const QJsonObject& o : r.objects(root, "columns", true)) {
         Column c;
         c.field = r.text(o, "field", true, QStringLiteral("a column"));
         c.caption = r.text(o, "caption", false, QStringLiteral("a column"));
         c.format = formatOf(r, r.text(o, "format", false, QStringLiteral("a column")));
         const QJsonValue width = o.value(QLatin1StringView("width"));
-        if (!width.isUndefined() && (!width.isDouble() || width.toDouble() <= 0))
+        if (!width.isUndefined() &&
+            (!width.isDouble() || !std::isfinite(width.toDouble()) || width.toDouble() <= 0))
             r.fail(QStringLiteral("the width of the column \"%1\" must be a positive number")
                        .arg(c.field));
         c.width = width.toDouble(1);
+        weights += c.width;
+        if (!std::isfinite(weights))
+            r.fail(QStringLiteral("the widths of the columns add up to more than can be "
+                                  "reckoned with; give them as small numbers, such as 1 and 2.5"));
         const QString align = r.text(o, "align", false, QStringLiteral("a column"));
         if (!align.isEmpty() && align != u"left" && align != u"right")
             r.fail(QStringLiteral("the alignment \"%1\" is unknown (left or right)").arg(align));
@@ -255,7 +263,8 @@ QStringList allTexts(const ReportTemplate& t)
 
 bool isPageField(const QString& name)
 {
-    return name == u"page" || name == u"pages" || name == u"today";
+    return name == u"page" || name == u"pages" || name == u"today" || name == u"company" ||
+           name == u"taxYear";
 }
 
 } // namespace

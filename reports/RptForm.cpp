@@ -9,6 +9,7 @@
 #include "Twips.h"
 #include "WaitCursor.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -83,8 +84,13 @@ void RptForm::buildControls()
     m_generate->setGeometry(rectFromTwips(4080, 240, 1815, 555));
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), frame);
     m_cancel->setGeometry(rectFromTwips(4080, 960, 1815, 555));
-    for (QComboBox* c : {m_start, m_end})
+    for (QComboBox* c : {m_start, m_end}) {
         c->installEventFilter(this);
+        // The open list and the frame around it, which get Esc while the list is open.
+        c->view()->installEventFilter(this);
+        c->view()->parentWidget()->installEventFilter(this);
+    }
+    m_generate->installEventFilter(this);
     setTabOrder(m_start, m_end);
     setTabOrder(m_end, m_generate);
     setTabOrder(m_generate, m_cancel);
@@ -92,6 +98,12 @@ void RptForm::buildControls()
     connect(m_generate, &QPushButton::clicked, this, &RptForm::GenReportButtonClick);
     connect(m_cancel, &QPushButton::clicked, this, &RptForm::SSCommand1Click);
     connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, [this] {
+        // Esc in an open month list closes the list, as in any list, not the window.
+        for (QComboBox* c : {m_start, m_end})
+            if (c->view()->isVisible()) {
+                c->hidePopup();
+                return;
+            }
         if (m_cancel->isEnabled())
             SSCommand1Click();
     });
@@ -99,6 +111,25 @@ void RptForm::buildControls()
 
 bool RptForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+        for (QComboBox* c : {m_start, m_end})
+            if (watched == c->view() || watched == c->view()->parentWidget()) {
+                // Esc belongs to the open list: it closes the list, and the window's Cancel
+                // shortcut must not see it (the list may already be closing when it would).
+                event->accept();
+                c->hidePopup();
+                return true;
+            }
+    if (watched == m_generate && event->type() == QEvent::KeyPress) {
+        // The window is no dialog with a default button: Enter on the focused button presses
+        // it here, as Space does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_generate->isEnabled()) {
+            m_generate->click();
+            return true;
+        }
+    }
     auto* combo = qobject_cast<QComboBox*>(watched);
     if (combo && event->type() == QEvent::FocusIn) {
         // Coming back from the list's own popup, or the window being activated again, is not

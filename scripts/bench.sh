@@ -11,7 +11,7 @@ bash scripts/deps.sh
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja ${TAVREL_CMAKE_ARGS:-} >/dev/null
 cmake --build build --target genledger bench_sizes bench_posting bench_journal bench_reports \
-    bench_compact
+    bench_report_pages bench_compact
 bin=$root/build/bench
 out=$root/build/bench-results
 work=$(mktemp -d "$root/build/bench-run.XXXXXX")
@@ -45,6 +45,8 @@ for b in bench_posting bench_reports bench_compact; do
     "$bin/$b" --benchmark_repetitions="$reps" --benchmark_out="$out/$b.json" \
         --benchmark_out_format=json
 done
+echo "== bench_report_pages"
+"$bin/bench_report_pages" >"$out/report-pages.md"
 # bench_journal interleaves its own many short repetitions against the disk's changing load.
 echo "== bench_journal"
 "$bin/bench_journal" --benchmark_out="$out/bench_journal.json" --benchmark_out_format=json

@@ -137,6 +137,24 @@ def rt(r):
     return "n/a" if r is None else f"{r:.2f}"
 
 
+PAGES_TEXT = (
+    "`bench_report_pages`: an expense summary of one month of 100,000 and of 1,000,000 staged "
+    "entries, each measured in a process of its own. \"First page\" is the time from running the "
+    "report (template read, rows read, pages counted) to its first page painted in the preview; "
+    "\"Raw read\" is sqlite3 reading the same rows in the report's order, every field touched. "
+    "Peak memory is the process's resident high-water mark (VmHWM). The rows are kept column by "
+    "column, texts once each; the layout keeps only where each page starts, and a page is laid "
+    "out again when the preview, the printer or the PDF asks for it; the preview paints only the "
+    "pages in view. Goal at 1,000,000 rows: at most 300 MB and at most 2 s to the first page.")
+PAGES_UNMET = (
+    "Very long reports, time to the first page at 1,000,000 rows: the report reads every row in "
+    "the report's order before it shows a page (the page count is printed on every page, and "
+    "sorting the staged rows needs them all); the raw read of those rows alone takes several "
+    "seconds on this machine. What would close it: staging the rows already in the report's "
+    "order (or with an index on the order), reading them lazily by keyed steps, and counting "
+    "the pages while the first one is already shown.")
+
+
 def main():
     out_dir, doc = sys.argv[1], sys.argv[2]
     # bench.sh measures each operation on every size in turn, round after round
@@ -241,6 +259,14 @@ def main():
         a, z = sized[0].get(prog), sized[100000].get(prog)
         return (f"{ms(a)} ms empty, {ms(z)} ms at 100,000 "
                 f"({rt(per_round_ratio[100000].get(prog))} times within a round)")
+
+    pages = os.path.join(out_dir, "report-pages.md")
+    if os.path.exists(pages):
+        with open(pages) as f:
+            table = [l for l in f.read().splitlines() if l.startswith("|")]
+        lines += ["", "## Very long reports", "", PAGES_TEXT, ""] + table
+        if any("**no**" in l for l in table):
+            unmet.append(PAGES_UNMET)
 
     lines += [
         "",

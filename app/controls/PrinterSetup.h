@@ -3,6 +3,8 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <functional>
+
 class QPageSetupDialog;
 class QPrinter;
 class QWidget;
@@ -29,9 +31,19 @@ public:
     // Forgets the choice (tests start from the platform's default).
     void reset();
 
-    // Opens the platform's page setup over `parent` without blocking; accepting it keeps the
-    // choice. The dialog deletes itself when closed.
+    // Opens the platform's page setup over `parent` without holding the caller; accepting it
+    // keeps the choice. The dialog is deleted once closed.
     QPageSetupDialog* OpenPageSetup(QWidget* parent);
+
+    // The page printouts start from while nothing was chosen: the locale's paper size, portrait,
+    // half-inch margins.
+    static QPageLayout defaultPageLayout();
+
+    // Shows the platform's page setup for `printer` over `parent` once control is back in the
+    // event loop, and calls `accepted` after the choices were put into the printer. Returns the
+    // dialog, which is deleted once closed.
+    static QPageSetupDialog* runPageSetup(QPrinter& printer, QWidget* parent,
+                                          std::function<void()> accepted);
 
 private:
     PrinterSetup() = default;

@@ -11,6 +11,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 using namespace tavrel;
@@ -26,7 +27,9 @@ ReportDocument layShipped(const ReportFixture& f, const QString& name,
                           const QPageLayout& page = ReportLayout::defaultPageLayout())
 {
     const ReportTemplate tpl = ReportTemplate::load(QDir(f.folder.path()).filePath(name));
-    return ReportLayout::lay(tpl, ReportData::load(tpl, f.folder.path()), page, printed);
+    ReportData data = ReportData::load(tpl, f.folder.path());
+    data.pageFields = ReportData::companyOf(f.ledger());
+    return ReportLayout::lay(tpl, data, page, printed);
 }
 
 void stage(ReportFixture& f, const QString& report, const QString& start, const QString& end)
@@ -48,10 +51,21 @@ QString errorOf(const std::function<void()>& run)
     return {};
 }
 
+// The text of a PDF file as pdftotext reads it back, in the order it was drawn, every run of
+// blanks and line breaks made one blank.
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-raw", path, "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("pdftotext failed: ") + p.readAllStandardError();
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
 QStringList allTexts(const ReportDocument& doc)
 {
     QStringList texts;
-    for (const ReportPage& p : doc.pages)
+    for (const ReportPage& p : doc.pages())
         texts << p.texts();
     return texts;
 }
@@ -94,6 +108,13 @@ private slots:
             << "{" + source +
                    R"(, "columns": [{"field": "Description"}], "totals": [{"label": "x", "sum": "Description"}]})"
             << "which is not an amount column";
+        QTest::newRow("width beyond reckoning")
+            << "{" + source + R"(, "columns": [{"field": "Day", "width": 1e999}]})"
+            << "x.rpt";
+        QTest::newRow("widths adding up to infinity")
+            << "{" + source +
+                   R"(, "columns": [{"field": "Day", "width": 1e308}, {"field": "Description", "width": 1e308}]})"
+            << "the widths of the columns add up to more than can be reckoned with";
         QTest::newRow("info without info table")
             << "{" + source +
                    R"(, "columns": [{"field": "Day"}], "pageHeader": [{"text": "{info:Date Range}"}]})"
@@ -142,16 +163,17 @@ private slots:
         f.postIncome(5, 1, "Rent received", 76, "800");
         stage(f, "Income Summary", "March", "May");
         const ReportDocument doc = layShipped(f, "income month sort.rpt");
-        QCOMPARE(doc.pages.size(), 1);
-        const ReportPage& page = doc.pages.first();
+        QCOMPARE(doc.pageCount(), 1);
+        const ReportPage page = doc.page(0);
         QCOMPARE(
             page.texts(),
-            (QStringList{
-                "Income Summary", "March - May, 2022", "", "Day Description Account Posted Amount",
-                "March", "4 Consulting 75 03/01/2022 1,200.50", "9 Interest 80 03/01/2022 3.25",
-                "Total March 1,203.75", "April", "No income entries", "Total April 0.00", "May",
-                "1 Rent received 76 05/01/2022 800.00", "Total May 800.00",
-                "Total Income for March - May, 2022 2,003.75", "Printed 06/30/2022 Page 1 of 1"}));
+            (QStringList{"Acme", "Income Summary", "March - May, 2022", "",
+                         "Day Description Account Posted Amount", "March",
+                         "4 Consulting 75 03/01/2022 1,200.50", "9 Interest 80 03/01/2022 3.25",
+                         "Total March 1,203.75", "April", "No income entries", "Total April 0.00",
+                         "May", "1 Rent received 76 05/01/2022 800.00", "Total May 800.00",
+                         "Total Income for March - May, 2022 2,003.75",
+                         "Printed 06/30/2022 Page 1 of 1"}));
         // Amounts stand right-aligned in their column, the same right edge on every line.
         const ReportCell& amount = page.linesOf(Kind::Detail).first()->cells.last();
         const ReportCell& total = page.linesOf(Kind::GroupFooter).first()->cells.last();
@@ -168,7 +190,7 @@ private slots:
         f.postExpense(3, 5, "Rent", 5, "250.40");
         f.postExpense(4, 5, "Gifts", 55, "20");
         stage(f, "Income Statement", "March", "April");
-        const QStringList texts = layShipped(f, "income statement.rpt").pages.first().texts();
+        const QStringList texts = layShipped(f, "income statement.rpt").page(0).texts();
         for (const char* expected : {"Deductible Expenses", "Total Deductible Expenses 250.40",
                                      "Total Non-Deductible Expenses 20.00", "75 Sales 1,000.00",
                                      "Total Taxable Income 1,000.00", "Net Income 729.60",
@@ -191,12 +213,13 @@ private slots:
                     "\"Account Number\", \"Income Amount\") VALUES (1, 'April', 75, 20000)");
         stage(f, "Income Summary", "March", "April");
         const ReportDocument doc = layShipped(f, "income month sort.rpt");
-        const qsizetype pages = doc.pages.size();
+        const int pages = doc.pageCount();
         QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
         int details = 0;
         for (int p = 0; p < pages; ++p) {
-            const ReportPage& page = doc.pages[p];
-            QCOMPARE(page.lines[0].text(), "Income Summary");
+            const ReportPage page = doc.page(p);
+            QCOMPARE(page.lines[0].text(), "Acme"); // the ledger's company on every page
+            QCOMPARE(page.lines[1].text(), "Income Summary");
             QCOMPARE(page.linesOf(Kind::ColumnHeader).size(), 1);
             QCOMPARE(page.lines.last().text(),
                      QString("Printed 06/30/2022 Page %1 of %2").arg(p + 1).arg(pages));
@@ -205,7 +228,7 @@ private slots:
                 QVERIFY(l.y + l.height <= doc.pageSize.height() + 0.01);
         }
         QCOMPARE(details, 160);
-        QCOMPARE(doc.pages[1].linesOf(Kind::GroupHeader).first()->text(), "March (continued)");
+        QCOMPARE(doc.page(1).linesOf(Kind::GroupHeader).first()->text(), "March (continued)");
         const QStringList texts = allTexts(doc);
         QVERIFY(texts.contains("Total March 150.00"));
         QVERIFY(texts.contains("Total April 20.00"));
@@ -216,7 +239,7 @@ private slots:
         QPageLayout landscape = doc.pageLayout;
         landscape.setOrientation(QPageLayout::Landscape);
         const ReportDocument wide = layShipped(f, "income month sort.rpt", landscape);
-        QVERIFY(wide.pages.size() > pages);
+        QVERIFY(wide.pageCount() > pages);
         QVERIFY(allTexts(wide).contains("Total Income for March - April, 2022 170.00"));
     }
 
@@ -226,13 +249,83 @@ private slots:
         StagingTables::StageChartOfAccounts(f.ledger(), f.acctsReport());
         const ReportDocument doc = layShipped(f, "chart of accounts.rpt");
         QStringList headers;
-        for (const ReportPage& p : doc.pages)
+        for (const ReportPage& p : doc.pages())
             for (const ReportLine* l : p.linesOf(Kind::GroupHeader))
                 headers << l->text();
         headers.removeIf([](const QString& h) { return h.endsWith("(continued)"); });
         QCOMPARE(headers,
                  (QStringList{"Deductible Expense Accounts", "Non-Deductible Expense Accounts",
                               "Taxable Income Accounts", "Non-Taxable Income Accounts"}));
+    }
+
+    void entriesOfAMonthComeInDayOrder_data()
+    {
+        QTest::addColumn<bool>("income");
+        QTest::newRow("income summary") << true;
+        QTest::newRow("expense summary") << false;
+    }
+    void entriesOfAMonthComeInDayOrder()
+    {
+        QFETCH(bool, income);
+        ReportFixture f;
+        f.post(3, 9, "Late", 5, "1", income);
+        f.post(3, 4, "Early A", 5, "2", income);
+        f.post(4, 2, "April", 5, "3", income);
+        f.post(3, 4, "Early B", 5, "4", income);
+        f.post(3, 1, "First", 5, "5", income);
+        const QString report = income ? "Income Summary" : "Expense Summary";
+        stage(f, report, "March", "April");
+        const ReportPage page =
+            layShipped(f, income ? "income month sort.rpt" : "expense month sort.rpt").page(0);
+        QStringList order;
+        for (const ReportLine* l : page.linesOf(Kind::Detail))
+            order << l->cells[1].text;
+        // By day; entries of one day as they were posted.
+        QCOMPARE(order, (QStringList{"First", "Early A", "Early B", "Late", "April"}));
+    }
+
+    // The largest amounts an entry may hold, their totals, a reference of the full 15 characters
+    // and long texts, read back from the PDF the user gets.
+    void widestFiguresAndLongTextsArePrintedWhole()
+    {
+        ReportFixture f;
+        const QString payee =
+            "Northern Consolidated Equipment Leasing and Finance Company of Greater Portland";
+        const QString reference = "INV-2022-004711";
+        QCOMPARE(reference.size(), 15);
+        for (int month : {1, 1, 1, 2}) {
+            f.postExpense(month, 3, payee, 5, "9000000000.00");
+            execSql(f.ledger(),
+                    QString("UPDATE \"%1\" SET \"Reference Number\" = ?1")
+                        .arg(MonthTableSet::of(MonthIndex(month)).expenseTable),
+                    {reference});
+        }
+        const QString description = "Consulting for the reorganisation of the warehouse, "
+                                    "inventory count and year-end stock valuation";
+        f.postIncome(1, 5, description, 75, "9000000000.00");
+        f.postIncome(1, 6, "Refund", 75, "-8999999999.99");
+
+        stage(f, "Expense Summary", "January", "February");
+        const QString expenses = f.folder.path() + "/expenses.pdf";
+        ReportPainter::writePdf(layShipped(f, "expense month sort.rpt"), expenses);
+        const QString text = pdfText(expenses);
+        QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+        for (const QString& whole :
+             {QString("Total January 27,000,000,000.00"),
+              QString("Total February 9,000,000,000.00"),
+              QString("Total Expenses for January - February, 2022 36,000,000,000.00"),
+              QString("9,000,000,000.00"), reference, payee, QString("Acme")})
+            QVERIFY2(text.contains(whole), qPrintable(whole + " not in: " + text));
+        QCOMPARE(text.count(reference), 4);
+
+        stage(f, "Income Summary", "January", "January");
+        const QString income = f.folder.path() + "/income.pdf";
+        ReportPainter::writePdf(layShipped(f, "income month sort.rpt"), income);
+        const QString incomeText = pdfText(income);
+        QVERIFY2(!incomeText.contains(QChar(0x2026)), qPrintable(incomeText));
+        for (const QString& whole :
+             {description, QString("-8,999,999,999.99"), QString("Total January 0.01")})
+            QVERIFY2(incomeText.contains(whole), qPrintable(whole + " not in: " + incomeText));
     }
 
     void pdfIsWrittenOrFailureDescribed()

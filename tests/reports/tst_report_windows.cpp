@@ -1,3 +1,5 @@
+#include "ModalDialogs.h"
+#include "PrinterSetup.h"
 #include "ReportFixture.h"
 #include "ReportMenu.h"
 #include "ReportPreview.h"
@@ -5,10 +7,18 @@
 #include "ScriptedMessageBoxes.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <limits>
 
@@ -39,6 +49,30 @@ void chooseMonths(RptForm& form, const QString& start, const QString& end)
     form.EndMonthComboGotFocus();
     form.EndMonthCombo()->hidePopup();
     form.EndMonthCombo()->setCurrentText(end);
+}
+
+// "Page size: 1008 x 612 pts (legal)" from pdfinfo, as "1008 x 612".
+QString pdfPageSize(const QString& path)
+{
+    QProcess p;
+    p.start("pdfinfo", {path});
+    p.waitForFinished(60000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const auto m = QRegularExpression("Page size:\\s+([0-9.]+ x [0-9.]+)").match(out);
+    return m.hasMatch() ? m.captured(1) : out;
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QMarginsF pointMargins(const QPageLayout& layout)
+{
+    return layout.margins(QPageLayout::Point);
 }
 
 struct MenuFixture : ReportFixture
@@ -135,6 +169,156 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
+    void enterOnGenerateButtonGeneratesAndEscClosesOnlyTheList()
+    {
+        MenuFixture f;
+        f.postIncome(3, 4, "Consulting", 75, "100");
+        f.menu.IncomeReport();
+        QPointer<RptForm> form = f.menu.reportWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        // The starting list opens as the window opens; Esc closes the list, not the window.
+        QTRY_VERIFY(form->StartMonthCombo()->view()->isVisible());
+        QWidget* popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTRY_VERIFY(!form->StartMonthCombo()->view()->isVisible());
+        processDeletes();
+        QVERIFY(form && form->isVisible());
+
+        chooseMonths(*form, "March", "March");
+        form->GenReportButton()->setFocus();
+        QTest::keyClick(form->GenReportButton(), Qt::Key_Return);
+        QVERIFY(f.boxes.shown().isEmpty());
+        QCOMPARE(f.count("Report Info"), 1);
+        QVERIFY(!form->isVisible());
+        ReportPreview* preview = form->CrystalReport1().preview();
+        QVERIFY(preview && preview->isVisible());
+        preview->close();
+
+        // With no list open, Esc is "&Cancel" as before.
+        f.menu.IncomeReport();
+        form = f.menu.reportWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->StartMonthCombo()->hidePopup();
+        QTest::keyClick(form->StartMonthCombo(), Qt::Key_Escape);
+        processDeletes();
+        QVERIFY(!form);
+    }
+
+    // Page Setup in the preview: the orientation and paper chosen in the dialog lay the report
+    // out again, reach the PDF, and are where the next report starts.
+    void pageSetupChoicesReachPreviewAndPdf()
+    {
+        PrinterSetup::shared().reset();
+        MenuFixture f;
+        f.menu.ChartOfAccounts();
+        ReportPreview* preview = f.menu.CrystalReport1().preview();
+        QVERIFY(preview);
+        const int portraitPages = preview->pageCount();
+        preview->PageSetup();
+        bool chosen = false;
+        QVERIFY(driveModalDialog<QPageSetupDialog>([&](QPageSetupDialog* d) {
+            chosen = choosePage(d, "Landscape", "Legal");
+            d->accept();
+        }));
+        QVERIFY(chosen);
+        const QPageLayout picked = preview->document().pageLayout;
+        QCOMPARE(picked.orientation(), QPageLayout::Landscape);
+        QCOMPARE(picked.pageSize().id(), QPageSize::Legal);
+        QCOMPARE(pointMargins(picked), QMarginsF(36, 36, 36, 36));
+        QVERIFY(preview->pageCount() > portraitPages);
+        const QString pdf = f.folder.path() + "/chart.pdf";
+        preview->exportPdfTo(pdf);
+        QCOMPARE(pdfPageSize(pdf), "1008 x 612");
+
+        f.menu.ChartOfAccounts();
+        QCOMPARE(f.menu.CrystalReport1().preview()->document().pageLayout.orientation(),
+                 QPageLayout::Landscape);
+        PrinterSetup::shared().reset();
+    }
+
+    // "&Printer Setup" of the setup window: accepted unchanged it keeps the report's margins;
+    // landscape chosen there reaches the next report and its PDF.
+    void printerSetupChoicesReachReports()
+    {
+        PrinterSetup::shared().reset();
+        MenuFixture f;
+        PrinterSetup::shared().OpenPageSetup(&f.mainWindow);
+        QVERIFY(driveModalDialog<QPageSetupDialog>([](QPageSetupDialog* d) { d->accept(); }));
+        QCOMPARE(pointMargins(PrinterSetup::shared().pageLayout()), QMarginsF(36, 36, 36, 36));
+
+        PrinterSetup::shared().OpenPageSetup(&f.mainWindow);
+        bool chosen = false;
+        QVERIFY(driveModalDialog<QPageSetupDialog>([&](QPageSetupDialog* d) {
+            chosen = choosePage(d, "Landscape");
+            d->accept();
+        }));
+        QVERIFY(chosen);
+        f.menu.ChartOfAccounts();
+        ReportPreview* preview = f.menu.CrystalReport1().preview();
+        const QPageLayout used = preview->document().pageLayout;
+        QCOMPARE(used.orientation(), QPageLayout::Landscape);
+        QCOMPARE(pointMargins(used), QMarginsF(36, 36, 36, 36));
+        const QString pdf = f.folder.path() + "/chart.pdf";
+        preview->exportPdfTo(pdf);
+        const QSizeF paper = used.pageSize().size(QPageSize::Point);
+        QCOMPARE(pdfPageSize(pdf), QString("%1 x %2").arg(paper.height()).arg(paper.width()));
+        PrinterSetup::shared().reset();
+    }
+
+    // Landscape chosen in the print dialog: the printout is laid out for it, every account and
+    // every page's footer on paper.
+    void printInLandscapeHoldsEveryAccountAndFooter()
+    {
+        PrinterSetup::shared().reset();
+        MenuFixture f;
+        execSql(f.ledger(), "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = "
+                            "'Account number ' || \"Account Number\"");
+        f.menu.ChartOfAccounts();
+        ReportPreview* preview = f.menu.CrystalReport1().preview();
+        const QString pdf = f.folder.path() + "/printed.pdf";
+        QPrintDialog* dialog = preview->PrintReport();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // Print to a file; landscape chosen in the printer's properties.
+        auto* properties = dialog->findChild<QPushButton*>("properties");
+        QVERIFY(properties && properties->isEnabled());
+        QTimer::singleShot(0, properties, &QPushButton::click);
+        bool chosen = false;
+        QVERIFY(driveModalDialog<QDialog>(
+            [&](QDialog* d) {
+                chosen = choosePage(d, "Landscape");
+                d->accept();
+            },
+            dialog));
+        QVERIFY(chosen);
+        auto* file = dialog->findChild<QLineEdit*>("filename");
+        QVERIFY(file && file->isVisible());
+        file->selectAll();
+        QTest::keyClicks(file, pdf);
+        dialog->accept();
+        QCOMPARE(preview->document().pageLayout.orientation(), QPageLayout::Landscape);
+        const int pages = preview->pageCount();
+        const QString text = pdfText(pdf);
+        for (int page = 1; page <= pages; ++page)
+            QVERIFY2(text.contains(QString("Page %1 of %2").arg(page).arg(pages)),
+                     qPrintable(text));
+        const QList<int> numbers = [&] {
+            QList<int> n;
+            const auto rows =
+                QRegularExpression("(\\d+)\\s+Account number (\\d+)").globalMatch(text);
+            for (auto it = rows; it.hasNext();) {
+                const auto m = it.next();
+                if (m.captured(1) == m.captured(2))
+                    n << m.captured(1).toInt();
+            }
+            return n;
+        }();
+        QCOMPARE(numbers.size(), 85);
+        QVERIFY(numbers.contains(42) && numbers.contains(57) && numbers.contains(89));
+        const QSizeF paper = preview->document().pageLayout.pageSize().size(QPageSize::Point);
+        QCOMPARE(pdfPageSize(pdf), QString("%1 x %2").arg(paper.height()).arg(paper.width()));
+    }
+
     void cancelUnloadsWithoutStaging()
     {
         MenuFixture f;
@@ -172,7 +356,7 @@ private slots:
         QCOMPARE(preview->windowTitle(), "Income Statement");
         QCOMPARE(preview->pos(), QPoint(7, 110));
         QCOMPARE(preview->size(), QSize(778, 449));
-        const QStringList texts = preview->document().pages.first().texts();
+        const QStringList texts = preview->document().page(0).texts();
         QVERIFY2(texts.contains("Net Income 1,249.60"), qPrintable(texts.join(" | ")));
         QVERIFY(texts.contains("March - April, 2022"));
         QCOMPARE(f.menu.state().TotalIncome, money("1249.60"));
@@ -314,8 +498,11 @@ private slots:
         ReportPreview* preview = f.menu.CrystalReport1().preview();
         QVERIFY(preview && preview->isVisible());
         QCOMPARE(preview->windowTitle(), "Chart Of Accounts");
-        QCOMPARE(preview->document().pages.first().lines.first().text(), "Chart Of Accounts");
-        QVERIFY(preview->document().pages.first().lines.last().text().startsWith(
+        // The ledger's company and tax year head every page.
+        for (const ReportPage& page : preview->document().pages())
+            QCOMPARE(page.texts().mid(0, 3),
+                     (QStringList{"Acme", "Chart Of Accounts", "Tax Year 2022"}));
+        QVERIFY(preview->document().page(0).lines.last().text().startsWith(
             "Printed 07/04/2022 Page 1 of "));
 
         QFile::remove(f.folder.path() + "/chart of accounts.rpt");

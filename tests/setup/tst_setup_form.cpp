@@ -1,6 +1,7 @@
 #include "AppContext.h"
 #include "BackupFrame.h"
 #include "DBEngine.h"
+#include "ModalDialogs.h"
 #include "PasswordVerifier.h"
 #include "PrinterSetup.h"
 #include "ScriptedMessageBoxes.h"
@@ -322,11 +323,15 @@ private slots:
         form.show();
         QCOMPARE(form.SSCommand1()->text(), QString("&Printer Setup"));
         form.SSCommand1()->click();
-        auto* dialog = form.findChild<QPageSetupDialog*>();
-        QVERIFY(dialog);
-        QVERIFY(dialog->isVisible());
-        dialog->printer()->setPageOrientation(QPageLayout::Landscape);
-        dialog->accept();
+        QWidget* over = nullptr;
+        bool chosen = false;
+        QVERIFY(driveModalDialog<QPageSetupDialog>([&](QPageSetupDialog* dialog) {
+            over = dialog->parentWidget();
+            chosen = choosePage(dialog, "Landscape");
+            dialog->accept();
+        }));
+        QCOMPARE(over, &form);
+        QVERIFY(chosen);
 
         QVERIFY(PrinterSetup::shared().isChosen());
         QPrinter preview;
