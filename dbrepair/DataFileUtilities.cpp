@@ -219,6 +219,8 @@ QString entriesText(const SalvageResult& result)
     const qint64 count = result.entriesLost(&known);
     if (!known)
         return QStringLiteral("an unknown number of entries");
+    if (count == 0)
+        return QStringLiteral("none");
     return QStringLiteral("up to %1 %2").arg(count).arg(count == 1 ? QStringLiteral("entry")
                                                                    : QStringLiteral("entries"));
 }
