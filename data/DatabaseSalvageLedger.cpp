@@ -75,7 +75,8 @@ void addMissingAccounts(Database& ledger, SalvageResult& result)
     ledger.execute(QStringLiteral("UPDATE ") + chart + QStringLiteral(" SET rowid = -rowid"));
     ledger.execute(QStringLiteral("UPDATE ") + chart +
                    QStringLiteral(" SET rowid = (SELECT new FROM temp.chart_order WHERE old = "
-                                  "-") + chart + QStringLiteral(".rowid)"));
+                                  "-") +
+                   chart + QStringLiteral(".rowid)"));
     ledger.execute(QStringLiteral("DROP TABLE temp.chart_order"));
 }
 

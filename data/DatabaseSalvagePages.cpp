@@ -151,7 +151,10 @@ public:
     }
 
 private:
-    static bool isPageSize(int size) { return size >= 512 && size <= 65536 && !(size & (size - 1)); }
+    static bool isPageSize(int size)
+    {
+        return size >= 512 && size <= 65536 && !(size & (size - 1));
+    }
 
     void setPageSize(int size, int reserved)
     {
@@ -202,10 +205,7 @@ private:
         return true;
     }
 
-    int be16(qint64 at) const
-    {
-        return (quint8(m_bytes.at(at)) << 8) | quint8(m_bytes.at(at + 1));
-    }
+    int be16(qint64 at) const { return (quint8(m_bytes.at(at)) << 8) | quint8(m_bytes.at(at + 1)); }
     qint64 be32(qint64 at) const
     {
         return (qint64(quint8(m_bytes.at(at))) << 24) | (quint8(m_bytes.at(at + 1)) << 16) |
@@ -273,8 +273,8 @@ private:
                     return false;
                 chain.insert(next);
                 const qint64 o = offset(next);
-                payload += m_bytes.mid(o + 4, std::min<qint64>(m_usable - 4,
-                                                                payloadSize - payload.size()));
+                payload += m_bytes.mid(
+                    o + 4, std::min<qint64>(m_usable - 4, payloadSize - payload.size()));
                 next = be32(o);
             }
             for (qint64 page : std::as_const(chain))
@@ -352,8 +352,9 @@ PageScan scanPages(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EngineError(SQLITE_CANTOPEN, QStringLiteral("The file \"%1\" cannot be read: %2")
-                                               .arg(QFileInfo(path).fileName(), file.errorString()));
+        throw EngineError(SQLITE_CANTOPEN,
+                          QStringLiteral("The file \"%1\" cannot be read: %2")
+                              .arg(QFileInfo(path).fileName(), file.errorString()));
     PageReader reader(file.readAll());
     PageScan scan;
     if (!reader.readLayout(scan))

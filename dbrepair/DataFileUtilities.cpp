@@ -1,6 +1,7 @@
 #include "DataFileUtilities.h"
 
 #include "AppFolderLock.h"
+#include "Currency.h"
 #include "DBEngine.h"
 #include "Database.h"
 #include "DatabaseSalvage.h"
@@ -8,13 +9,12 @@
 #include "Layouts.h"
 #include "MessageBoxes.h"
 #include "MonthTableSet.h"
-#include "Currency.h"
 #include "Recordset.h"
 #include "StoredFileName.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -182,8 +182,8 @@ namespace {
 // "Acme 2004 Ledger.mdb", as a ledger file is named, gives its company and tax year.
 std::pair<QString, QString> companyAndYearOf(const QString& fileName)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(.*) (\\d{4}) Ledger\\.mdb$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(QStringLiteral("^(.*) (\\d{4}) Ledger\\.mdb$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     const auto match = pattern.match(fileName);
     if (!match.hasMatch())
         return {};
@@ -221,8 +221,9 @@ QString entriesText(const SalvageResult& result)
         return QStringLiteral("an unknown number of entries");
     if (count == 0)
         return QStringLiteral("none");
-    return QStringLiteral("up to %1 %2").arg(count).arg(count == 1 ? QStringLiteral("entry")
-                                                                   : QStringLiteral("entries"));
+    return QStringLiteral("up to %1 %2")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));
 }
 
 } // namespace
@@ -256,12 +257,14 @@ SalvageHints DataFileUtilities::startupHints(const QString& ledgerName)
                                  StoredFileName(StoredFileName::Reports()).fileName(),
                                  StoredFileName(StoredFileName::AcctsReport()).fileName()};
         QStringList ledgers;
-        for (const QString& file : QDir(m_folder).entryList({QStringLiteral("*.mdb")}, QDir::Files)) {
+        for (const QString& file :
+             QDir(m_folder).entryList({QStringLiteral("*.mdb")}, QDir::Files)) {
             bool work = others.contains(file, Qt::CaseInsensitive);
             for (const DataFile& f : dataFiles(QStringLiteral("\\Ledger.mdb")))
-                work = work ||
-                       StoredFileName(f.previous).fileName().compare(file, Qt::CaseInsensitive) == 0 ||
-                       StoredFileName(f.compacted).fileName().compare(file, Qt::CaseInsensitive) == 0;
+                work =
+                    work ||
+                    StoredFileName(f.previous).fileName().compare(file, Qt::CaseInsensitive) == 0 ||
+                    StoredFileName(f.compacted).fileName().compare(file, Qt::CaseInsensitive) == 0;
             if (!work)
                 ledgers << file;
         }
@@ -290,8 +293,8 @@ SalvageHints DataFileUtilities::startupHints(const QString& ledgerName)
 QString DataFileUtilities::writeReport(const QString& ledgerPath, const SalvageResult& result) const
 {
     const QFileInfo ledger(ledgerPath);
-    const QString base = ledger.absolutePath() + u'/' + ledger.completeBaseName() +
-                         QStringLiteral(" repair report");
+    const QString base =
+        ledger.absolutePath() + u'/' + ledger.completeBaseName() + QStringLiteral(" repair report");
     QString path = base + QStringLiteral(".txt");
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = base + QStringLiteral(" %1.txt").arg(n);
@@ -319,8 +322,8 @@ QString DataFileUtilities::salvageMessage(const QString& fileName, const Salvage
             text += QStringLiteral(" Lost: %1, amounting to %2. The account totals now match "
                                    "the entries that remain. The amounts listed in \"%3\" "
                                    "beside the ledger must be entered again.")
-                        .arg(entriesText(result), Currency::fromStored(result.moneyLost()).toString(),
-                             reportName);
+                        .arg(entriesText(result),
+                             Currency::fromStored(result.moneyLost()).toString(), reportName);
         } else {
             text += QStringLiteral(" No entry was lost. The repair is described in \"%1\" "
                                    "beside the ledger.")
@@ -376,7 +379,8 @@ QString DataFileUtilities::repairReport(const QString& fileName, const SalvageRe
     } else {
         out << "These amounts were in the totals but no entry is behind them any more; enter "
                "them again:\n\n";
-        out << QStringLiteral("%1  %2  %3\n").arg(QStringLiteral("Account"), -7)
+        out << QStringLiteral("%1  %2  %3\n")
+                   .arg(QStringLiteral("Account"), -7)
                    .arg(QStringLiteral("Month"), -9)
                    .arg(QStringLiteral("Amount"), 14);
         for (const LostAmount& lost : result.lostAmounts)

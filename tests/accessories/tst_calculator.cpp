@@ -152,9 +152,8 @@ private slots:
                                           << "2" << 0;
         QTest::newRow("digits limited to fifteen") << repeated("1", 16) << "111111111111111." << 0;
         // Zeros before the first other digit are not significant.
-        QTest::newRow("smallest fifteen-digit fraction")
-            << ". " + repeated("0", 14) + " 1"
-            << "0.000000000000001" << 0;
+        QTest::newRow("smallest fifteen-digit fraction") << ". " + repeated("0", 14) + " 1"
+                                                         << "0.000000000000001" << 0;
         QTest::newRow("fifteen significant digits after zeros")
             << ". 0 0 0 " + repeated("9", 16) << "0.000999999999999999" << 0;
         // A lone minus is withdrawn by the next operator or percent.
@@ -379,8 +378,8 @@ private slots:
         Calculator calculator(boxes);
         calculator.show();
         for (QChar key : keys)
-            calculator.findChild<QPushButton*>(key == '.' ? QStringLiteral("Decimal")
-                                                          : buttonName(key))
+            calculator
+                .findChild<QPushButton*>(key == '.' ? QStringLiteral("Decimal") : buttonName(key))
                 ->click();
         auto* label = calculator.findChild<QLabel*>("Readout");
         QCOMPARE(label->text(), shown(calculator, readout));

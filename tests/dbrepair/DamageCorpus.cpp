@@ -61,8 +61,8 @@ void fillLedger(const QString& path)
                           " WHERE \"Account Number\" = c.\"Account Number\")");
         months << total;
     }
-    execSql(path, "UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = " +
-                      months.join(" + "));
+    execSql(path,
+            "UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = " + months.join(" + "));
 }
 
 struct Page
@@ -78,8 +78,8 @@ QList<Page> pagesOf(const QString& path)
     QList<Page> pages;
     for (const QVariantList& r : queryRows(path, "SELECT name, pageno, pagetype, path FROM dbstat "
                                                  "ORDER BY name, path"))
-        pages.append({r.at(0).toString(), r.at(1).toLongLong(), r.at(2).toString(),
-                      r.at(3).toString()});
+        pages.append(
+            {r.at(0).toString(), r.at(1).toLongLong(), r.at(2).toString(), r.at(3).toString()});
     return pages;
 }
 
@@ -150,9 +150,12 @@ std::map<std::pair<int, int>, qint64> reportedAmounts(const QString& reportPath)
 
 QStringList damageCases()
 {
-    return {QStringLiteral("chart leaf page (accounts 1 to 35)"), QStringLiteral("\"Company Setup\" page"),
-            QStringLiteral("June memo page"), QStringLiteral("July income root page"),
-            QStringLiteral("July income leaf pages"), QStringLiteral("file header"),
+    return {QStringLiteral("chart leaf page (accounts 1 to 35)"),
+            QStringLiteral("\"Company Setup\" page"),
+            QStringLiteral("June memo page"),
+            QStringLiteral("July income root page"),
+            QStringLiteral("July income leaf pages"),
+            QStringLiteral("file header"),
             QStringLiteral("file cut short")};
 }
 
@@ -169,14 +172,15 @@ DamageOutcome runDamageCase(const QString& name)
     // Which leaf page holds which row: leaves in tree order hold the rows in rowid order.
     std::map<std::pair<QString, qint64>, qint64> pageOfRow;
     for (const TableLayout& table : Layouts::ledger().tables) {
-        const QList<QVariantList> rowids =
-            queryRows(ledger, "SELECT rowid, " +
-                                  QString(table.name == chartTable ? "\"Account Number\"" : "rowid") +
-                                  " FROM " + Database::quoted(table.name) + " ORDER BY rowid");
+        const QList<QVariantList> rowids = queryRows(
+            ledger, "SELECT rowid, " +
+                        QString(table.name == chartTable ? "\"Account Number\"" : "rowid") +
+                        " FROM " + Database::quoted(table.name) + " ORDER BY rowid");
         qsizetype next = 0;
         for (const QVariantList& leaf :
-             queryRows(ledger, "SELECT pageno, ncell FROM dbstat WHERE name = ?1 AND pagetype = "
-                               "'leaf' ORDER BY path",
+             queryRows(ledger,
+                       "SELECT pageno, ncell FROM dbstat WHERE name = ?1 AND pagetype = "
+                       "'leaf' ORDER BY path",
                        {table.name}))
             for (qint64 i = 0; i < leaf.at(1).toLongLong() && next < rowids.size(); ++i)
                 pageOfRow[{table.name, rowids.at(next++).at(1).toLongLong()}] =
@@ -273,8 +277,8 @@ DamageOutcome runDamageCase(const QString& name)
     for (int n = 1; n <= 89; ++n)
         if (n <= 65 || n >= 70)
             expectedNumbers << n;
-    out.fixedRowsPresent = out.fixedRowsPresent && numbers == expectedNumbers &&
-                           after.at("Company Setup").size() == 1;
+    out.fixedRowsPresent =
+        out.fixedRowsPresent && numbers == expectedNumbers && after.at("Company Setup").size() == 1;
     for (int m = 1; m <= 12; ++m)
         out.fixedRowsPresent = out.fixedRowsPresent &&
                                after.at(MonthTableSet::of(MonthIndex(m)).memoTable).size() == 1;

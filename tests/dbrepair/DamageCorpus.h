@@ -14,10 +14,11 @@ struct DamageOutcome
     qint64 rowsRecovered = 0; // of those, back with their values (chart rows: number, name, type)
     bool fixedRowsPresent = false; // 85 accounts with their types, one setup row, a memo a month
     bool totalsMatchEntries = false;
-    bool lostAmountsMatch = false; // the report lists what the damaged pages held, per account/month
-    bool usable = false;           // all of the above, and the file opens as a ledger
-    QStringList problems;          // what differed, for a failing test
-    QString message;               // what the user was told
+    bool lostAmountsMatch =
+        false;            // the report lists what the damaged pages held, per account/month
+    bool usable = false;  // all of the above, and the file opens as a ledger
+    QStringList problems; // what differed, for a failing test
+    QString message;      // what the user was told
 };
 
 // The damage corpus: pages overwritten in the chart, "Company Setup", a memo, a month table's

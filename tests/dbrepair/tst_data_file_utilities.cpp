@@ -1,6 +1,6 @@
 #include "AppFolderLock.h"
-#include "DamageCorpus.h"
 #include "DBEngine.h"
+#include "DamageCorpus.h"
 #include "DataFileUtilities.h"
 #include "Database.h"
 #include "Layouts.h"
@@ -253,7 +253,8 @@ private slots:
         // (the chart's totals are recomputed; the memo made anew is empty).
         QList<QVariantList> after = ledgerContent(ledger), before = content;
         const auto remade = [&](const QVariantList& r) {
-            return r.first() == "Chart Of Accounts" || (pageType == "overflow" && r.first() == table);
+            return r.first() == "Chart Of Accounts" ||
+                   (pageType == "overflow" && r.first() == table);
         };
         after.removeIf(remade);
         before.removeIf(remade);
@@ -308,9 +309,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("previous");
-        QTest::newRow("LedgerOld.mdb") << "LedgerOld.mdb" << "LedgerOldOld.mdb";
-        QTest::newRow("LedgerNew.mdb") << "LedgerNew.mdb" << "LedgerOld.mdb";
-        QTest::newRow("ReportsOld.mdb") << "ReportsOld.mdb" << "LedgerOld.mdb";
+        QTest::newRow("LedgerOld.mdb") << "LedgerOld.mdb"
+                                       << "LedgerOldOld.mdb";
+        QTest::newRow("LedgerNew.mdb") << "LedgerNew.mdb"
+                                       << "LedgerOld.mdb";
+        QTest::newRow("ReportsOld.mdb") << "ReportsOld.mdb"
+                                        << "LedgerOld.mdb";
     }
     void ledgerNamedLikeAWorkFileIsKept()
     {

@@ -300,8 +300,8 @@ private slots:
         const QString path = folder->file(StoredFileName::Startup());
         QCOMPARE(queryRows(path, "SELECT \"Ledger Data Base Name\", \"Company Name\", "
                                  "\"Tax Year\", \"Last Month Used\" FROM \"Startup\""),
-                 QList<QVariantList>({{expectedName, ledgers == 1 ? "Acme" : "",
-                                       ledgers == 1 ? "2004" : "", 0}}));
+                 QList<QVariantList>(
+                     {{expectedName, ledgers == 1 ? "Acme" : "", ledgers == 1 ? "2004" : "", 0}}));
         QVERIFY(QFile::exists(path + ".damaged"));
     }
 
