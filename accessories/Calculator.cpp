@@ -53,7 +53,7 @@ void Calculator::buildLayout()
     palette.setColor(QPalette::WindowText, Qt::black);
     m_readout->setPalette(palette);
     QFont readoutFont = m_readout->font();
-    readoutFont.setPointSizeF(12);
+    readoutFont.setPointSizeF(ReadoutPointSize);
     readoutFont.setBold(true);
     m_readout->setFont(readoutFont);
 
@@ -151,7 +151,18 @@ void Calculator::pressCancel()
 
 void Calculator::showReadout()
 {
-    m_readout->setText(m_engine.Readout());
+    // Every character must show: a text wider than the readout (a long result, a tiny one with
+    // its leading "0.000", a minus sign) gets a smaller font instead of losing its left end.
+    const QString text = m_engine.Readout();
+    QFont font = m_readout->font();
+    const int room = m_readout->contentsRect().width() - 2 * m_readout->margin() - 4;
+    for (qreal size = ReadoutPointSize; size >= 5; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= room)
+            break;
+    }
+    m_readout->setFont(font);
+    m_readout->setText(text);
 }
 
 QPushButton* Calculator::buttonForKey(const QKeyEvent& event) const

@@ -47,6 +47,7 @@ private:
     void pressCancel();
     QPushButton* buttonForKey(const QKeyEvent& event) const;
     void showReadout();
+    static constexpr qreal ReadoutPointSize = 12;
 
     MessageBoxes& m_boxes;
     CalculatorEngine m_engine;

@@ -10,6 +10,16 @@ namespace {
 
 const QChar Minus = QLatin1Char('-');
 
+// Digits from the first one that is not zero: "0.000000000000001" has one.
+int significantDigits(const QString& text)
+{
+    int n = 0;
+    for (QChar c : text)
+        if (c.isDigit() && (n > 0 || c != QLatin1Char('0')))
+            ++n;
+    return n;
+}
+
 int digitCount(const QString& text)
 {
     int n = 0;
@@ -41,7 +51,9 @@ void CalculatorEngine::Digit(int digit)
     if (m_lastInput != Input::NUMS) {
         m_readout = m_point;
         m_decimalFlag = false;
-    } else if (digitCount(m_readout) >= MaxDigits) {
+    } else if (significantDigits(m_readout) + (digit != 0 || significantDigits(m_readout) > 0) >
+                   MaxDigits ||
+               digitCount(m_readout) >= MaxTypedDigits) {
         return;
     }
     const QChar d(QLatin1Char(char('0' + digit)));

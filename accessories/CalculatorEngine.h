@@ -21,7 +21,9 @@ namespace tavrel {
 //   therefore never becomes an operand.
 // - A result beyond the range of a double leaves `Operand1` unchanged, like a division by zero,
 //   and the operator reports it (Outcome::TooLarge).
-// - A number being typed takes at most 15 digits: a double holds no more, and the readout none.
+// - A number being typed takes at most 15 significant digits (a double holds no more); zeros
+//   before the first other digit do not count, so 0.000000000000001 can be typed. Typed digits
+//   of any kind stop at MaxTypedDigits, which keeps leading zeros from growing without end.
 // - Backspace takes back the last key of the number being typed; it does nothing to a result.
 class CalculatorEngine
 {
@@ -42,6 +44,7 @@ public:
     };
 
     static constexpr int MaxDigits = 15;
+    static constexpr int MaxTypedDigits = 30;
 
     explicit CalculatorEngine(QChar decimalPoint = QLatin1Char('.'));
 

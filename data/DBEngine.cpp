@@ -134,18 +134,19 @@ void RepairDatabase(const QString& path)
     db->execute(QStringLiteral("REINDEX"));
 }
 
-std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayout& layout)
+std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayout& layout,
+                                           const SalvageHints& hints)
 {
     std::shared_ptr<Database> db;
     try {
         db = OpenDatabase(path);
     } catch (const EngineError& e) {
-        if ((e.number() & 0xff) != SQLITE_CORRUPT)
+        // A damaged header or table list keeps SQLite from opening the file; its pages can
+        // still be read.
+        const int code = e.number() & 0xff;
+        if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB)
             throw;
-        throw EngineError(SQLITE_CORRUPT,
-                          QStringLiteral("The file \"%1\" is damaged beyond repair: its list of "
-                                         "tables cannot be read. It was left as it is.")
-                              .arg(QFileInfo(path).fileName()));
+        return DatabaseSalvage::salvage(path, layout, hints);
     }
     // The write lock keeps other programs out between the check and the rebuilt indexes.
     db->begin();
@@ -163,7 +164,8 @@ std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayou
     if (sound)
         return std::nullopt;
     db->rollback();
-    return DatabaseSalvage::salvage(*db, layout);
+    db->close();
+    return DatabaseSalvage::salvage(path, layout, hints);
 }
 
 void replaceKeepingPrevious(const QString& file, const QString& replacement,

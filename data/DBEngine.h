@@ -9,6 +9,7 @@ namespace tavrel {
 
 class Database;
 struct FileLayout;
+struct SalvageHints;
 struct SalvageResult;
 
 // The process's database engine: one connection per file, shared by every window that opens it,
@@ -35,10 +36,12 @@ void CompactDatabase(const QString& source, const QString& destination);
 // EngineError (SQLITE_CORRUPT) and is left as it is.
 void RepairDatabase(const QString& path);
 // Repairs a data file of `layout` in place. A file that passes SQLite's integrity check has its
-// indexes rebuilt and the result is empty. A damaged file is salvaged (see DatabaseSalvage): the
-// result says where the damaged original was kept and which rows could not be read. A file that
-// is not a database, or whose table list cannot be read, raises EngineError and is left as it is.
-std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayout& layout);
+// indexes rebuilt and the result is empty. A damaged file, also one SQLite cannot open (damaged
+// header, table list or a file cut short), is rebuilt from its pages (see DatabaseSalvage): the
+// result says where the damaged original was kept and what could not be read. A file none of
+// whose pages can be read as a database raises EngineError and is left as it is.
+std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayout& layout,
+                                           const SalvageHints& hints);
 
 // Puts `replacement` in the place of `file` and keeps the old `file` as `previous`, which must
 // not exist; see ReplaceKeepingPrevious.

@@ -2,6 +2,8 @@
 
 #include "DBEngine.h"
 #include "Database.h"
+#include "DatabaseSalvageLedger.h"
+#include "DatabaseSalvagePages.h"
 #include "EngineError.h"
 #include "Layouts.h"
 #include "Statement.h"
@@ -12,19 +14,36 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <functional>
-#include <limits>
-#include <optional>
+#include <map>
 
-namespace tavrel::DatabaseSalvage {
+namespace tavrel {
+
+qint64 SalvageResult::entriesLost(bool* known) const
+{
+    qint64 count = 0;
+    bool all = true;
+    for (const UnreadableRows& lost : unreadable)
+        if (lost.table.endsWith(QStringLiteral(" Income")) ||
+            lost.table.endsWith(QStringLiteral(" Expense"))) {
+            count += lost.count;
+            all = all && lost.countKnown;
+        }
+    if (known)
+        *known = all;
+    return count;
+}
+
+qint64 SalvageResult::moneyLost() const
+{
+    qint64 sum = 0;
+    for (const LostAmount& lost : lostAmounts)
+        sum += lost.amount;
+    return sum;
+}
+
+namespace DatabaseSalvage {
 
 namespace {
-
-constexpr qint64 kNoRowid = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxRowid = std::numeric_limits<qint64>::max();
-// Rowids probed one by one past a damaged stretch before the probe starts to leap: a damaged
-// leaf or interior page of a Tavrel file spans far fewer rows than this.
-constexpr int kStepProbes = 20000;
 
 // Damage shows as several result codes; contention and a closed connection are not damage.
 bool isDamage(const EngineError& e)
@@ -33,141 +52,123 @@ bool isDamage(const EngineError& e)
            e.number() != EngineError::ConnectionClosed && e.number() != SQLITE_NOMEM;
 }
 
-// Steps `st` and hands each row to `take`: true when the rows ran out, false at damage.
-bool drain(Statement& st, const std::function<void(Statement&)>& take)
-{
-    for (;;) {
-        bool row = false;
-        try {
-            row = st.step();
-        } catch (const EngineError& e) {
-            if (!isDamage(e))
-                throw;
-            return false;
-        }
-        if (!row)
-            return true;
-        take(st);
-    }
-}
-
-class TableCopy
-{
-public:
-    TableCopy(Database& from, Database& to, const TableLayout& table)
-        : m_from(from), m_to(to), m_table(table)
-    {
-    }
-
-    // Copies what can be read; returns the rows lost, or nothing when none were.
-    std::optional<UnreadableRows> run()
-    {
-        QStringList fields, sources;
-        QStringList marks{QStringLiteral("?1")};
-        const QList<ColumnInfo>* present = nullptr;
-        try {
-            present = &m_from.columns(m_table.name);
-        } catch (const EngineError& e) {
-            if (!isDamage(e))
-                throw;
-            return UnreadableRows{m_table.name, 0, false};
-        }
-        for (const FieldLayout& f : m_table.fields) {
-            fields << Database::quoted(f.name);
-            marks << QStringLiteral("?%1").arg(marks.size() + 1);
-            const bool has = std::any_of(present->begin(), present->end(),
-                                         [&](const ColumnInfo& c) { return c.name == f.name; });
-            sources << (has ? Database::quoted(f.name) : QStringLiteral("NULL"));
-        }
-        const QString select = QStringLiteral("SELECT rowid, ") + sources.join(u", ") +
-                               QStringLiteral(" FROM ") + Database::quoted(m_table.name);
-        Statement forward(m_from, select + QStringLiteral(" WHERE rowid > ?1 ORDER BY rowid"));
-        Statement backward(m_from, select + QStringLiteral(" WHERE rowid < ?1 AND rowid > ?2 "
-                                                           "ORDER BY rowid DESC"));
-        m_insert = std::make_unique<Statement>(
-            m_to, QStringLiteral("INSERT OR IGNORE INTO ") + Database::quoted(m_table.name) +
-                      QStringLiteral(" (rowid, ") + fields.join(u", ") +
-                      QStringLiteral(") VALUES (") + marks.join(u", ") + u')');
-
-        UnreadableRows lost{m_table.name, 0, true};
-        qint64 last = kNoRowid;
-        const auto takeForward = [&](Statement& row) {
-            last = row.columnInt(0);
-            copy(row, lost);
-        };
-        forward.bind({last});
-        while (!drain(forward, takeForward)) {
-            // Damage after `last`: find the first rowid past it whose search succeeds.
-            qint64 probe = std::max<qint64>(last, 0);
-            qint64 stride = 1;
-            qint64 firstAfter = kNoRowid;
-            bool endFound = false;
-            for (int tries = 0; firstAfter == kNoRowid && !endFound; ++tries) {
-                if (probe > kMaxRowid - stride)
-                    break;
-                probe += stride;
-                if (tries >= kStepProbes && stride < kMaxRowid / 2)
-                    stride *= 2;
-                forward.bind({probe});
-                try {
-                    if (forward.step())
-                        firstAfter = forward.columnInt(0);
-                    else
-                        endFound = true;
-                } catch (const EngineError& e) {
-                    if (!isDamage(e))
-                        throw;
-                }
-            }
-            if (firstAfter == kNoRowid) {
-                // The damage reaches the table's end. Probed one by one, the rowids it covers
-                // bound what was lost; after a leap, nothing does.
-                if (endFound && stride == 1)
-                    lost.count += probe - std::max<qint64>(last, 0);
-                else
-                    lost.countKnown = false;
-                break;
-            }
-            // Rows just below the one found may sit in a sound page that the probe leapt over.
-            qint64 lowest = firstAfter;
-            backward.bind({firstAfter, last});
-            drain(backward, [&](Statement& row) {
-                lowest = row.columnInt(0);
-                copy(row, lost);
-            });
-            lost.count += lowest - std::max<qint64>(last, 0) - 1;
-            copy(forward, lost);
-            last = firstAfter;
-            forward.bind({last});
-        }
-        if (lost.countKnown && lost.count == 0)
-            return std::nullopt;
-        return lost;
-    }
-
-private:
-    void copy(Statement& row, UnreadableRows& lost)
-    {
-        for (int i = 0; i < row.columnCount(); ++i)
-            m_insert->bindAt(i + 1, row.column(i));
-        m_insert->run();
-        // A row the unique index refuses repeats another's key: its content is damaged.
-        if (sqlite3_changes(m_to.handle()) == 0)
-            ++lost.count;
-    }
-
-    Database& m_from;
-    Database& m_to;
-    const TableLayout& m_table;
-    std::unique_ptr<Statement> m_insert;
-};
-
 QString keptName(const QString& path)
 {
     QString kept = path + QStringLiteral(".damaged");
     for (int n = 2; QFileInfo::exists(kept); ++n)
         kept = path + QStringLiteral(".damaged-%1").arg(n);
     return kept;
+}
+
+class TableWriter
+{
+public:
+    TableWriter(Database& to, const TableLayout& table) : m_to(to)
+    {
+        QStringList fields, marks{QStringLiteral("?1")};
+        for (const FieldLayout& f : table.fields) {
+            fields << Database::quoted(f.name);
+            marks << QStringLiteral("?%1").arg(marks.size() + 1);
+        }
+        m_width = table.fields.size();
+        // A second row with a rowid or unique key already taken is a stale copy: the first wins.
+        m_insert = std::make_unique<Statement>(
+            to, QStringLiteral("INSERT OR IGNORE INTO ") + Database::quoted(table.name) +
+                    QStringLiteral(" (rowid, ") + fields.join(u", ") +
+                    QStringLiteral(") VALUES (") + marks.join(u", ") + u')');
+    }
+
+    // Fields are in the table's column order; missing ones are stored as no value.
+    bool insert(const PageRow& row)
+    {
+        m_insert->bindAt(1, row.rowid);
+        for (int i = 0; i < m_width; ++i)
+            m_insert->bindAt(i + 2, i < row.values.size() ? row.values.at(i) : QVariant());
+        m_insert->run();
+        return sqlite3_changes(m_to.handle()) > 0;
+    }
+
+private:
+    Database& m_to;
+    int m_width = 0;
+    std::unique_ptr<Statement> m_insert;
+};
+
+// The rowids that the damaged ranges covered and no row of the rebuilt table holds.
+UnreadableRows countLost(Database& db, const QString& table, const QList<DamagedRange>& ranges)
+{
+    UnreadableRows lost{table, 0, true};
+    Statement present(db, QStringLiteral("SELECT count(*) FROM ") + Database::quoted(table) +
+                              QStringLiteral(" WHERE rowid > ?1 AND rowid <= ?2"));
+    for (const DamagedRange& r : ranges) {
+        if (!r.upTo) {
+            lost.countKnown = false;
+            continue;
+        }
+        const qint64 above = std::max<qint64>(r.above.value_or(0), 0);
+        present.bind({above, *r.upTo});
+        present.step();
+        lost.count += std::max<qint64>(*r.upTo - above - present.columnInt(0), 0);
+    }
+    return lost;
+}
+
+QString shapeOf(const FileLayout& layout, const TableLayout& table)
+{
+    if (&layout == &Layouts::ledger()) {
+        if (table.name.endsWith(QStringLiteral(" Income")))
+            return QStringLiteral("income entry");
+        if (table.name.endsWith(QStringLiteral(" Expense")))
+            return QStringLiteral("expense entry");
+        if (table.name.endsWith(QStringLiteral(" Memo")))
+            return QStringLiteral("memo");
+    }
+    return QStringLiteral("row of \"%1\"").arg(table.name);
+}
+
+void fill(Database& fresh, const FileLayout& layout, const PageScan& scan, SalvageResult& result)
+{
+    std::map<QString, std::unique_ptr<TableWriter>> writers;
+    for (const TableLayout& table : layout.tables) {
+        auto& writer = writers[table.name];
+        writer = std::make_unique<TableWriter>(fresh, table);
+        for (const PageRow& row : scan.tables.value(table.name))
+            result.rowsRecovered += writer->insert(row) ? 1 : 0;
+    }
+    // A tree whose parent is lost goes back to its table when only one damaged (or missing)
+    // table of the layout has rows of its width.
+    for (const OrphanTree& tree : scan.orphans) {
+        std::map<qsizetype, int> widths;
+        for (const PageRow& row : tree.rows)
+            ++widths[row.values.size()];
+        const qsizetype width =
+            std::max_element(widths.begin(), widths.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+        QList<const TableLayout*> candidates;
+        for (const TableLayout& table : layout.tables)
+            if (table.fields.size() == width &&
+                (scan.damaged.contains(table.name) || !scan.tables.contains(table.name)))
+                candidates << &table;
+        if (candidates.size() == 1) {
+            for (const PageRow& row : tree.rows)
+                result.rowsRecovered += writers[candidates.first()->name]->insert(row) ? 1 : 0;
+            continue;
+        }
+        QString shape = QStringLiteral("row of unknown kind");
+        for (const TableLayout& table : layout.tables)
+            if (table.fields.size() == width)
+                shape = shapeOf(layout, table);
+        for (const PageRow& row : tree.rows)
+            result.unplaced.append({shape, row.rowid, row.values});
+    }
+    for (const TableLayout& table : layout.tables) {
+        if (scan.damaged.contains(table.name))
+            result.unreadable << countLost(fresh, table.name, scan.damaged.value(table.name));
+        else if (!scan.tables.contains(table.name))
+            result.unreadable << UnreadableRows{table.name, 0, false};
+    }
+    result.unreadable.removeIf([](const UnreadableRows& r) { return r.countKnown && !r.count; });
 }
 
 } // namespace
@@ -191,20 +192,33 @@ QStringList integrityProblems(Database& db)
     return problems;
 }
 
-SalvageResult salvage(Database& damaged, const FileLayout& layout)
+SalvageResult salvage(const QString& path, const FileLayout& layout, const SalvageHints& hints)
 {
-    const QFileInfo target(damaged.path());
+    const QFileInfo target(path);
+    PageScan scan;
+    try {
+        scan = scanPages(path);
+    } catch (const EngineError& e) {
+        // Start-up settings hold nothing that cannot be made anew: even a file with no readable
+        // page gets its row back.
+        if (e.number() != SQLITE_NOTADB || &layout != &Layouts::startup())
+            throw;
+        scan.headerDamaged = true;
+    }
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                          QStringLiteral(".salvage");
     QFile::remove(temp);
     SalvageResult result;
+    result.headerDamaged = scan.headerDamaged;
     try {
         auto fresh = Database::create(temp);
         Layouts::create(*fresh, layout);
         fresh->begin();
-        for (const TableLayout& table : layout.tables)
-            if (auto lost = TableCopy(damaged, *fresh, table).run())
-                result.unreadable << *lost;
+        fill(*fresh, layout, scan, result);
+        if (&layout == &Layouts::ledger())
+            makeLedgerWhole(*fresh, hints, result);
+        else if (&layout == &Layouts::startup())
+            makeStartupWhole(*fresh, hints, result);
         fresh->commit();
         if (const QStringList problems = integrityProblems(*fresh); !problems.isEmpty())
             throw EngineError(SQLITE_CORRUPT,
@@ -212,7 +226,6 @@ SalvageResult salvage(Database& damaged, const FileLayout& layout)
                                              "the file was left as it was.")
                                   .arg(target.fileName(), problems.first()));
         fresh->close();
-        damaged.close();
         DBEngine::syncFile(temp);
         result.keptAs = keptName(target.absoluteFilePath());
         DBEngine::replaceKeepingPrevious(target.absoluteFilePath(), temp, result.keptAs);
@@ -223,4 +236,5 @@ SalvageResult salvage(Database& damaged, const FileLayout& layout)
     return result;
 }
 
-} // namespace tavrel::DatabaseSalvage
+} // namespace DatabaseSalvage
+} // namespace tavrel

@@ -2,15 +2,17 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 namespace tavrel {
 
 class Database;
 struct FileLayout;
 
-// Rows of one table that a salvage could not read. Rows are counted by the gaps they leave in
-// the rowids around the damage, so rows deleted earlier in that stretch are counted too: the count
-// is an upper bound. When no row after the damage could be read the count is unknown.
+// Rows of one table that a salvage could not read. Rows are counted by the rowids the unreadable
+// pages covered that no row now holds, so rows deleted earlier in that stretch are counted too:
+// the count is an upper bound. When a damaged page's range has no upper end (the last page of a
+// table, or its root) the count is unknown.
 struct UnreadableRows
 {
     QString table;
@@ -18,21 +20,65 @@ struct UnreadableRows
     bool countKnown = true;
 };
 
+// A month total that no longer has entries behind it: the chart held `amount` (ten-thousandths)
+// more on the account in that month than the entries that could be read add up to (always more
+// than zero).
+struct LostAmount
+{
+    int account = 0;
+    int month = 0; // 1 to 12
+    qint64 amount = 0;
+};
+
+// A row found on an intact page whose table could not be told (its tree's root page and the
+// rows around it are lost, and more than one table has its shape). It is not in the rebuilt file.
+struct UnplacedRow
+{
+    QString shape; // "income entry", "expense entry", "memo", ...
+    qint64 rowid = 0;
+    QVariantList values;
+};
+
+// What the rebuild of a data file needs to know that the file itself may no longer hold.
+struct SalvageHints
+{
+    QString companyName; // for a "Company Setup" row made anew
+    QString taxYear;
+    QString ledgerName; // for a "Startup" row made anew: "\Acme 2004 Ledger.mdb" or "NEW"
+};
+
 struct SalvageResult
 {
     QString keptAs;                   // the damaged original, kept beside the new file
     QList<UnreadableRows> unreadable; // tables that lost rows, in layout order
+    qint64 rowsRecovered = 0;
+    bool headerDamaged = false;
+    QList<UnplacedRow> unplaced;
+    // A ledger file: the rows every ledger holds that were made anew, and what the totals lost.
+    QList<int> accountsRebuilt; // chart rows made anew from the account's number and group
+    bool companySetupRebuilt = false;
+    QList<int> memosRebuilt; // months whose memo row was made anew
+    QList<LostAmount> lostAmounts;
+    // A start-up settings file whose "Startup" row was made anew: the ledger name it holds.
+    QString startupRebuiltWith;
+
+    qint64 entriesLost(bool* known = nullptr) const;
+    qint64 moneyLost() const;
 };
 
-// Rebuilds a damaged data file: every row that can still be read from each table of its layout is
-// copied, with its rowid (the table's own order), into a fresh file of that layout. The fresh file
-// is checked, then takes the damaged file's name; the damaged file stays beside it as
-// "<name>.damaged" (or ".damaged-2" ...) so nothing is thrown away.
+// Rebuilds a damaged data file from every row still on its intact pages, read directly from the
+// file (see DatabaseSalvagePages), and maps them into a fresh file of its layout, rowids (the
+// table's own order) kept. A ledger file is made whole: the 85 chart accounts, the one "Company
+// Setup" row and one memo row per month are there afterwards, and every month and year-to-date
+// total is recomputed from the entries that remain (what they lost is in lostAmounts). A
+// start-up settings file gets its "Startup" row. The fresh file is checked, then takes the
+// damaged file's name; the damaged file stays beside it as "<name>.damaged" (or ".damaged-2" ...).
 namespace DatabaseSalvage {
 
-// `damaged` is open on `path`; it is closed before the files are renamed. Throws EngineError when
-// the fresh file cannot be written or fails its check; the damaged file is then left as it is.
-SalvageResult salvage(Database& damaged, const FileLayout& layout);
+// No connection of this process may be open on `path`. Throws EngineError when nothing of the
+// file can be read as a database, or the fresh file cannot be written or fails its check; the
+// damaged file is then left as it is.
+SalvageResult salvage(const QString& path, const FileLayout& layout, const SalvageHints& hints);
 
 // The lines of SQLite's integrity check that report problems; empty for a sound file. A check
 // that cannot run to its end because of damage reports that damage.

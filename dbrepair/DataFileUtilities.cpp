@@ -1,22 +1,29 @@
 #include "DataFileUtilities.h"
 
 #include "AppFolderLock.h"
+#include "Currency.h"
 #include "DBEngine.h"
 #include "Database.h"
 #include "DatabaseSalvage.h"
 #include "EngineError.h"
 #include "Layouts.h"
 #include "MessageBoxes.h"
+#include "MonthTableSet.h"
 #include "Recordset.h"
 #include "StoredFileName.h"
 #include "WorkFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextStream>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <future>
 
 namespace tavrel {
@@ -24,6 +31,12 @@ namespace tavrel {
 DataFileUtilities::DataFileUtilities(QString folder, MessageBoxes& boxes)
     : m_folder(std::move(folder)), m_boxes(boxes)
 {
+}
+
+QString DataFileUtilities::RepairAdvice()
+{
+    return QStringLiteral(" Repair the data files with \"Repair Database\" before compacting "
+                          "them.");
 }
 
 QString DataFileUtilities::pathOf(const QString& stored) const
@@ -43,7 +56,7 @@ QList<DataFile> DataFileUtilities::dataFiles(const QString& ledgerName) const
     // The name comes from a file: it must not lead the renames out of the application folder.
     const QString fileName =
         StoredFileName::fromSetting(QStringLiteral("Ledger Data Base Name"), ledgerName).fileName();
-    return {
+    QList<DataFile> files{
         {StoredFileName::fromFileName(fileName).stored(), QStringLiteral("\\LedgerOld.mdb"),
          QStringLiteral("\\LedgerNew.mdb"), &Layouts::ledger()},
         {StoredFileName::Startup(), QStringLiteral("\\LedgerStartupOld.mdb"),
@@ -53,6 +66,19 @@ QList<DataFile> DataFileUtilities::dataFiles(const QString& ledgerName) const
         {StoredFileName::AcctsReport(), QStringLiteral("\\Accts ReportOld.mdb"),
          QStringLiteral("\\Accts ReportNew.mdb"), &Layouts::acctsReport()},
     };
+    // A compaction deletes its work files first, so a work name must never be one of the data
+    // files (a ledger opened as "LedgerOld.mdb"): such a name gets its suffix once more.
+    const auto isDataFile = [&](const QString& stored) {
+        return std::any_of(files.begin(), files.end(), [&](const DataFile& f) {
+            return f.stored.compare(stored, Qt::CaseInsensitive) == 0;
+        });
+    };
+    for (DataFile& file : files)
+        for (auto [name, suffix] : {std::pair{&file.previous, QStringLiteral("Old")},
+                                    std::pair{&file.compacted, QStringLiteral("New")}})
+            while (isDataFile(*name))
+                name->insert(name->size() - 4, suffix);
+    return files;
 }
 
 void DataFileUtilities::lockFolder(AppFolderLock& lock) const
@@ -91,8 +117,11 @@ CompactResult DataFileUtilities::CompactDatabase()
         }
     } catch (const EngineError& e) {
         DBEngine::CloseWorkspace();
-        if (e.number() != EngineError::ExclusivelyLocked)
-            m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::None);
+        QString text = e.description();
+        const int code = e.number() & 0xff;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            text += RepairAdvice();
+        m_boxes.show(text, MsgButtons::Ok, MsgIcon::None);
         return CompactResult::Stopped;
     }
     return CompactResult::Compacted;
@@ -103,14 +132,21 @@ RepairResult DataFileUtilities::RepairDataFiles(const QString& ledgerName)
     AppFolderLock lock(m_folder);
     try {
         lockFolder(lock);
-        for (const DataFile& file : dataFiles(ledgerName)) {
-            DBEngine::CloseWorkspace();
-            const QString path = pathOf(file.stored);
-            const auto salvage = DBEngine::RepairDatabase(path, *file.layout);
-            DBEngine::CloseWorkspace();
-            if (salvage)
-                m_boxes.show(salvageMessage(QFileInfo(path).fileName(), *salvage), MsgButtons::Ok,
-                             MsgIcon::Exclamation);
+        QString name = ledgerName;
+        bool startupDone = false;
+        if (name.isEmpty()) {
+            repairFile(dataFiles(QStringLiteral("\\Ledger.mdb")).at(1), startupHints({}));
+            startupDone = true;
+            name = ReadCurrentLedgerName();
+            if (name == StoredFileName::NewMarker())
+                return RepairResult::Repaired;
+        }
+        for (const DataFile& file : dataFiles(name)) {
+            if (file.layout == &Layouts::startup() && startupDone)
+                continue;
+            repairFile(file, file.layout == &Layouts::ledger()    ? ledgerHints(name)
+                             : file.layout == &Layouts::startup() ? startupHints(name)
+                                                                  : SalvageHints{});
         }
     } catch (const EngineError& e) {
         DBEngine::CloseWorkspace();
@@ -120,29 +156,258 @@ RepairResult DataFileUtilities::RepairDataFiles(const QString& ledgerName)
     return RepairResult::Repaired;
 }
 
-QString DataFileUtilities::salvageMessage(const QString& fileName, const SalvageResult& result)
+void DataFileUtilities::repairFile(const DataFile& file, const SalvageHints& hints)
 {
-    QString text = QStringLiteral("The file \"%1\" was damaged. It has been rebuilt from every row "
-                                  "that could still be read.")
-                       .arg(fileName);
-    if (result.unreadable.isEmpty()) {
-        text += QStringLiteral(" No row was lost.");
-    } else {
-        QStringList parts;
-        for (const UnreadableRows& lost : result.unreadable)
-            parts << (lost.countKnown
-                          ? QStringLiteral("up to %1 %2 of \"%3\"")
-                                .arg(lost.count)
-                                .arg(lost.count == 1 ? QStringLiteral("row")
-                                                     : QStringLiteral("rows"),
-                                     lost.table)
-                          : QStringLiteral("an unknown number of rows of \"%1\"").arg(lost.table));
-        text += QStringLiteral(" Rows that could not be read: ") +
-                parts.join(QStringLiteral("; ")) + u'.';
+    DBEngine::CloseWorkspace();
+    const QString path = pathOf(file.stored);
+    const auto salvage = DBEngine::RepairDatabase(path, *file.layout, hints);
+    DBEngine::CloseWorkspace();
+    if (!salvage)
+        return;
+    QString report;
+    if (file.layout == &Layouts::ledger())
+        report = writeReport(path, *salvage);
+    m_boxes.show(salvageMessage(QFileInfo(path).fileName(), *salvage, report), MsgButtons::Ok,
+                 MsgIcon::Exclamation);
+}
+
+namespace {
+
+// "Acme 2004 Ledger.mdb", as a ledger file is named, gives its company and tax year.
+std::pair<QString, QString> companyAndYearOf(const QString& fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.*) (\\d{4}) Ledger\\.mdb$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto match = pattern.match(fileName);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1), match.captured(2)};
+}
+
+QString months(const QList<int>& list)
+{
+    QStringList names;
+    for (int m : list)
+        names << MonthTableSet::of(MonthIndex(m)).longName;
+    return names.join(QStringLiteral(", "));
+}
+
+// "1 to 42, 50, 70 to 72"
+QString accounts(const QList<int>& list)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < list.size();) {
+        qsizetype j = i;
+        while (j + 1 < list.size() && list.at(j + 1) == list.at(j) + 1)
+            ++j;
+        parts << (j > i ? QStringLiteral("%1 to %2").arg(list.at(i)).arg(list.at(j))
+                        : QString::number(list.at(i)));
+        i = j + 1;
     }
-    text += QStringLiteral(" The damaged file is kept as \"%1\".")
-                .arg(QFileInfo(result.keptAs).fileName());
+    return parts.join(QStringLiteral(", "));
+}
+
+QString entriesText(const SalvageResult& result)
+{
+    bool known = true;
+    const qint64 count = result.entriesLost(&known);
+    if (!known)
+        return QStringLiteral("an unknown number of entries");
+    if (count == 0)
+        return QStringLiteral("none");
+    return QStringLiteral("up to %1 %2")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));
+}
+
+} // namespace
+
+SalvageHints DataFileUtilities::ledgerHints(const QString& ledgerName)
+{
+    SalvageHints hints;
+    std::tie(hints.companyName, hints.taxYear) =
+        companyAndYearOf(StoredFileName(ledgerName).fileName());
+    try {
+        auto db = DBEngine::OpenDatabase(pathOf(StoredFileName::Startup()));
+        Recordset startup = db->OpenRecordset(QStringLiteral("Startup"));
+        if (startup.Text(QStringLiteral("Ledger Data Base Name")) == ledgerName) {
+            hints.companyName = startup.Text(QStringLiteral("Company Name"));
+            hints.taxYear = startup.Text(QStringLiteral("Tax Year"));
+        }
+    } catch (const EngineError&) {
+        // The name of the file is all there is to go by.
+    }
+    DBEngine::CloseWorkspace();
+    return hints;
+}
+
+SalvageHints DataFileUtilities::startupHints(const QString& ledgerName)
+{
+    QString name = ledgerName;
+    if (name.isEmpty()) {
+        // The one ledger file of the folder, if there is exactly one.
+        const QStringList others{StoredFileName(StoredFileName::DefaultLedger()).fileName(),
+                                 StoredFileName(StoredFileName::Startup()).fileName(),
+                                 StoredFileName(StoredFileName::Reports()).fileName(),
+                                 StoredFileName(StoredFileName::AcctsReport()).fileName()};
+        QStringList ledgers;
+        for (const QString& file :
+             QDir(m_folder).entryList({QStringLiteral("*.mdb")}, QDir::Files)) {
+            bool work = others.contains(file, Qt::CaseInsensitive);
+            for (const DataFile& f : dataFiles(QStringLiteral("\\Ledger.mdb")))
+                work =
+                    work ||
+                    StoredFileName(f.previous).fileName().compare(file, Qt::CaseInsensitive) == 0 ||
+                    StoredFileName(f.compacted).fileName().compare(file, Qt::CaseInsensitive) == 0;
+            if (!work)
+                ledgers << file;
+        }
+        name = ledgers.size() == 1 ? StoredFileName::fromFileName(ledgers.first()).stored()
+                                   : StoredFileName::NewMarker();
+    }
+    SalvageHints hints;
+    hints.ledgerName = name;
+    if (name == StoredFileName::NewMarker())
+        return hints;
+    std::tie(hints.companyName, hints.taxYear) = companyAndYearOf(StoredFileName(name).fileName());
+    try {
+        auto db = DBEngine::OpenDatabase(pathOf(name));
+        Recordset setup = db->OpenRecordset(QStringLiteral("Company Setup"));
+        if (!setup.Text(QStringLiteral("Company Name")).isEmpty()) {
+            hints.companyName = setup.Text(QStringLiteral("Company Name"));
+            hints.taxYear = setup.Text(QStringLiteral("Tax Year"));
+        }
+    } catch (const EngineError&) {
+        // The name of the file is all there is to go by.
+    }
+    DBEngine::CloseWorkspace();
+    return hints;
+}
+
+QString DataFileUtilities::writeReport(const QString& ledgerPath, const SalvageResult& result) const
+{
+    const QFileInfo ledger(ledgerPath);
+    const QString base =
+        ledger.absolutePath() + u'/' + ledger.completeBaseName() + QStringLiteral(" repair report");
+    QString path = base + QStringLiteral(".txt");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = base + QStringLiteral(" %1.txt").arg(n);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
+        file.write(repairReport(ledger.fileName(), result).toUtf8()) < 0 || !file.commit())
+        throw EngineError(SQLITE_IOERR,
+                          QStringLiteral("The ledger file was repaired, but its repair report "
+                                         "\"%1\" could not be written: %2")
+                              .arg(QFileInfo(path).fileName(), file.errorString()));
+    return QFileInfo(path).fileName();
+}
+
+QString DataFileUtilities::salvageMessage(const QString& fileName, const SalvageResult& result,
+                                          const QString& reportName)
+{
+    QString text = QStringLiteral("The file \"%1\" was damaged. It has been rebuilt from "
+                                  "everything that could still be read; the damaged file is kept "
+                                  "as \"%2\".")
+                       .arg(fileName, QFileInfo(result.keptAs).fileName());
+    if (!reportName.isEmpty()) {
+        bool known = true;
+        const qint64 entries = result.entriesLost(&known);
+        if (!result.lostAmounts.isEmpty() || entries > 0 || !known || !result.unplaced.isEmpty()) {
+            text += QStringLiteral(" Lost: %1, amounting to %2. The account totals now match "
+                                   "the entries that remain. The amounts listed in \"%3\" "
+                                   "beside the ledger must be entered again.")
+                        .arg(entriesText(result),
+                             Currency::fromStored(result.moneyLost()).toString(), reportName);
+        } else {
+            text += QStringLiteral(" No entry was lost. The repair is described in \"%1\" "
+                                   "beside the ledger.")
+                        .arg(reportName);
+        }
+        QStringList made;
+        if (!result.accountsRebuilt.isEmpty())
+            made << QStringLiteral("accounts %1 (enter their names again)")
+                        .arg(accounts(result.accountsRebuilt));
+        if (result.companySetupRebuilt)
+            made << QStringLiteral("the company setup (enter it again in Setup)");
+        if (!result.memosRebuilt.isEmpty())
+            made << QStringLiteral("the memo of %1").arg(months(result.memosRebuilt));
+        if (!made.isEmpty())
+            text += QStringLiteral(" Made anew: ") + made.join(QStringLiteral("; ")) + u'.';
+        return text;
+    }
+    if (!result.startupRebuiltWith.isEmpty())
+        text += result.startupRebuiltWith == StoredFileName::NewMarker()
+                    ? QStringLiteral(" Its settings were made anew; Tavrel will ask for a ledger "
+                                     "file when it starts.")
+                    : QStringLiteral(" Its settings were made anew for the ledger file \"%1\".")
+                          .arg(StoredFileName(result.startupRebuiltWith).fileName());
+    QStringList parts;
+    for (const UnreadableRows& lost : result.unreadable)
+        parts << (lost.countKnown
+                      ? QStringLiteral("up to %1 %2 of \"%3\"")
+                            .arg(lost.count)
+                            .arg(lost.count == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
+                                 lost.table)
+                      : QStringLiteral("an unknown number of rows of \"%1\"").arg(lost.table));
+    text += parts.isEmpty() ? QStringLiteral(" No row was lost.")
+                            : QStringLiteral(" Rows that could not be read: ") +
+                                  parts.join(QStringLiteral("; ")) + u'.';
     return text;
+}
+
+QString DataFileUtilities::repairReport(const QString& fileName, const SalvageResult& result)
+{
+    QString r;
+    QTextStream out(&r);
+    out << "Tavrel repair report\n\n";
+    out << "Ledger file: " << fileName << '\n';
+    out << "Repaired: " << QDateTime::currentDateTime().toString(Qt::ISODate) << '\n';
+    out << "Damaged file kept as: " << QFileInfo(result.keptAs).fileName() << '\n';
+    out << "Rows recovered: " << result.rowsRecovered << '\n';
+    out << "Entries lost: " << entriesText(result) << '\n';
+    out << "Amount lost: " << Currency::fromStored(result.moneyLost()).toString() << "\n\n";
+    out << "Every month total and year-to-date total was recomputed from the entries that "
+           "remain.\n";
+    if (result.lostAmounts.isEmpty()) {
+        out << "No total lost an amount.\n";
+    } else {
+        out << "These amounts were in the totals but no entry is behind them any more; enter "
+               "them again:\n\n";
+        out << QStringLiteral("%1  %2  %3\n")
+                   .arg(QStringLiteral("Account"), -7)
+                   .arg(QStringLiteral("Month"), -9)
+                   .arg(QStringLiteral("Amount"), 14);
+        for (const LostAmount& lost : result.lostAmounts)
+            out << QStringLiteral("%1  %2  %3\n")
+                       .arg(lost.account, 7)
+                       .arg(MonthTableSet::of(MonthIndex(lost.month)).longName, -9)
+                       .arg(Currency::fromStored(lost.amount).toString(), 14);
+    }
+    for (const UnreadableRows& lost : result.unreadable)
+        out << "\nRows of \"" << lost.table << "\" that could not be read: "
+            << (lost.countKnown ? QStringLiteral("up to %1").arg(lost.count)
+                                : QStringLiteral("unknown number"));
+    if (!result.unreadable.isEmpty())
+        out << '\n';
+    if (!result.accountsRebuilt.isEmpty())
+        out << "\nAccounts made anew with their numbers and groups (their names and totals "
+               "could not be read): "
+            << accounts(result.accountsRebuilt) << '\n';
+    if (result.companySetupRebuilt)
+        out << "\nThe company setup was made anew; enter its particulars (and a start-up "
+               "password, if this is Ledger.mdb) again in Setup.\n";
+    if (!result.memosRebuilt.isEmpty())
+        out << "\nMemos made anew (empty): " << months(result.memosRebuilt) << '\n';
+    if (!result.unplaced.isEmpty()) {
+        out << "\nRows found whose month could not be told (they are not in the ledger):\n";
+        for (const UnplacedRow& row : result.unplaced) {
+            QStringList values;
+            for (const QVariant& v : row.values)
+                values << v.toString();
+            out << row.shape << ": " << values.join(QStringLiteral(" | ")) << '\n';
+        }
+    }
+    return r;
 }
 
 } // namespace tavrel

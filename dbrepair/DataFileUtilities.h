@@ -48,18 +48,30 @@ public:
     // when the start-up settings cannot be read.
     CompactResult CompactDatabase();
     // Repairs the four files in place (see DBEngine::RepairDatabase); says what a salvage of a
-    // damaged file could not save. Any failure is shown and stops it there.
+    // damaged file could not save, and writes a report of a salvaged ledger beside it. Any
+    // failure is shown and stops it there. An empty `ledgerName` (the start-up settings could
+    // not be read) repairs the start-up settings first and takes the name from them.
     RepairResult RepairDataFiles(const QString& ledgerName);
 
     // The four data files in their order, for the ledger file `ledgerName`. Throws EngineError
     // when the name does not name a file of the application folder.
     QList<DataFile> dataFiles(const QString& ledgerName) const;
     QString pathOf(const QString& stored) const;
+    // Appended to the report of a damaged file that compaction refused.
+    static QString RepairAdvice();
 
-    static QString salvageMessage(const QString& fileName, const SalvageResult& result);
+    // What the user is told about a salvaged file; `reportName` names the written report.
+    static QString salvageMessage(const QString& fileName, const SalvageResult& result,
+                                  const QString& reportName = {});
+    // The text of the repair report of a salvaged ledger file.
+    static QString repairReport(const QString& fileName, const SalvageResult& result);
 
 private:
     void lockFolder(class AppFolderLock& lock) const;
+    void repairFile(const DataFile& file, const struct SalvageHints& hints);
+    SalvageHints ledgerHints(const QString& ledgerName);
+    SalvageHints startupHints(const QString& ledgerName);
+    QString writeReport(const QString& ledgerPath, const SalvageResult& result) const;
 
     QString m_folder;
     MessageBoxes& m_boxes;

@@ -14,6 +14,8 @@
 
 #include <optional>
 
+#include <sqlite3.h>
+
 namespace tavrel {
 
 namespace {
@@ -81,8 +83,12 @@ void Form1::Command1_Click()
     try {
         name = m_utilities.ReadCurrentLedgerName();
     } catch (const EngineError& e) {
-        endAfterFailure(e.description());
-        return;
+        // Damaged start-up settings are repaired first; they then name the ledger file.
+        const int code = e.number() & 0xff;
+        if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
+            endAfterFailure(e.description());
+            return;
+        }
     }
     if (name == StoredFileName::NewMarker())
         return;
@@ -116,8 +122,14 @@ void Form1::Command2_Click()
                 result = m_utilities.CompactDatabase();
             } catch (const EngineError& e) {
                 hideStatus();
-                endAfterFailure(e.description());
-                return;
+                const int code = e.number() & 0xff;
+                if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
+                    endAfterFailure(e.description());
+                    return;
+                }
+                m_boxes.show(e.description() + DataFileUtilities::RepairAdvice(), MsgButtons::Ok,
+                             MsgIcon::None);
+                result = CompactResult::Stopped;
             }
         }
         StatusMsg->hide();
@@ -138,11 +150,19 @@ void Form1::Command3_Click()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    // No close box: a window manager's close request is refused like the missing box would be.
-    if (m_exiting)
+    // A window manager may still offer a close box (or Alt+F4): when idle it ends the program
+    // as "&Exit" does; while a procedure runs it is refused, as the hidden buttons are.
+    if (m_exiting) {
         event->accept();
-    else
+        return;
+    }
+    if (!Command3->isVisibleTo(this)) {
         event->ignore();
+        return;
+    }
+    m_exiting = true;
+    event->accept();
+    emit exitRequested(0);
 }
 
 void Form1::showEvent(QShowEvent* event)

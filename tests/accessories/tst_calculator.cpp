@@ -151,6 +151,11 @@ private slots:
         QTest::newRow("C computes again") << "5 + 1 % % 2 = C 1 + 1 ="
                                           << "2" << 0;
         QTest::newRow("digits limited to fifteen") << repeated("1", 16) << "111111111111111." << 0;
+        // Zeros before the first other digit are not significant.
+        QTest::newRow("smallest fifteen-digit fraction") << ". " + repeated("0", 14) + " 1"
+                                                         << "0.000000000000001" << 0;
+        QTest::newRow("fifteen significant digits after zeros")
+            << ". 0 0 0 " + repeated("9", 16) << "0.000999999999999999" << 0;
         // A lone minus is withdrawn by the next operator or percent.
         QTest::newRow("lone minus then operator") << "5 + - X 3 ="
                                                   << "15" << 0;
@@ -349,6 +354,41 @@ private slots:
         QTest::keyClick(&calculator, Qt::Key_Escape);
         QCOMPARE(readout->text(), shown(calculator, "0."));
         QCOMPARE(calculator.engine().Operand1(), "0");
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    void readoutShowsEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("readout");
+        QTest::newRow("tiny quotient") << "1/7000="
+                                       << "0.000142857142857143";
+        QTest::newRow("negative quotient") << "1-2=/7000="
+                                           << "-0.000142857142857143";
+        QTest::newRow("negative large") << "0-123456789012345=X1000="
+                                        << "-1.23456789012345e+17";
+        QTest::newRow("typed fraction") << "0.000000000000001"
+                                        << "0.000000000000001";
+    }
+    void readoutShowsEveryCharacter()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, readout);
+        test::ScriptedMessageBoxes boxes;
+        Calculator calculator(boxes);
+        calculator.show();
+        for (QChar key : keys)
+            calculator
+                .findChild<QPushButton*>(key == '.' ? QStringLiteral("Decimal") : buttonName(key))
+                ->click();
+        auto* label = calculator.findChild<QLabel*>("Readout");
+        QCOMPARE(label->text(), shown(calculator, readout));
+        // The whole text fits inside the frame: nothing is cut off at the left.
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <=
+                     label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px")
+                                .arg(label->fontMetrics().horizontalAdvance(label->text()))
+                                .arg(label->contentsRect().width())));
         QVERIFY(boxes.shown().isEmpty());
     }
 

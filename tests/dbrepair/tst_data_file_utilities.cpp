@@ -1,5 +1,6 @@
 #include "AppFolderLock.h"
 #include "DBEngine.h"
+#include "DamageCorpus.h"
 #include "DataFileUtilities.h"
 #include "Database.h"
 #include "DiskFixtures.h"
@@ -274,11 +275,13 @@ private slots:
         QVERIFY(ledger.holds());
         const auto before = snapshot(folder->path());
 
+        // Both say why nothing was done.
         QCOMPARE(utilities->CompactDatabase(), CompactResult::Stopped);
-        QCOMPARE(boxes.texts(), QStringList());
-        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Stopped);
         QCOMPARE(boxes.shown().size(), 1);
         QVERIFY2(boxes.lastText().contains("in use by Tavrel"), qPrintable(boxes.lastText()));
+        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Stopped);
+        QCOMPARE(boxes.shown().size(), 2);
+        QCOMPARE(boxes.texts().first(), boxes.lastText());
         QCOMPARE(snapshot(folder->path()), before);
     }
 
@@ -310,12 +313,12 @@ private slots:
 
         QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Repaired);
         QCOMPARE(boxes.shown().size(), 1);
-        QCOMPARE(boxes.lastText(),
-                 QString("The file \"Acme 2004 Ledger.mdb\" was damaged. It has been rebuilt from "
-                         "every row that could still be read. Rows that could not be read: up to "
-                         "%1 rows of \"Jul Income\". The damaged file is kept as "
-                         "\"Acme 2004 Ledger.mdb.damaged\".")
-                     .arg(lost));
+        QVERIFY2(boxes.lastText().startsWith(
+                     "The file \"Acme 2004 Ledger.mdb\" was damaged. It has been rebuilt from "
+                     "everything that could still be read; the damaged file is kept as "
+                     "\"Acme 2004 Ledger.mdb.damaged\". Lost: up to " +
+                     QString::number(lost) + " entries"),
+                 qPrintable(boxes.lastText()));
 
         QCOMPARE(queryValue(ledger, "PRAGMA integrity_check").toString(), "ok");
         QCOMPARE(snapshot(folder->path()).value("Acme 2004 Ledger.mdb.damaged"), damaged);
@@ -331,7 +334,10 @@ private slots:
             QCOMPARE(row, july.at(i));
         }
         QList<QVariantList> others = ledgerContent(ledger), expected = content;
-        const auto isJuly = [](const QVariantList& r) { return r.first() == "Jul Income"; };
+        // The chart's totals are recomputed from the entries (the corpus checks them).
+        const auto isJuly = [](const QVariantList& r) {
+            return r.first() == "Jul Income" || r.first() == "Chart Of Accounts";
+        };
         others.removeIf(isJuly);
         expected.removeIf(isJuly);
         QCOMPARE(others, expected);
@@ -349,9 +355,10 @@ private slots:
         QTest::addColumn<QString>("lostText");
         // Nothing after the last leaf shows where the table ended.
         QTest::newRow("last leaf") << "Jul Income"
-                                   << "leaf" << -1 << "an unknown number of rows of \"Jul Income\"";
+                                   << "leaf" << -1 << "Lost: an unknown number of entries";
+        // The memo row lost with its overflow page is made anew, empty.
         QTest::newRow("long memo") << "Jun Memo"
-                                   << "overflow" << 1 << "up to 1 row of \"Jun Memo\"";
+                                   << "overflow" << 0 << "Made anew: the memo of June.";
     }
     void salvageAtTheEdges()
     {
@@ -372,16 +379,22 @@ private slots:
         const qint64 lost = lostRows < 0 ? cells : lostRows;
 
         QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Repaired);
-        QVERIFY2(boxes.lastText().contains("Rows that could not be read: " + lostText + "."),
-                 qPrintable(boxes.lastText()));
+        QVERIFY2(boxes.lastText().contains(lostText), qPrintable(boxes.lastText()));
         QCOMPARE(queryValue(ledger, "PRAGMA integrity_check").toString(), "ok");
         QCOMPARE(queryValue(ledger, "SELECT count(*) FROM " + quotedTable).toLongLong(),
                  rows - lost);
-        // Every row the salvage kept is one of the originals, and every other table is whole.
-        QList<QVariantList> after = ledgerContent(ledger);
-        QCOMPARE(after.size(), content.size() - lost);
+        // Every row the salvage kept is one of the originals, and every other table is whole
+        // (the chart's totals are recomputed; the memo made anew is empty).
+        QList<QVariantList> after = ledgerContent(ledger), before = content;
+        const auto remade = [&](const QVariantList& r) {
+            return r.first() == "Chart Of Accounts" ||
+                   (pageType == "overflow" && r.first() == table);
+        };
+        after.removeIf(remade);
+        before.removeIf(remade);
+        QCOMPARE(after.size(), before.size() - lost);
         for (const QVariantList& row : std::as_const(after))
-            QVERIFY(content.contains(row));
+            QVERIFY(before.contains(row));
     }
 
     void fileThatIsNotADatabaseIsReportedNotReplaced_data()
@@ -390,7 +403,6 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("text") << QByteArray("these are not the reports\n").repeated(200)
                               << "not a Tavrel data file";
-        QTest::newRow("table list damaged") << QByteArray() << "damaged beyond repair";
     }
     void fileThatIsNotADatabaseIsReportedNotReplaced()
     {
@@ -398,15 +410,8 @@ private slots:
         QFETCH(QString, expected);
         const QString stored = makeLedgerWithEntries(*folder);
         QFile reports(path("Reports.mdb"));
-        if (content.isEmpty()) {
-            // The table list starts on page 1, after the file header.
-            QVERIFY(reports.open(QIODevice::ReadWrite));
-            reports.seek(100);
-            reports.write(QByteArray(3000, '\x5a'));
-        } else {
-            QVERIFY(reports.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            reports.write(content);
-        }
+        QVERIFY(reports.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        reports.write(content);
         reports.close();
         const auto before = snapshot(folder->path());
 
@@ -417,6 +422,70 @@ private slots:
         QCOMPARE(after.value("Reports.mdb"), before.value("Reports.mdb"));
         QCOMPARE(after.value("Accts Report.mdb"), before.value("Accts Report.mdb"));
         QVERIFY(!after.contains("Reports.mdb.damaged"));
+    }
+
+    void compactionOfADamagedFilePointsToRepair()
+    {
+        const QString stored = makeLedgerWithEntries(*folder);
+        damageLeafPages(folder->file(stored), "Nov Expense", 1);
+        const auto before = snapshot(folder->path());
+        QCOMPARE(utilities->CompactDatabase(), CompactResult::Stopped);
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY2(boxes.lastText().contains("Acme 2004 Ledger.mdb") &&
+                     boxes.lastText().endsWith("Repair the data files with \"Repair Database\" "
+                                               "before compacting them."),
+                 qPrintable(boxes.lastText()));
+        QCOMPARE(snapshot(folder->path()).value("Acme 2004 Ledger.mdb"),
+                 before.value("Acme 2004 Ledger.mdb"));
+    }
+
+    void ledgerNamedLikeAWorkFileIsKept_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("previous");
+        QTest::newRow("LedgerOld.mdb") << "LedgerOld.mdb"
+                                       << "LedgerOldOld.mdb";
+        QTest::newRow("LedgerNew.mdb") << "LedgerNew.mdb"
+                                       << "LedgerOld.mdb";
+        QTest::newRow("ReportsOld.mdb") << "ReportsOld.mdb"
+                                        << "LedgerOld.mdb";
+    }
+    void ledgerNamedLikeAWorkFileIsKept()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, previous);
+        const QString stored = makeLedgerWithEntries(*folder);
+        QVERIFY(QFile::rename(folder->file(stored), path(qPrintable(name))));
+        execSql(folder->file(StoredFileName::Startup()),
+                "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = ?1", {QString("\\" + name)});
+        const QList<QVariantList> content = ledgerContent(path(qPrintable(name)));
+        for (int run = 0; run < 2; ++run)
+            QCOMPARE(utilities->CompactDatabase(), CompactResult::Compacted);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(ledgerContent(path(qPrintable(name))), content);
+        QCOMPARE(ledgerContent(path(qPrintable(previous))), content);
+        QVERIFY(QFile::exists(path("ReportsOld.mdb")) || name == "ReportsOld.mdb");
+    }
+
+    void damageCorpus_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString& name : damageCases())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void damageCorpus()
+    {
+        QFETCH(QString, name);
+        const DamageOutcome out = runDamageCase(name);
+        qInfo("%s: %lld of %lld rows; %s", qPrintable(name), out.rowsRecovered,
+              out.rowsOnUndamagedPages, qPrintable(out.message));
+        QVERIFY2(out.problems.isEmpty(), qPrintable(out.problems.mid(0, 5).join("; ")));
+        QVERIFY(out.rowsOnUndamagedPages > 0);
+        QCOMPARE(out.rowsRecovered, out.rowsOnUndamagedPages);
+        QVERIFY(out.fixedRowsPresent);
+        QVERIFY(out.totalsMatchEntries);
+        QVERIFY(out.lostAmountsMatch);
+        QVERIFY(out.usable);
     }
 
     void ledgerNameOutsideTheFolderIsRefused()

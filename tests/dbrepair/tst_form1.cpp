@@ -112,13 +112,21 @@ private slots:
         QCOMPARE(form->minimumSize(), form->maximumSize());
         verifyIdle();
 
-        // Only "&Exit" ends the program.
         QSignalSpy exits(form.get(), &Form1::exitRequested);
-        QVERIFY(!form->close());
-        QVERIFY(form->isVisible());
         QTest::keyClick(form.get(), Qt::Key_Escape);
         QVERIFY(form->isVisible());
         QTest::mouseClick(button("Command3"), Qt::LeftButton);
+        QCOMPARE(exits.size(), 1);
+        QCOMPARE(exits.first().first().toInt(), 0);
+        QVERIFY(!form->isVisible());
+    }
+
+    void closeBoxEndsTheProgramLikeExit()
+    {
+        // A window manager that still draws a close box (or Alt+F4) ends the program the way
+        // "&Exit" does, instead of leaving a window that cannot be closed.
+        QSignalSpy exits(form.get(), &Form1::exitRequested);
+        QVERIFY(form->close());
         QCOMPARE(exits.size(), 1);
         QCOMPARE(exits.first().first().toInt(), 0);
         QVERIFY(!form->isVisible());
@@ -228,21 +236,18 @@ private slots:
         QCOMPARE(queryValue(folder->file(stored), "PRAGMA integrity_check").toString(), "ok");
     }
 
-    void unreadableStartupSettingsEndTheProgram_data()
+    void missingStartupSettingsEndTheProgram_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("questions");
         QTest::newRow("repair") << "Command1" << 0;
         QTest::newRow("compact") << "Command2" << 1;
     }
-    void unreadableStartupSettingsEndTheProgram()
+    void missingStartupSettingsEndTheProgram()
     {
         QFETCH(QString, command);
         QFETCH(int, questions);
-        QFile startup(folder->file(StoredFileName::Startup()));
-        QVERIFY(startup.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        startup.write(QByteArray(4096, 'x'));
-        startup.close();
+        QVERIFY(QFile::remove(folder->file(StoredFileName::Startup())));
         QSignalSpy exits(form.get(), &Form1::exitRequested);
         boxes.answerNext(MsgAnswer::Ok);
         QTest::mouseClick(button(command.toLatin1().constData()), Qt::LeftButton);
@@ -251,6 +256,70 @@ private slots:
         QCOMPARE(exits.size(), 1);
         QCOMPARE(exits.first().first().toInt(), 1);
         QVERIFY(!form->isVisible());
+    }
+
+    void damagedStartupSettingsAreRepaired_data()
+    {
+        QTest::addColumn<int>("ledgers");
+        QTest::addColumn<QString>("expectedName");
+        QTest::newRow("one ledger in the folder") << 1 << "\\Acme 2004 Ledger.mdb";
+        QTest::newRow("two ledgers in the folder") << 2 << "NEW";
+    }
+    void damagedStartupSettingsAreRepaired()
+    {
+        QFETCH(int, ledgers);
+        QFETCH(QString, expectedName);
+        makeLedgerWithEntries(*folder);
+        if (ledgers == 2)
+            folder->makeLedger("Other", "2005");
+        QFile startup(folder->file(StoredFileName::Startup()));
+        QVERIFY(startup.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        startup.write(QByteArray(4096, 'x'));
+        startup.close();
+        QSignalSpy exits(form.get(), &Form1::exitRequested);
+
+        // Compacting points to the repair.
+        boxes.answerNext(MsgAnswer::Ok);
+        QTest::mouseClick(button("Command2"), Qt::LeftButton);
+        QCOMPARE(boxes.shown().size(), 2);
+        QVERIFY2(boxes.lastText().contains("LedgerStartup.mdb") &&
+                     boxes.lastText().contains("\"Repair Database\""),
+                 qPrintable(boxes.lastText()));
+        QCOMPARE(exits.size(), 0);
+        verifyIdle();
+
+        boxes.clear();
+        boxes.answerNext(MsgAnswer::Ok);
+        QTest::mouseClick(button("Command1"), Qt::LeftButton);
+        QCOMPARE(boxes.texts().first(), QStringLiteral("Begin database Repair..."));
+        QVERIFY2(boxes.texts().at(1).contains("\"LedgerStartup.mdb\" was damaged"),
+                 qPrintable(boxes.texts().at(1)));
+        QCOMPARE(boxes.lastText(), QStringLiteral("Database repaired successfully..."));
+        QCOMPARE(exits.size(), 0);
+        verifyIdle();
+        const QString path = folder->file(StoredFileName::Startup());
+        QCOMPARE(queryRows(path, "SELECT \"Ledger Data Base Name\", \"Company Name\", "
+                                 "\"Tax Year\", \"Last Month Used\" FROM \"Startup\""),
+                 QList<QVariantList>(
+                     {{expectedName, ledgers == 1 ? "Acme" : "", ledgers == 1 ? "2004" : "", 0}}));
+        QVERIFY(QFile::exists(path + ".damaged"));
+    }
+
+    void salvageIsToldBeforeSuccess()
+    {
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QString ledger = folder->file(stored);
+        const qint64 lost = damagePage(ledger, "Company Setup", "leaf", 0);
+        QCOMPARE(lost, 1);
+        boxes.answerNext(MsgAnswer::Ok);
+        QTest::mouseClick(button("Command1"), Qt::LeftButton);
+        QCOMPARE(boxes.texts().size(), 3);
+        QVERIFY2(boxes.texts().at(1).contains("Made anew: the company setup"),
+                 qPrintable(boxes.texts().at(1)));
+        QCOMPARE(boxes.lastText(), QStringLiteral("Database repaired successfully..."));
+        QCOMPARE(queryRows(ledger, "SELECT \"Company Name\", \"Tax Year\" FROM \"Company Setup\""),
+                 QList<QVariantList>({{"Acme", "2004"}}));
+        QVERIFY(QFile::exists(QDir(folder->path()).filePath("Acme 2004 Ledger repair report.txt")));
     }
 };
 

@@ -4,6 +4,7 @@
 //   reliability_report OUTPUT.md [KILLS]
 #include "CrashHarness.h"
 #include "DBEngine.h"
+#include "DamageCorpus.h"
 #include "FaultCases.h"
 #include "InputFuzz.h"
 #include "TestFolder.h"
@@ -237,6 +238,25 @@ int main(int argc, char** argv)
           "row naming a missing file ends the program with a message naming it "
           "(`tst_startup`).\n\n";
     writeCases(md, u"input"_s, badInputCases(), inconsistencies);
+
+    progress(u"repair of damaged ledgers"_s);
+    md << "## Repair of damaged ledgers\n\n"
+       << "A ledger of 3,501 rows damaged as the first column says, then repaired as \"Repair "
+          "Database\" does (`tst_data_file_utilities`, damage corpus). Usable means: it opens as "
+          "a ledger, passes SQLite's integrity check, holds the 85 accounts, one \"Company "
+          "Setup\" row and a memo row a month, every total equals its entries, and the repair "
+          "report lists exactly the amounts of the entries on the damaged pages.\n\n"
+       << "| damage | rows on undamaged pages | rows recovered | usable after repair |\n"
+          "|---|---|---|---|\n";
+    for (const QString& name : damageCases()) {
+        const DamageOutcome out = runDamageCase(name);
+        md << "| " << cell(out.name) << " | " << out.rowsOnUndamagedPages << " | "
+           << out.rowsRecovered << " | " << (out.usable && out.lostAmountsMatch ? "yes" : "no")
+           << " |\n";
+        for (const QString& p : out.problems)
+            inconsistencies << u"repair of "_s + out.name + u": "_s + p;
+    }
+    md << "\n";
 
     progress(u"random inputs"_s);
     const FuzzStats fuzz = fuzzInputs(seed, 20000, shippedFolder());
