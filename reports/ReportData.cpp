@@ -18,6 +18,21 @@ namespace tavrel {
 
 namespace {
 
+// A value already checked (or a staged date or text) as the report shows it.
+QVariant typed(FieldType type, const QVariant& raw)
+{
+    if (!raw.isValid())
+        return raw;
+    switch (type) {
+    case FieldType::Currency:
+        return QVariant::fromValue(Currency::fromStored(raw.toLongLong()));
+    case FieldType::Date:
+        return QDate::fromString(raw.toString().left(10), Qt::ISODate);
+    default:
+        return raw;
+    }
+}
+
 QVariant typed(const ReportTemplate& tpl, const QString& table, const ColumnInfo& column,
                const QVariant& raw)
 {
