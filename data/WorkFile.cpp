@@ -77,7 +77,10 @@ bool fileSystemFull(int err)
 [[noreturn]] void raiseFolder(int err, const QString& folder, const QString& fileForOther)
 {
     const QString shown = QDir::toNativeSeparators(folder);
-    if (err == ENOENT || err == ENOTDIR)
+    if (err == ENOTDIR || (err == ENOENT && QFileInfo(folder).exists()))
+        throw EngineError(EngineError::InvalidPath,
+                          QStringLiteral("\"%1\" is not a folder.").arg(shown));
+    if (err == ENOENT)
         throw EngineError(EngineError::InvalidPath,
                           QStringLiteral("The folder \"%1\" does not exist.").arg(shown));
     if (err == EACCES || err == EPERM || err == EROFS)

@@ -302,11 +302,17 @@ CaseOutcome backupTo(const QString& whereKind)
                     {}};
     if (!failed(out.ending))
         out.problems << u"the backup did not fail"_s;
-    else
-        out.ending += kind == LedgerBackup::Failure::DiskFull ? u" (shown as a full disk)"_s
+    else if (kind != LedgerBackup::Failure::Folder)
+        out.problems << u"the destination folder was not named as the cause"_s;
+    if (failed(out.ending))
+        out.ending = out.ending.replace(QDir::toNativeSeparators(elsewhere.path()),
+                                        u"<temporary folder>"_s) +
+                     (kind == LedgerBackup::Failure::DiskFull ? u" (shown as a full disk)"_s
                       : kind == LedgerBackup::Failure::InUse
-                          ? u" (shown as a folder that cannot be written)"_s
-                          : u" (shown as another failure)"_s;
+                          ? u" (shown as files in use by another user)"_s
+                      : kind == LedgerBackup::Failure::Folder
+                          ? u" (shown as a folder that is missing or cannot be written)"_s
+                          : u" (shown as another failure)"_s);
     if (QFileInfo::exists(copy))
         out.problems << u"a copy was left"_s;
     if (QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size() >

@@ -235,8 +235,8 @@ int main(int argc, char** argv)
 
     md << "## Bad inputs\n\n"
        << "Sound means: a clear message, no crash, no file of the folder changed. A \"Startup\" "
-          "row naming a missing file ends the program with a message naming it "
-          "(`tst_startup`).\n\n";
+          "row naming a missing file is reported by name, and start-up offers to open or create "
+          "another ledger file (`tst_startup`).\n\n";
     writeCases(md, u"input"_s, badInputCases(), inconsistencies);
 
     progress(u"repair of damaged ledgers"_s);
