@@ -196,12 +196,14 @@ CrashStats CrashHarness::journal(const QString& ledger, int kills)
     return stats;
 }
 
-CrashStats CrashHarness::contention(const QString& ledger, int seconds)
+// Runs two workers of `mode` side by side on one ledger for `seconds`; gives the lines both
+// reported, and notes a worker that did not end well.
+QStringList CrashHarness::runTwo(const QString& mode, const QString& ledger, int firstSeed,
+                                 int seconds, CrashStats& stats)
 {
-    CrashStats stats;
     QProcess workers[2];
     for (int i = 0; i < 2; ++i) {
-        workers[i].start(m_worker, {QStringLiteral("journal"), ledger, QString::number(900001 + i),
+        workers[i].start(m_worker, {mode, ledger, QString::number(firstSeed + i),
                                     QString::number(seconds)});
         workers[i].waitForStarted();
     }
@@ -210,11 +212,19 @@ CrashStats CrashHarness::contention(const QString& ledger, int seconds)
         w.waitForFinished((seconds + 60) * 1000);
         const QStringList said = finishedLines(w.readAllStandardOutput());
         if (w.exitStatus() != QProcess::NormalExit || w.exitCode() != 0 || !said.contains(u"done"))
-            stats.problems << QStringLiteral("a worker ended with %1: %2")
+            stats.problems << QStringLiteral("a %1 worker ended with %2: %3")
+                                  .arg(mode)
                                   .arg(w.exitCode())
                                   .arg(QString::fromUtf8(w.readAllStandardError()));
         lines << said;
     }
+    return lines;
+}
+
+CrashStats CrashHarness::contention(const QString& ledger, int seconds)
+{
+    CrashStats stats;
+    QStringList lines = runTwo(QStringLiteral("journal"), ledger, 900001, seconds, stats);
     QHash<QString, Expect> expected;
     stats.problems << checkJournal(ledger, expected, lines, stats);
     return stats;
@@ -223,22 +233,7 @@ CrashStats CrashHarness::contention(const QString& ledger, int seconds)
 CrashStats CrashHarness::copies(const QString& ledger, int seconds)
 {
     CrashStats stats;
-    QProcess workers[2];
-    for (int i = 0; i < 2; ++i) {
-        workers[i].start(m_worker, {QStringLiteral("copies"), ledger, QString::number(800001 + i),
-                                    QString::number(seconds)});
-        workers[i].waitForStarted();
-    }
-    QStringList lines;
-    for (QProcess& w : workers) {
-        w.waitForFinished((seconds + 60) * 1000);
-        const QStringList said = finishedLines(w.readAllStandardOutput());
-        if (w.exitStatus() != QProcess::NormalExit || w.exitCode() != 0 || !said.contains(u"done"))
-            stats.problems << QStringLiteral("a copy ended with %1: %2")
-                                  .arg(w.exitCode())
-                                  .arg(QString::fromUtf8(w.readAllStandardError()));
-        lines << said;
-    }
+    QStringList lines = runTwo(QStringLiteral("copies"), ledger, 800001, seconds, stats);
     // An entry deleted twice, or gone without being deleted as the entry seen, is a wrong one.
     QHash<QString, int> deletions;
     QSet<QString> posted;

@@ -49,6 +49,8 @@ public:
     CrashStats creation(const QString& folder, int kills);
 
 private:
+    QStringList runTwo(const QString& mode, const QString& ledger, int firstSeed, int seconds,
+                       CrashStats& stats);
     // Runs the worker with `args` until it is ready, lets it work for a random moment, kills it,
     // and returns the lines it finished.
     QStringList runAndKill(const QStringList& args);
