@@ -3,6 +3,7 @@
 #include "BlankFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -80,6 +81,17 @@ QString freshFolder()
     dirs.push_back(std::make_unique<QTemporaryDir>(QDir::currentPath() + "/bench-XXXXXX"));
     BlankFiles::makeAll(dirs.back()->path());
     return dirs.back()->path();
+}
+
+long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
 }
 
 } // namespace tavrel::bench

@@ -42,4 +42,7 @@ void exec(sqlite3* db, const char* sql);
 // A fresh copy of the shipped blank ledger in a temporary folder; returns the folder.
 QString freshFolder();
 
+// The peak resident memory of this process (VmHWM of /proc/self/status), in kB; -1 if unknown.
+long peakResidentKb();
+
 } // namespace tavrel::bench

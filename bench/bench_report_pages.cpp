@@ -44,17 +44,6 @@ public:
     }
 };
 
-long peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // A folder with the shipped files and templates whose "Expense Summary" holds `rows` entries of
 // January, payees and references of realistic lengths, as generation leaves them.
 QString stagedFolder(long rows)
@@ -99,7 +88,7 @@ void firstPage(const QString& folder)
     control.Run();
     control.preview()->grab(); // paints the window as the screen would
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    std::printf("ms %.1f peak_kb %ld pages %d\n", ms, peakResidentKb(),
+    std::printf("ms %.1f peak_kb %ld pages %d\n", ms, bench::peakResidentKb(),
                 control.preview()->pageCount());
 }
 
@@ -113,7 +102,7 @@ void pdf(const QString& folder)
     const ReportData data = ReportData::load(tpl, folder);
     ReportPainter::writePdf(ReportLayout::lay(tpl, data, ReportLayout::defaultPageLayout()),
                             folder + QStringLiteral("/summary.pdf"));
-    std::printf("ms %.1f peak_kb %ld\n", double(t.nsecsElapsed()) / 1e6, peakResidentKb());
+    std::printf("ms %.1f peak_kb %ld\n", double(t.nsecsElapsed()) / 1e6, bench::peakResidentKb());
 }
 
 // The raw baseline: every staged row read in the report's order.
@@ -137,7 +126,7 @@ void raw(const QString& folder)
     sqlite3_finalize(st);
     sqlite3_close(db);
     std::printf("ms %.1f peak_kb %ld touched %lld\n", double(t.nsecsElapsed()) / 1e6,
-                peakResidentKb(), qlonglong(touched));
+                bench::peakResidentKb(), qlonglong(touched));
 }
 
 struct Figure

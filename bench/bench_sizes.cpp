@@ -349,18 +349,6 @@ void BM_ShowNewestRaw(benchmark::State& state)
         raw.newest("Jan Income", false);
 }
 
-// VmHWM of /proc/self/status, in kB.
-long peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 } // namespace
 
 BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond)->MinTime(0.2);
@@ -390,7 +378,7 @@ int main(int argc, char** argv)
         {
             Window w;
             w.paint();
-            std::printf("peak_kb %ld\n", peakResidentKb());
+            std::printf("peak_kb %ld\n", bench::peakResidentKb());
         }
         return 0;
     }
