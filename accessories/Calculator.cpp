@@ -1,7 +1,7 @@
-#include "Calculator.h"
+#include "accessories/Calculator.h"
 
-#include "MessageBoxes.h"
-#include "Twips.h"
+#include "controls/MessageBoxes.h"
+#include "controls/Twips.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CalculatorEngine.h"
+#include "accessories/CalculatorEngine.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "CalculatorEngine.h"
+#include "accessories/CalculatorEngine.h"
 
 #include <charconv>
 #include <cmath>

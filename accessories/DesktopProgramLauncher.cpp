@@ -1,4 +1,4 @@
-#include "DesktopProgramLauncher.h"
+#include "accessories/DesktopProgramLauncher.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgramLauncher.h"
+#include "accessories/ProgramLauncher.h"
 
 namespace tavrel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemRegistry.h"
+#include "accessories/SystemRegistry.h"
 
 namespace tavrel {
 

@@ -1,4 +1,4 @@
-#include "SystemInfoTool.h"
+#include "accessories/SystemInfoTool.h"
 
 #include <QtEndian>
 

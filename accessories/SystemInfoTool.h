@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProgramLauncher.h"
-#include "SystemRegistry.h"
+#include "accessories/ProgramLauncher.h"
+#include "accessories/SystemRegistry.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "frmAbout.h"
+#include "accessories/frmAbout.h"
 
-#include "MessageBoxes.h"
-#include "SystemInfoTool.h"
-#include "Twips.h"
+#include "accessories/SystemInfoTool.h"
+#include "controls/MessageBoxes.h"
+#include "controls/Twips.h"
 
 #include <QApplication>
 #include <QLabel>

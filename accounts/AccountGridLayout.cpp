@@ -1,4 +1,4 @@
-#include "AccountGridLayout.h"
+#include "accounts/AccountGridLayout.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,7 +8,10 @@ const QList<GroupBlock>& groups()
 {
     static const QList<GroupBlock> blocks{
         {AccountGroup::DeductibleExpense, 2, {4, 52}, 54, u"Deductible Accounts Subtotal"_s},
-        {AccountGroup::NonDeductibleExpense, 56, {58, 73}, 79,
+        {AccountGroup::NonDeductibleExpense,
+         56,
+         {58, 73},
+         79,
          u"Non Deductible Accounts Subtotal"_s},
         {AccountGroup::TaxableIncome, 83, {85, 94}, 96, u"Taxable Income Subtotal"_s},
         {AccountGroup::NonTaxableIncome, 98, {100, 109}, 111, u"Non Taxable Income Subtotal"_s},
@@ -32,10 +35,14 @@ bool isAccountRow(int row)
 QString heading(int column)
 {
     switch (column) {
-    case NumberColumn: return u"Account #"_s;
-    case NameColumn: return u"Account Name"_s;
-    case MonthColumn: return u"Current Total"_s;
-    case YearColumn: return u"Year-To-Date"_s;
+    case NumberColumn:
+        return u"Account #"_s;
+    case NameColumn:
+        return u"Account Name"_s;
+    case MonthColumn:
+        return u"Current Total"_s;
+    case YearColumn:
+        return u"Year-To-Date"_s;
     }
     return {};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccountGroup.h"
+#include "data/AccountGroup.h"
 
 #include <QList>
 #include <QString>

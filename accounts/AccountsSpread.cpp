@@ -1,6 +1,6 @@
-#include "AccountsSpread.h"
+#include "accounts/AccountsSpread.h"
 
-#include "AccountGridLayout.h"
+#include "accounts/AccountGridLayout.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Currency.h"
-#include "StoredAmount.h"
+#include "data/Currency.h"
+#include "data/StoredAmount.h"
 
 #include <QTableWidget>
 

@@ -1,11 +1,11 @@
-#include "ChartProcedures.h"
+#include "accounts/ChartProcedures.h"
 
-#include "AccountGridLayout.h"
-#include "AccountsSpread.h"
-#include "DataConnection.h"
-#include "EngineError.h"
-#include "TransactionGuard.h"
-#include "TwoColumnPicker.h"
+#include "accounts/AccountGridLayout.h"
+#include "accounts/AccountsSpread.h"
+#include "controls/TwoColumnPicker.h"
+#include "data/DataConnection.h"
+#include "data/EngineError.h"
+#include "data/TransactionGuard.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,7 +62,9 @@ void putSum(AccountsSpread& grid, int column, int row, const Sum& sum)
 {
     grid.setAmount(column, row, sum.amount);
     grid.setText(column, row,
-                 sum.damaged ? Damaged : sum.tooLarge ? TooLarge : sum.amount.toDisplayString());
+                 sum.damaged    ? Damaged
+                 : sum.tooLarge ? TooLarge
+                                : sum.amount.toDisplayString());
 }
 
 QString accountOf(const AccountsSpread& grid, int row)
@@ -144,8 +146,8 @@ QStringList RecomputeTotals(AccountsSpread& grid)
                     problems << u"The \"%1\" of the column \"%2\" cannot be shown: the total "
                                 "of %3 is damaged."_s.arg(g.subtotalText, grid.headingText(column),
                                                           accountOf(grid, row));
-                } else if (const auto added = Currency::checkedAdd(sum.amount,
-                                                                   grid.amount(column, row))) {
+                } else if (const auto added =
+                               Currency::checkedAdd(sum.amount, grid.amount(column, row))) {
                     sum.amount = *added;
                 } else {
                     sum.tooLarge = true;

@@ -1,6 +1,6 @@
-#include "HelpViewer.h"
+#include "app/HelpViewer.h"
 
-#include "StoredFileName.h"
+#include "data/StoredFileName.h"
 
 #include <QFileInfo>
 #include <QTextBrowser>

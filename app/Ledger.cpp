@@ -1,26 +1,26 @@
-#include "Ledger.h"
+#include "app/Ledger.h"
 
-#include "AccountsSpread.h"
-#include "AppContext.h"
-#include "ChartProcedures.h"
-#include "DBEngine.h"
-#include "Database.h"
-#include "EngineError.h"
-#include "JournalTab.h"
-#include "KeyPreview.h"
-#include "Layouts.h"
-#include "MessageBoxes.h"
-#include "MonthMemo.h"
-#include "MonthTableSet.h"
-#include "NewFileForm.h"
-#include "ModelessWindows.h"
-#include "Recordset.h"
-#include "ReportMenu.h"
-#include "RptForm.h"
-#include "SelectFileForm.h"
-#include "StoredFileName.h"
-#include "TwoColumnPicker.h"
-#include "WaitCursor.h"
+#include "accounts/AccountsSpread.h"
+#include "accounts/ChartProcedures.h"
+#include "app/KeyPreview.h"
+#include "app/ModelessWindows.h"
+#include "app/MonthMemo.h"
+#include "controls/MessageBoxes.h"
+#include "controls/TwoColumnPicker.h"
+#include "controls/WaitCursor.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/Layouts.h"
+#include "data/MonthTableSet.h"
+#include "data/Recordset.h"
+#include "data/StoredFileName.h"
+#include "files/NewFileForm.h"
+#include "files/SelectFileForm.h"
+#include "journal/JournalTab.h"
+#include "reports/ReportMenu.h"
+#include "reports/RptForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,7 +49,8 @@ const QString ChartTable = u"Chart Of Accounts"_s;
 const QString CompanySetupTable = u"Company Setup"_s;
 
 // Help topics of Ledger.HLP; the Help menu shows the contents.
-enum HelpContext {
+enum HelpContext
+{
     HelpContents = 10,
     HelpMonth = 20,
     HelpAccounts = 30,
@@ -114,8 +115,8 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
 
     connect(SSTab1, &QTabWidget::currentChanged, this, &Ledger::onTabChanged);
     connect(accountsSpread, &AccountsSpread::focusLost, this, &Ledger::onAccountsFocusLost);
-    m_focusWindowConnection = connect(qApp, &QGuiApplication::focusWindowChanged, this,
-                                      &Ledger::onFocusWindowChanged);
+    m_focusWindowConnection =
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &Ledger::onFocusWindowChanged);
     m_companions = new ModelessWindows(m_ctx, m_boxes, this);
     // A backup that reached its copy ends the program without saving where the user was.
     connect(m_companions, &ModelessWindows::applicationMustEnd, this, [this] { end(0); });
@@ -197,8 +198,7 @@ QWidget* Ledger::buildTopStrip()
         strip->addWidget(b);
         return b;
     };
-    CalculatorButton =
-        button(u"CalculatorButton"_s, u"Calculator"_s, QStyle::SP_ComputerIcon);
+    CalculatorButton = button(u"CalculatorButton"_s, u"Calculator"_s, QStyle::SP_ComputerIcon);
     MemoButton = button(u"MemoButton"_s, u"January Memo"_s, QStyle::SP_FileDialogContentsView);
     SetupButton =
         button(u"SetupButton"_s, u"Setup and Utilities"_s, QStyle::SP_FileDialogDetailedView);
@@ -252,8 +252,8 @@ void checkLedgerFile(const AppContext& ctx)
                                  u"The start-up settings name no ledger file: the setting \"%1\" "
                                  "is empty."_s.arg(LedgerNameSetting));
     try {
-        const StoredFileName name = StoredFileName::fromSetting(LedgerNameSetting,
-                                                                ctx.LedgerFileName);
+        const StoredFileName name =
+            StoredFileName::fromSetting(LedgerNameSetting, ctx.LedgerFileName);
         const QString path = name.pathIn(ctx.folder);
         if (!QFileInfo::exists(path))
             throw EngineError(SQLITE_CANTOPEN,
@@ -308,8 +308,8 @@ void Ledger::Load()
                          u"The staging file"_s);
     });
 
-    for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo,
-                              &m_startupSettings})
+    for (DataConnection* c :
+         {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo, &m_startupSettings})
         c->Refresh();
     IncomeTab->RefreshGrid();
     ExpenseTab->RefreshGrid();
@@ -521,8 +521,7 @@ void Ledger::ExitLedger()
         end(0);
         return;
     }
-    if (m_boxes.show(u"   Exit Tavrel?"_s, MsgButtons::YesNo, MsgIcon::Question) !=
-        MsgAnswer::Yes)
+    if (m_boxes.show(u"   Exit Tavrel?"_s, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     m_help.QuitHelp();
     m_companions->CloseAll();
@@ -603,8 +602,11 @@ void Ledger::onNewFileFormClosed()
     case LedgerFileForm::Outcome::Created:
         RebindLedgerFile();
         break;
-    case LedgerFileForm::Outcome::Failed: end(1); break;
-    default: break; // Cancelled: nothing changed, the window still agrees with itself.
+    case LedgerFileForm::Outcome::Failed:
+        end(1);
+        break;
+    default:
+        break; // Cancelled: nothing changed, the window still agrees with itself.
     }
 }
 
@@ -675,7 +677,9 @@ void Ledger::onTabChanged(int index)
 void Ledger::onFunctionKey(int key)
 {
     switch (key) {
-    case Qt::Key_F1: ShowFieldHelp(); break;
+    case Qt::Key_F1:
+        ShowFieldHelp();
+        break;
     case Qt::Key_F2:
         if (SSTab1->currentIndex() == 1)
             IncomeTab->OpenAccountPicker();
@@ -686,11 +690,20 @@ void Ledger::onFunctionKey(int key)
         MonthCombo->setFocus(Qt::OtherFocusReason);
         MonthCombo->showPopup();
         break;
-    case Qt::Key_F5: ShowCalculator(); break;
-    case Qt::Key_F7: ShowSetup(); break;
-    case Qt::Key_F6: ShowMonthMemo(); break;
-    case Qt::Key_F12: ExitLedger(); break;
-    default: break;
+    case Qt::Key_F5:
+        ShowCalculator();
+        break;
+    case Qt::Key_F7:
+        ShowSetup();
+        break;
+    case Qt::Key_F6:
+        ShowMonthMemo();
+        break;
+    case Qt::Key_F12:
+        ExitLedger();
+        break;
+    default:
+        break;
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "DataConnection.h"
-#include "EngineError.h"
-#include "HelpViewer.h"
-#include "JournalHost.h"
-#include "MonthIndex.h"
-#include "NewFileForm.h"
-#include "SelectFileForm.h"
+#include "app/HelpViewer.h"
+#include "data/DataConnection.h"
+#include "data/EngineError.h"
+#include "data/MonthIndex.h"
+#include "files/NewFileForm.h"
+#include "files/SelectFileForm.h"
+#include "journal/JournalHost.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "LedgerApplication.h"
+#include "app/LedgerApplication.h"
 
-#include "EngineError.h"
-#include "MessageBoxes.h"
+#include "controls/MessageBoxes.h"
+#include "data/EngineError.h"
 
 #include <QtGlobal>
 

@@ -1,17 +1,17 @@
-#include "Main.h"
+#include "app/Main.h"
 
-#include "AppContext.h"
-#include "AppFolderLock.h"
-#include "EngineError.h"
-#include "FirstTimeForm.h"
-#include "Ledger.h"
-#include "MessageBoxes.h"
-#include "PasswordForm.h"
-#include "PasswordVerifier.h"
-#include "SelectFileForm.h"
-#include "StoredFileName.h"
-#include "WorkFile.h"
-#include "frmSplash.h"
+#include "app/Ledger.h"
+#include "app/PasswordForm.h"
+#include "app/frmSplash.h"
+#include "controls/MessageBoxes.h"
+#include "data/AppContext.h"
+#include "data/AppFolderLock.h"
+#include "data/EngineError.h"
+#include "data/PasswordVerifier.h"
+#include "data/StoredFileName.h"
+#include "data/WorkFile.h"
+#include "files/FirstTimeForm.h"
+#include "files/SelectFileForm.h"
 
 using namespace Qt::StringLiterals;
 
@@ -68,11 +68,13 @@ void Main::start()
 void Main::onFirstTimeClosed()
 {
     switch (m_firstTime->outcome()) {
-    case LedgerFileForm::Outcome::Created: openMainWindow(); break;
+    case LedgerFileForm::Outcome::Created:
+        openMainWindow();
+        break;
     case LedgerFileForm::Outcome::Failed:
-        m_boxes.show(u"Error %1: %2"_s.arg(m_firstTime->errorNumber())
-                         .arg(m_firstTime->errorDescription()),
-                     MsgButtons::Ok, MsgIcon::Critical);
+        m_boxes.show(
+            u"Error %1: %2"_s.arg(m_firstTime->errorNumber()).arg(m_firstTime->errorDescription()),
+            MsgButtons::Ok, MsgIcon::Critical);
         finish(1);
         break;
     default:

@@ -1,13 +1,13 @@
-#include "ModelessWindows.h"
+#include "app/ModelessWindows.h"
 
-#include "Calculator.h"
-#include "DesktopProgramLauncher.h"
-#include "EngineError.h"
-#include "MessageBoxes.h"
-#include "NoSystemRegistry.h"
-#include "SetupForm.h"
-#include "SystemInfoTool.h"
-#include "frmAbout.h"
+#include "accessories/Calculator.h"
+#include "accessories/DesktopProgramLauncher.h"
+#include "accessories/NoSystemRegistry.h"
+#include "accessories/SystemInfoTool.h"
+#include "accessories/frmAbout.h"
+#include "controls/MessageBoxes.h"
+#include "data/EngineError.h"
+#include "setup/SetupForm.h"
 
 namespace tavrel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SetupForm.h"
+#include "setup/SetupForm.h"
 
 #include <QObject>
 #include <QPointer>

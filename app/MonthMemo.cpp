@@ -1,8 +1,8 @@
-#include "MonthMemo.h"
+#include "app/MonthMemo.h"
 
-#include "DataConnection.h"
-#include "EngineError.h"
-#include "MessageBoxes.h"
+#include "controls/MessageBoxes.h"
+#include "data/DataConnection.h"
+#include "data/EngineError.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -120,9 +120,14 @@ bool MonthMemo::eventFilter(QObject* watched, QEvent* event)
             HideMonthMemo();
     } else if (watched == m_field && event->type() == QEvent::FocusOut) {
         switch (static_cast<QFocusEvent*>(event)->reason()) {
-        case Qt::PopupFocusReason: break; // its own context menu
-        case Qt::ActiveWindowFocusReason: Save(); break;
-        default: HideMonthMemo(); break;
+        case Qt::PopupFocusReason:
+            break; // its own context menu
+        case Qt::ActiveWindowFocusReason:
+            Save();
+            break;
+        default:
+            HideMonthMemo();
+            break;
         }
     }
     return QGroupBox::eventFilter(watched, event);

@@ -1,15 +1,15 @@
-#include "PasswordForm.h"
+#include "app/PasswordForm.h"
 
-#include "PasswordVerifier.h"
-#include "Twips.h"
+#include "controls/Twips.h"
+#include "data/PasswordVerifier.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -60,8 +60,7 @@ PasswordForm::PasswordForm(QString stored, QWidget* parent)
     setMinimumWidth(fromTwips(3000));
 
     connect(OkButton, &QPushButton::clicked, this, &PasswordForm::CheckStartupPassword);
-    connect(PasswordEntered, &QLineEdit::returnPressed, this,
-            &PasswordForm::CheckStartupPassword);
+    connect(PasswordEntered, &QLineEdit::returnPressed, this, &PasswordForm::CheckStartupPassword);
     connect(OkDenied, &QPushButton::clicked, this, [this] {
         m_leaving = true;
         emit exitChosen();

@@ -1,9 +1,9 @@
-#include "frmSplash.h"
+#include "app/frmSplash.h"
 
-#include "AppContext.h"
-#include "DBEngine.h"
-#include "Database.h"
-#include "Recordset.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/Recordset.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -18,9 +18,8 @@ using namespace Qt::StringLiterals;
 namespace tavrel {
 
 frmSplash::frmSplash()
-    : QFrame(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
-      lblProductName(new QLabel(this)), lblDescription(new QLabel(this)),
-      lblVersion(new QLabel(this))
+    : QFrame(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), lblProductName(new QLabel(this)),
+      lblDescription(new QLabel(this)), lblVersion(new QLabel(this))
 {
     setObjectName(u"frmSplash"_s);
     setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -1,8 +1,8 @@
-#include "AppContext.h"
-#include "FileSizeLimit.h"
-#include "LedgerApplication.h"
-#include "Main.h"
-#include "MessageBoxes.h"
+#include "app/Main.h"
+#include "app/LedgerApplication.h"
+#include "controls/MessageBoxes.h"
+#include "data/AppContext.h"
+#include "data/FileSizeLimit.h"
 
 int main(int argc, char** argv)
 {

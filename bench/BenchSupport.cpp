@@ -1,6 +1,6 @@
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "BlankFiles.h"
+#include "data/BlankFiles.h"
 
 #include <QDir>
 #include <QFile>

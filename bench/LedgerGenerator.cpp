@@ -1,9 +1,9 @@
-#include "LedgerGenerator.h"
+#include "bench/LedgerGenerator.h"
 
-#include "BlankFiles.h"
-#include "Database.h"
-#include "MonthTableSet.h"
-#include "Statement.h"
+#include "data/BlankFiles.h"
+#include "data/Database.h"
+#include "data/MonthTableSet.h"
+#include "data/Statement.h"
 
 #include <QList>
 
@@ -14,14 +14,13 @@ namespace tavrel::bench {
 namespace {
 
 const char* const incomeTexts[] = {
-    "Invoice %1 - bookkeeping services",  "Sale of goods, receipt %1",
-    "Consulting, project %1",             "Monthly retainer, client %1",
-    "Workshop fees, order %1",            "Rent received, unit %1",
-    "Commission on contract %1",          "Repair service, ticket %1",
+    "Invoice %1 - bookkeeping services", "Sale of goods, receipt %1", "Consulting, project %1",
+    "Monthly retainer, client %1",       "Workshop fees, order %1",   "Rent received, unit %1",
+    "Commission on contract %1",         "Repair service, ticket %1",
 };
 const char* const payees[] = {
-    "Northside Office Supply", "City Power & Light", "Harbor Insurance Co.",
-    "Main Street Properties",  "Acme Telephone",     "Quick Print Shop",
+    "Northside Office Supply", "City Power & Light",  "Harbor Insurance Co.",
+    "Main Street Properties",  "Acme Telephone",      "Quick Print Shop",
     "Valley Fuel Stop",        "State Revenue Dept.", "Riverside Bank",
     "Metro Courier",
 };
@@ -50,7 +49,9 @@ void generateLedger(const QString& path, const LedgerShape& shape)
     std::mt19937 rng(shape.seed);
     auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
     // Amounts from 1.00 to 2,500.00, in whole cents.
-    auto amount = [&rng] { return qint64(std::uniform_int_distribution<int>(100, 250000)(rng)) * 100; };
+    auto amount = [&rng] {
+        return qint64(std::uniform_int_distribution<int>(100, 250000)(rng)) * 100;
+    };
 
     db->begin();
     for (int m = 1; m <= shape.months; ++m) {
@@ -67,8 +68,7 @@ void generateLedger(const QString& path, const LedgerShape& shape)
                                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
         for (int i = 0; i < shape.entriesPerMonth; ++i) {
             const int day = 1 + i * days / std::max(1, shape.entriesPerMonth);
-            income.bind({day,
-                         QString::fromLatin1(incomeTexts[pick(8)]).arg(10000 + m * 1000 + i),
+            income.bind({day, QString::fromLatin1(incomeTexts[pick(8)]).arg(10000 + m * 1000 + i),
                          incomeAccounts.at(pick(int(incomeAccounts.size()))), amount(), posted});
             income.run();
             expense.bind({day, QString::fromLatin1(payees[pick(10)]),

@@ -4,14 +4,14 @@
 // of the same file. The setup window's backup of the same file (a consistent, compacted snapshot
 // written under a temporary name, flushed and renamed into place) is measured beside the same
 // raw VACUUM INTO.
-#include "BenchSupport.h"
-#include "LedgerGenerator.h"
+#include "bench/BenchSupport.h"
+#include "bench/LedgerGenerator.h"
 
-#include "DBEngine.h"
-#include "DataFileUtilities.h"
-#include "Database.h"
-#include "LedgerBackup.h"
-#include "MessageBoxes.h"
+#include "controls/MessageBoxes.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "dbrepair/DataFileUtilities.h"
+#include "setup/LedgerBackup.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // The whole posting path of the journal (checks, account lookup, append, totals, chart reload),
 // beside the same work done with the raw sqlite3 C API; and posting into a month that already
 // holds 100,000 entries beside posting into an empty one, grid refresh included.
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "DBEngine.h"
-#include "DataConnection.h"
-#include "Database.h"
-#include "JournalGridModel.h"
-#include "JournalPosting.h"
-#include "Recordset.h"
+#include "data/DBEngine.h"
+#include "data/DataConnection.h"
+#include "data/Database.h"
+#include "data/Recordset.h"
+#include "journal/JournalGridModel.h"
+#include "journal/JournalPosting.h"
 
 #include <QDate>
 #include <QDir>
@@ -54,8 +54,11 @@ struct Ledger
 
     void post(benchmark::State& state)
     {
-        const JournalEntry entry{3, QStringLiteral("Invoice 1043, consulting for March"), {},
-                                 QStringLiteral("75"), Currency::fromCents(1234)};
+        const JournalEntry entry{3,
+                                 QStringLiteral("Invoice 1043, consulting for March"),
+                                 {},
+                                 QStringLiteral("75"),
+                                 Currency::fromCents(1234)};
         if (!std::holds_alternative<QString>(posting.Check(entry, March)))
             state.SkipWithError("the entry did not pass its checks");
         posting.Post(entry, March, Today);
@@ -179,8 +182,7 @@ int main(int argc, char** argv)
             return std::string(a).rfind("--benchmark_repetitions", 0) == 0;
         }))
         args.push_back(repetitions.data());
-    return tavrel::bench::runAndReport(
-        int(args.size()), args.data(),
-        {{"BM_PostEntryPath", "BM_PostEntryRaw", 1.3},
-         {"BM_PostIntoLargeMonth", "BM_PostIntoEmptyMonth", 1.2}});
+    return tavrel::bench::runAndReport(int(args.size()), args.data(),
+                                       {{"BM_PostEntryPath", "BM_PostEntryRaw", 1.3},
+                                        {"BM_PostIntoLargeMonth", "BM_PostIntoEmptyMonth", 1.2}});
 }

@@ -3,13 +3,13 @@
 // beside a raw sqlite3 baseline that reads what the window needs: the settings row, the chart
 // twice (grid and pickers), the month's entry counts and its memo. The journal grids read their
 // rows lazily, so the window must open on the large month almost as fast as on the empty one.
-#include "BenchSupport.h"
-#include "LedgerGenerator.h"
+#include "bench/BenchSupport.h"
+#include "bench/LedgerGenerator.h"
 
-#include "AppContext.h"
-#include "DBEngine.h"
-#include "Ledger.h"
-#include "MessageBoxes.h"
+#include "app/Ledger.h"
+#include "controls/MessageBoxes.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 // The posting-shaped transaction: append one entry to "Mar Income" and add its amount to the
 // account's "Mar Total" and "Year-To-Date Total", as one durable transaction. Through the engine
 // layer, beside the same work done with the raw sqlite3 C API with the same settings.
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "DBEngine.h"
-#include "Database.h"
-#include "Recordset.h"
-#include "TransactionGuard.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/Recordset.h"
+#include "data/TransactionGuard.h"
 
 #include <QDate>
 #include <QDir>
@@ -90,6 +90,6 @@ BENCHMARK(BM_PostRawSqlite)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 int main(int argc, char** argv)
 {
-    return tavrel::bench::runAndReport(
-        argc, argv, {{"BM_PostThroughEngine", "BM_PostRawSqlite", 1.15}});
+    return tavrel::bench::runAndReport(argc, argv,
+                                       {{"BM_PostThroughEngine", "BM_PostRawSqlite", 1.15}});
 }

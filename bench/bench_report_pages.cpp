@@ -6,16 +6,16 @@
 // written to PDF. Each measurement runs in a process of its own, so that peak memory is its own.
 //
 // bench_report_pages [ROWS...]
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "AppContext.h"
-#include "MessageBoxes.h"
-#include "ReportControl.h"
-#include "ReportData.h"
-#include "ReportLayout.h"
-#include "ReportPainter.h"
-#include "ReportPreview.h"
-#include "ReportTemplate.h"
+#include "controls/MessageBoxes.h"
+#include "data/AppContext.h"
+#include "reports/ReportControl.h"
+#include "reports/ReportData.h"
+#include "reports/ReportLayout.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportPreview.h"
+#include "reports/ReportTemplate.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -4,18 +4,18 @@
 // in one transaction.
 // Output: a 10,000-row income summary laid out by the report engine and written to PDF, beside
 // the same rows written to PDF as one plain QTextDocument table.
-#include "BenchSupport.h"
-#include "LedgerGenerator.h"
+#include "bench/BenchSupport.h"
+#include "bench/LedgerGenerator.h"
 
-#include "AppContext.h"
-#include "DBEngine.h"
-#include "MonthTableSet.h"
-#include "PeriodReportGenerator.h"
-#include "ReportData.h"
-#include "ReportLayout.h"
-#include "ReportPainter.h"
-#include "ReportTemplate.h"
-#include "StagingTables.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/MonthTableSet.h"
+#include "reports/PeriodReportGenerator.h"
+#include "reports/ReportData.h"
+#include "reports/ReportLayout.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportTemplate.h"
+#include "reports/StagingTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,8 +100,7 @@ void stageRaw(benchmark::State& state, const QString& report, const QList<QByteA
         }
         statements.push_back(st);
     }
-    const QByteArray clear =
-        "DELETE FROM \"" + report.toUtf8() + "\"; DELETE FROM \"Report Info\"";
+    const QByteArray clear = "DELETE FROM \"" + report.toUtf8() + "\"; DELETE FROM \"Report Info\"";
     for (auto _ : state) {
         state.PauseTiming();
         sqlite3_exec(db, clear.constData(), nullptr, nullptr, nullptr);
@@ -268,9 +267,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    return tavrel::bench::runAndReport(argc, argv,
-                                       {{"BM_StageIncomeSummary", "BM_StageIncomeSummaryRaw", 1.5},
-                                        {"BM_StageExpenseSummary", "BM_StageExpenseSummaryRaw", 1.5},
-                                        {"BM_StageIncomeStatement", "BM_StageIncomeStatementRaw", 1.5},
-                                        {"BM_SummaryToPdf", "BM_QTextDocumentTableToPdf", 1.0}});
+    return tavrel::bench::runAndReport(
+        argc, argv,
+        {{"BM_StageIncomeSummary", "BM_StageIncomeSummaryRaw", 1.5},
+         {"BM_StageExpenseSummary", "BM_StageExpenseSummaryRaw", 1.5},
+         {"BM_StageIncomeStatement", "BM_StageIncomeStatementRaw", 1.5},
+         {"BM_SummaryToPdf", "BM_QTextDocumentTableToPdf", 1.0}});
 }

@@ -7,18 +7,18 @@
 // process's peak resident memory, so each size is measured in a process of its own.
 //
 // bench_sizes LEDGER [benchmark flags]
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "AppContext.h"
-#include "DBEngine.h"
-#include "DataConnection.h"
-#include "JournalEntry.h"
-#include "JournalGridModel.h"
-#include "JournalPosting.h"
-#include "JournalTab.h"
-#include "Ledger.h"
-#include "MessageBoxes.h"
-#include "MonthIndex.h"
+#include "app/Ledger.h"
+#include "controls/MessageBoxes.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/DataConnection.h"
+#include "data/MonthIndex.h"
+#include "journal/JournalEntry.h"
+#include "journal/JournalGridModel.h"
+#include "journal/JournalPosting.h"
+#include "journal/JournalTab.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,8 @@
-// genledger PATH ENTRIES_PER_MONTH [MONTHS]: makes a ledger file for measuring and checks its totals.
-#include "Database.h"
-#include "LedgerAudit.h"
-#include "LedgerGenerator.h"
+// genledger PATH ENTRIES_PER_MONTH [MONTHS]: makes a ledger file for measuring and checks its
+// totals.
+#include "bench/LedgerGenerator.h"
+#include "data/Database.h"
+#include "data/LedgerAudit.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "AccountGroup.h"
+#include "data/AccountGroup.h"
 
 namespace tavrel::AccountGroups {
 
@@ -12,11 +12,14 @@ std::optional<AccountGroup> fromType(int accountType)
 QString gridHeading(AccountGroup group)
 {
     switch (group) {
-    case AccountGroup::DeductibleExpense: return QStringLiteral("Deductible Expense Accounts");
+    case AccountGroup::DeductibleExpense:
+        return QStringLiteral("Deductible Expense Accounts");
     case AccountGroup::NonDeductibleExpense:
         return QStringLiteral("Non Deductible Expense Accounts");
-    case AccountGroup::TaxableIncome: return QStringLiteral("Taxable Income Accounts");
-    case AccountGroup::NonTaxableIncome: return QStringLiteral("Non Taxable Income Accounts");
+    case AccountGroup::TaxableIncome:
+        return QStringLiteral("Taxable Income Accounts");
+    case AccountGroup::NonTaxableIncome:
+        return QStringLiteral("Non Taxable Income Accounts");
     }
     return {};
 }
@@ -24,11 +27,14 @@ QString gridHeading(AccountGroup group)
 QString chartCaption(AccountGroup group)
 {
     switch (group) {
-    case AccountGroup::DeductibleExpense: return QStringLiteral("Deductible Expense Accounts");
+    case AccountGroup::DeductibleExpense:
+        return QStringLiteral("Deductible Expense Accounts");
     case AccountGroup::NonDeductibleExpense:
         return QStringLiteral("Non-Deductible Expense Accounts");
-    case AccountGroup::TaxableIncome: return QStringLiteral("Taxable Income Accounts");
-    case AccountGroup::NonTaxableIncome: return QStringLiteral("Non-Taxable Income Accounts");
+    case AccountGroup::TaxableIncome:
+        return QStringLiteral("Taxable Income Accounts");
+    case AccountGroup::NonTaxableIncome:
+        return QStringLiteral("Non-Taxable Income Accounts");
     }
     return {};
 }
@@ -36,10 +42,14 @@ QString chartCaption(AccountGroup group)
 QString statementCaption(AccountGroup group)
 {
     switch (group) {
-    case AccountGroup::DeductibleExpense: return QStringLiteral("Deductible Expenses");
-    case AccountGroup::NonDeductibleExpense: return QStringLiteral("Non-Deductible Expenses");
-    case AccountGroup::TaxableIncome: return QStringLiteral("Taxable Income");
-    case AccountGroup::NonTaxableIncome: return QStringLiteral("Non-Taxable Income");
+    case AccountGroup::DeductibleExpense:
+        return QStringLiteral("Deductible Expenses");
+    case AccountGroup::NonDeductibleExpense:
+        return QStringLiteral("Non-Deductible Expenses");
+    case AccountGroup::TaxableIncome:
+        return QStringLiteral("Taxable Income");
+    case AccountGroup::NonTaxableIncome:
+        return QStringLiteral("Non-Taxable Income");
     }
     return {};
 }
@@ -52,10 +62,14 @@ bool isIncome(AccountGroup group)
 int firstAccount(AccountGroup group)
 {
     switch (group) {
-    case AccountGroup::DeductibleExpense: return 1;
-    case AccountGroup::NonDeductibleExpense: return 50;
-    case AccountGroup::TaxableIncome: return 70;
-    case AccountGroup::NonTaxableIncome: return 80;
+    case AccountGroup::DeductibleExpense:
+        return 1;
+    case AccountGroup::NonDeductibleExpense:
+        return 50;
+    case AccountGroup::TaxableIncome:
+        return 70;
+    case AccountGroup::NonTaxableIncome:
+        return 80;
     }
     return 0;
 }
@@ -63,10 +77,14 @@ int firstAccount(AccountGroup group)
 int lastAccount(AccountGroup group)
 {
     switch (group) {
-    case AccountGroup::DeductibleExpense: return 49;
-    case AccountGroup::NonDeductibleExpense: return 65;
-    case AccountGroup::TaxableIncome: return 79;
-    case AccountGroup::NonTaxableIncome: return 89;
+    case AccountGroup::DeductibleExpense:
+        return 49;
+    case AccountGroup::NonDeductibleExpense:
+        return 65;
+    case AccountGroup::TaxableIncome:
+        return 79;
+    case AccountGroup::NonTaxableIncome:
+        return 89;
     }
     return 0;
 }

@@ -7,7 +7,8 @@
 namespace tavrel {
 
 // The value of "Account Type" in "Chart Of Accounts".
-enum class AccountGroup {
+enum class AccountGroup
+{
     DeductibleExpense = 1,
     NonDeductibleExpense = 2,
     TaxableIncome = 3,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Clock.h"
-#include "StoredFileName.h"
+#include "data/Clock.h"
+#include "data/StoredFileName.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "AppFolderLock.h"
+#include "data/AppFolderLock.h"
 
-#include "EngineError.h"
+#include "data/EngineError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "BlankFiles.h"
+#include "data/BlankFiles.h"
 
-#include "AccountGroup.h"
-#include "DBEngine.h"
-#include "Database.h"
-#include "Layouts.h"
-#include "MonthTableSet.h"
-#include "Statement.h"
-#include "StoredFileName.h"
+#include "data/AccountGroup.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/Layouts.h"
+#include "data/MonthTableSet.h"
+#include "data/Statement.h"
+#include "data/StoredFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +71,8 @@ AccountGroup groupOf(int account)
 }
 
 // Writes through a temporary file in the same folder and renames it into place when complete.
-void build(const QString& path, const FileLayout& layout, const std::function<void(Database&)>& fill)
+void build(const QString& path, const FileLayout& layout,
+           const std::function<void(Database&)>& fill)
 {
     const QFileInfo target(path);
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
@@ -123,8 +124,8 @@ void makeLedger(const QString& path)
         }
         for (int m = 1; m <= 12; ++m)
             db.execute(QStringLiteral("INSERT INTO ") +
-                           Database::quoted(MonthTableSet::of(MonthIndex(m)).memoTable) +
-                           QStringLiteral(" (\"Memo\") VALUES ('')"));
+                       Database::quoted(MonthTableSet::of(MonthIndex(m)).memoTable) +
+                       QStringLiteral(" (\"Memo\") VALUES ('')"));
         db.execute(QStringLiteral(
             "INSERT INTO \"Company Setup\" (\"Company Name\", \"Tax Year\", \"Address Line 1\", "
             "\"Address Line 2\", \"City\", \"State\", \"Zip\", \"Phone\", \"Federal Tax ID#\", "
@@ -136,12 +137,13 @@ void makeLedger(const QString& path)
 void makeStartup(const QString& path)
 {
     build(path, Layouts::startup(), [](Database& db) {
-        db.execute(QStringLiteral(
-                       "INSERT INTO \"Startup\" (\"Ledger Data Base Name\", \"Company Name\", "
-                       "\"Tax Year\", \"Last Month Used\", \"Last Tab Setting Used\", "
-                       "\"Last CurrentMonthTotal Used\", \"Last Income Acct Used\", "
-                       "\"Last Expense Acct Used\") VALUES (?1, '', '', 0, 0, 'Jan Total', '', '')"),
-                   {StoredFileName::NewMarker()});
+        db.execute(
+            QStringLiteral(
+                "INSERT INTO \"Startup\" (\"Ledger Data Base Name\", \"Company Name\", "
+                "\"Tax Year\", \"Last Month Used\", \"Last Tab Setting Used\", "
+                "\"Last CurrentMonthTotal Used\", \"Last Income Acct Used\", "
+                "\"Last Expense Acct Used\") VALUES (?1, '', '', 0, 0, 'Jan Total', '', '')"),
+            {StoredFileName::NewMarker()});
     });
 }
 

@@ -1,4 +1,4 @@
-#include "Currency.h"
+#include "data/Currency.h"
 
 #include <limits>
 #include <stdexcept>

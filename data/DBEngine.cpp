@@ -1,10 +1,10 @@
-#include "DBEngine.h"
+#include "data/DBEngine.h"
 
-#include "Database.h"
-#include "DatabaseSalvage.h"
-#include "EngineError.h"
-#include "Statement.h"
-#include "WorkFile.h"
+#include "data/Database.h"
+#include "data/DatabaseSalvage.h"
+#include "data/EngineError.h"
+#include "data/Statement.h"
+#include "data/WorkFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +83,8 @@ void syncFile(const QString& path)
 
 void syncFolder(const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -135,7 +136,7 @@ void RepairDatabase(const QString& path)
 }
 
 std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayout& layout,
-                                           const SalvageHints& hints)
+                                            const SalvageHints& hints)
 {
     std::shared_ptr<Database> db;
     try {

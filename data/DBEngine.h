@@ -41,7 +41,7 @@ void RepairDatabase(const QString& path);
 // result says where the damaged original was kept and what could not be read. A file none of
 // whose pages can be read as a database raises EngineError and is left as it is.
 std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayout& layout,
-                                           const SalvageHints& hints);
+                                            const SalvageHints& hints);
 
 // Puts `replacement` in the place of `file` and keeps the old `file` as `previous`, which must
 // not exist; see ReplaceKeepingPrevious.

@@ -1,7 +1,7 @@
-#include "DataConnection.h"
+#include "data/DataConnection.h"
 
-#include "DBEngine.h"
-#include "EngineError.h"
+#include "data/DBEngine.h"
+#include "data/EngineError.h"
 
 namespace tavrel {
 
@@ -35,9 +35,9 @@ bool DataConnection::isOpen() const
 Recordset& DataConnection::recordset()
 {
     if (!isOpen())
-        throw EngineError(EngineError::ConnectionClosed,
-                          QStringLiteral("The data connection to \"%1\" is not open.")
-                              .arg(m_recordSource));
+        throw EngineError(
+            EngineError::ConnectionClosed,
+            QStringLiteral("The data connection to \"%1\" is not open.").arg(m_recordSource));
     return *m_recordset;
 }
 

@@ -1,9 +1,9 @@
-#include "Database.h"
+#include "data/Database.h"
 
-#include "EngineError.h"
-#include "Recordset.h"
-#include "RowCounts.h"
-#include "Statement.h"
+#include "data/EngineError.h"
+#include "data/Recordset.h"
+#include "data/RowCounts.h"
+#include "data/Statement.h"
 
 #include <QFileInfo>
 
@@ -64,10 +64,9 @@ std::shared_ptr<Database> Database::open(const QString& path)
         throw EngineError(SQLITE_CANTOPEN,
                           QStringLiteral("Could not find the file \"%1\".").arg(path));
     std::shared_ptr<Database> db(new Database(info.absoluteFilePath()));
-    const int rc =
-        sqlite3_open_v2(QFile::encodeName(db->m_path).constData(), &db->m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                        nullptr);
+    const int rc = sqlite3_open_v2(
+        QFile::encodeName(db->m_path).constData(), &db->m_db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
         const QString detail = QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db->m_db);
@@ -85,10 +84,10 @@ std::shared_ptr<Database> Database::create(const QString& path)
         throw EngineError(EngineError::AlreadyExists,
                           QStringLiteral("The file \"%1\" already exists.").arg(path));
     std::shared_ptr<Database> db(new Database(info.absoluteFilePath()));
-    const int rc = sqlite3_open_v2(
-        QFile::encodeName(db->m_path).constData(), &db->m_db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-        nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(db->m_path).constData(), &db->m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         const QString detail = QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db->m_db);
@@ -133,8 +132,9 @@ void Database::close()
 sqlite3* Database::handle() const
 {
     if (!m_db)
-        throw EngineError(EngineError::ConnectionClosed,
-                          QStringLiteral("The connection to \"%1\" was closed.").arg(displayName()));
+        throw EngineError(
+            EngineError::ConnectionClosed,
+            QStringLiteral("The connection to \"%1\" was closed.").arg(displayName()));
     return m_db;
 }
 
@@ -173,8 +173,8 @@ Recordset Database::OpenRecordset(const QString& table)
 
 bool Database::hasTable(const QString& table)
 {
-    Statement& st = prepared(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
+    Statement& st =
+        prepared(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
     st.bind({table});
     const bool found = st.step();
     st.reset();
@@ -220,9 +220,10 @@ QString Database::indexField(const QString& table, const QString& indexName)
     auto it = m_indexFields.constFind(key);
     if (it != m_indexFields.constEnd())
         return *it;
-    Statement st(*this, QStringLiteral("SELECT ii.name FROM sqlite_master AS m, "
-                                       "pragma_index_info(m.name) AS ii "
-                                       "WHERE m.type = 'index' AND m.name = ?1 AND m.tbl_name = ?2"));
+    Statement st(*this,
+                 QStringLiteral("SELECT ii.name FROM sqlite_master AS m, "
+                                "pragma_index_info(m.name) AS ii "
+                                "WHERE m.type = 'index' AND m.name = ?1 AND m.tbl_name = ?2"));
     st.bind({indexName, table});
     const QString field = st.step() ? st.column(0).toString() : QString();
     if (!field.isEmpty())
@@ -264,10 +265,9 @@ void Database::rollback() noexcept
         return;
     --m_depth;
     const QByteArray sql =
-        m_depth == 0 ? QByteArray("ROLLBACK")
-                     : QStringLiteral("ROLLBACK TO tavrel_%1; RELEASE tavrel_%1")
-                           .arg(m_depth)
-                           .toUtf8();
+        m_depth == 0
+            ? QByteArray("ROLLBACK")
+            : QStringLiteral("ROLLBACK TO tavrel_%1; RELEASE tavrel_%1").arg(m_depth).toUtf8();
     sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
     // Undoing a savepoint does not call the rollback hook.
     if (m_rowCounts)
@@ -283,8 +283,8 @@ void Database::raise(int resultCode) const
         if (err == ENOSPC || err == EFBIG || err == EDQUOT)
             resultCode = primary = SQLITE_FULL;
     }
-    const QString detail =
-        m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
+    const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                : QString::fromUtf8(sqlite3_errstr(resultCode));
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         throw EngineError(EngineError::ExclusivelyLocked,
                           QStringLiteral("The file \"%1\" is in use by another user; it cannot be "

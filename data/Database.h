@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldType.h"
+#include "data/FieldType.h"
 
 #include <QHash>
 #include <QList>

@@ -1,12 +1,12 @@
-#include "DatabaseSalvage.h"
+#include "data/DatabaseSalvage.h"
 
-#include "DBEngine.h"
-#include "Database.h"
-#include "DatabaseSalvageLedger.h"
-#include "DatabaseSalvagePages.h"
-#include "EngineError.h"
-#include "Layouts.h"
-#include "Statement.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/DatabaseSalvageLedger.h"
+#include "data/DatabaseSalvagePages.h"
+#include "data/EngineError.h"
+#include "data/Layouts.h"
+#include "data/Statement.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "DatabaseSalvageLedger.h"
+#include "data/DatabaseSalvageLedger.h"
 
-#include "AccountGroup.h"
-#include "Database.h"
-#include "DatabaseSalvage.h"
-#include "MonthTableSet.h"
-#include "Statement.h"
+#include "data/AccountGroup.h"
+#include "data/Database.h"
+#include "data/DatabaseSalvage.h"
+#include "data/MonthTableSet.h"
+#include "data/Statement.h"
 
 #include <QSet>
 

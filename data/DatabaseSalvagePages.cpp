@@ -1,6 +1,6 @@
-#include "DatabaseSalvagePages.h"
+#include "data/DatabaseSalvagePages.h"
 
-#include "EngineError.h"
+#include "data/EngineError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "EngineError.h"
+#include "data/EngineError.h"
 
 namespace tavrel {
 

@@ -1,17 +1,22 @@
-#include "FieldType.h"
+#include "data/FieldType.h"
 
 namespace tavrel {
 
 QString declaredTypeName(FieldType type)
 {
     switch (type) {
-    case FieldType::Integer: return QStringLiteral("INTEGER");
-    case FieldType::Text: return QStringLiteral("TEXT");
-    case FieldType::Currency: return QStringLiteral("CURRENCY");
-    case FieldType::Date: return QStringLiteral("DATE");
+    case FieldType::Integer:
+        return QStringLiteral("INTEGER");
+    case FieldType::Text:
+        return QStringLiteral("TEXT");
+    case FieldType::Currency:
+        return QStringLiteral("CURRENCY");
+    case FieldType::Date:
+        return QStringLiteral("DATE");
     // A declared type decides SQLite's column affinity: "MEMO" (as files of layout 1 declared
     // it) has numeric affinity, which turns a memo "0012.50" into 12.5.
-    case FieldType::Memo: return QStringLiteral("TEXT");
+    case FieldType::Memo:
+        return QStringLiteral("TEXT");
     }
     return {};
 }

@@ -1,4 +1,4 @@
-#include "FileSizeLimit.h"
+#include "data/FileSizeLimit.h"
 
 #include <csignal>
 

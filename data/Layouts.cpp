@@ -1,9 +1,10 @@
-#include "Layouts.h"
+#include "data/Layouts.h"
 
-#include "Database.h"
-#include "EngineError.h"
-#include "MonthTableSet.h"
-#include "Statement.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/MonthTableSet.h"
+#include "data/Schema.h"
+#include "data/Statement.h"
 
 #include <sqlite3.h>
 
@@ -14,8 +15,8 @@ const TableLayout& FileLayout::table(const QString& name) const
     for (const TableLayout& t : tables)
         if (t.name == name)
             return t;
-    throw EngineError(SQLITE_ERROR, QStringLiteral("No table \"%1\" in the %2 layout.")
-                                        .arg(name, kind));
+    throw EngineError(SQLITE_ERROR,
+                      QStringLiteral("No table \"%1\" in the %2 layout.").arg(name, kind));
 }
 
 namespace Layouts {
@@ -23,87 +24,95 @@ namespace Layouts {
 namespace {
 
 using F = FieldType;
+namespace S = Schema;
 
-FieldLayout f(const char* name, FieldType type)
+FieldLayout f(Schema::Name name, FieldType type)
 {
-    return {QString::fromLatin1(name), type};
+    return {QString(name), type};
 }
 
 FileLayout makeLedger()
 {
     FileLayout l{QStringLiteral("ledger file"), 2, {}, {}};
-    TableLayout chart{QStringLiteral("Chart Of Accounts"),
-                      {f("Account Number", F::Integer), f("Account Name", F::Text),
-                       f("Account Type", F::Integer)}};
+    TableLayout chart{S::Chart::Table,
+                      {f(S::Chart::AccountNumber, F::Integer), f(S::Chart::AccountName, F::Text),
+                       f(S::Chart::AccountType, F::Integer)}};
     for (int m = 1; m <= 12; ++m)
         chart.fields.append({MonthTableSet::of(MonthIndex(m)).totalField, F::Currency});
-    chart.fields.append(f("Year-To-Date Total", F::Currency));
+    chart.fields.append(f(S::Chart::YearToDateTotal, F::Currency));
     l.tables.append(chart);
     for (int m = 1; m <= 12; ++m) {
         const MonthNames& n = MonthTableSet::of(MonthIndex(m));
         l.tables.append({n.incomeTable,
-                         {f("Day", F::Integer), f("Description", F::Text),
-                          f("Account Number", F::Integer), f("Income Amount", F::Currency),
-                          f("Post Date", F::Date)}});
-        l.tables.append({n.expenseTable,
-                         {f("Day", F::Integer), f("Payee", F::Text), f("Reference Number", F::Text),
-                          f("Account Number", F::Integer), f("Amount", F::Currency),
-                          f("Post Date", F::Date)}});
-        l.tables.append({n.memoTable, {f("Memo", F::Memo)}});
+                         {f(S::Income::Day, F::Integer), f(S::Income::Description, F::Text),
+                          f(S::Income::AccountNumber, F::Integer),
+                          f(S::Income::Amount, F::Currency), f(S::Income::PostDate, F::Date)}});
+        l.tables.append(
+            {n.expenseTable,
+             {f(S::Expense::Day, F::Integer), f(S::Expense::Payee, F::Text),
+              f(S::Expense::ReferenceNumber, F::Text), f(S::Expense::AccountNumber, F::Integer),
+              f(S::Expense::Amount, F::Currency), f(S::Expense::PostDate, F::Date)}});
+        l.tables.append({n.memoTable, {f(S::Memo::Memo, F::Memo)}});
     }
-    l.tables.append({QStringLiteral("Company Setup"),
-                     {f("Company Name", F::Text), f("Tax Year", F::Text),
-                      f("Address Line 1", F::Text), f("Address Line 2", F::Text),
-                      f("City", F::Text), f("State", F::Text), f("Zip", F::Text),
-                      f("Phone", F::Text), f("Federal Tax ID#", F::Text),
-                      f("State Tax ID#", F::Text), f("BackupPath", F::Text),
-                      f("Password", F::Text)}});
-    l.indexes.append({QStringLiteral("Account Number"), QStringLiteral("Chart Of Accounts"),
-                      QStringLiteral("Account Number"), true});
+    namespace C = S::CompanySetup;
+    l.tables.append(
+        {C::Table,
+         {f(C::CompanyName, F::Text), f(C::TaxYear, F::Text), f(C::AddressLine1, F::Text),
+          f(C::AddressLine2, F::Text), f(C::City, F::Text), f(C::State, F::Text),
+          f(C::Zip, F::Text), f(C::Phone, F::Text), f(C::FederalTaxId, F::Text),
+          f(C::StateTaxId, F::Text), f(C::BackupPath, F::Text), f(C::Password, F::Text)}});
+    l.indexes.append(
+        {S::Chart::AccountNumberIndex, S::Chart::Table, S::Chart::AccountNumber, true});
     return l;
 }
 
 FileLayout makeStartup()
 {
+    namespace T = S::Startup;
     return {QStringLiteral("start-up settings file"),
             1,
-            {{QStringLiteral("Startup"),
-              {f("Ledger Data Base Name", F::Text), f("Company Name", F::Text),
-               f("Tax Year", F::Text), f("Last Month Used", F::Integer),
-               f("Last Tab Setting Used", F::Integer), f("Last CurrentMonthTotal Used", F::Text),
-               f("Last Income Acct Used", F::Text), f("Last Expense Acct Used", F::Text)}}},
+            {{T::Table,
+              {f(T::LedgerDataBaseName, F::Text), f(T::CompanyName, F::Text),
+               f(T::TaxYear, F::Text), f(T::LastMonthUsed, F::Integer),
+               f(T::LastTabSettingUsed, F::Integer), f(T::LastCurrentMonthTotalUsed, F::Text),
+               f(T::LastIncomeAcctUsed, F::Text), f(T::LastExpenseAcctUsed, F::Text)}}},
             {}};
 }
 
 FileLayout makeReports()
 {
+    namespace I = S::IncomeSummary;
+    namespace E = S::ExpenseSummary;
+    namespace St = S::IncomeStatement;
+    namespace R = S::ReportInfo;
     return {QStringLiteral("report staging file"),
             1,
-            {{QStringLiteral("Income Summary"),
-              {f("Day", F::Integer), f("Description", F::Text), f("Account Number", F::Integer),
-               f("Income Amount", F::Currency), f("Post Date", F::Date), f("Month", F::Text),
-               f("Month Number", F::Integer)}},
-             {QStringLiteral("Expense Summary"),
-              {f("Day", F::Integer), f("Payee", F::Text), f("Reference Number", F::Text),
-               f("Account Number", F::Integer), f("Amount", F::Currency), f("Post Date", F::Date),
-               f("Month", F::Text), f("Month Number", F::Integer)}},
-             {QStringLiteral("Income Statement"),
-              {f("Account Type", F::Integer), f("Account Number", F::Integer),
-               f("Account Name", F::Text), f("Period Total", F::Currency),
-               f("Account Group", F::Text)}},
-             {QStringLiteral("Report Info"),
-              {f("Date Range", F::Text), f("Total Income", F::Currency),
-               f("Total Taxable Income", F::Currency)}}},
+            {{I::Table,
+              {f(I::Day, F::Integer), f(I::Description, F::Text), f(I::AccountNumber, F::Integer),
+               f(I::Amount, F::Currency), f(I::PostDate, F::Date), f(I::Month, F::Text),
+               f(I::MonthNumber, F::Integer)}},
+             {E::Table,
+              {f(E::Day, F::Integer), f(E::Payee, F::Text), f(E::ReferenceNumber, F::Text),
+               f(E::AccountNumber, F::Integer), f(E::Amount, F::Currency), f(E::PostDate, F::Date),
+               f(E::Month, F::Text), f(E::MonthNumber, F::Integer)}},
+             {St::Table,
+              {f(St::AccountType, F::Integer), f(St::AccountNumber, F::Integer),
+               f(St::AccountName, F::Text), f(St::PeriodTotal, F::Currency),
+               f(St::AccountGroup, F::Text)}},
+             {R::Table,
+              {f(R::DateRange, F::Text), f(R::TotalIncome, F::Currency),
+               f(R::TotalTaxableIncome, F::Currency)}}},
             {}};
 }
 
 FileLayout makeAcctsReport()
 {
+    namespace A = S::ChartReport;
     return {QStringLiteral("chart report staging file"),
             1,
-            {{QStringLiteral("Chart Of Accounts"),
-              {f("Account Type", F::Integer), f("Account Group", F::Text),
-               f("Account Number", F::Integer), f("Account Name", F::Text)}}},
+            {{A::Table,
+              {f(A::AccountType, F::Integer), f(A::AccountGroup, F::Text),
+               f(A::AccountNumber, F::Integer), f(A::AccountName, F::Text)}}},
             {}};
 }
 
@@ -145,11 +154,10 @@ void create(Database& db, const FileLayout& layout)
                        QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')');
         }
         for (const IndexLayout& i : layout.indexes)
-            db.execute(QStringLiteral("CREATE ") +
-                       (i.unique ? QStringLiteral("UNIQUE ") : QString()) +
-                       QStringLiteral("INDEX ") + Database::quoted(i.name) +
-                       QStringLiteral(" ON ") + Database::quoted(i.table) + u'(' +
-                       Database::quoted(i.field) + u')');
+            db.execute(
+                QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) +
+                QStringLiteral("INDEX ") + Database::quoted(i.name) + QStringLiteral(" ON ") +
+                Database::quoted(i.table) + u'(' + Database::quoted(i.field) + u')');
         db.execute(QStringLiteral("PRAGMA user_version = %1").arg(layout.version));
         db.commit();
     } catch (...) {

@@ -1,8 +1,8 @@
-#include "LedgerAudit.h"
+#include "data/LedgerAudit.h"
 
-#include "Database.h"
-#include "MonthTableSet.h"
-#include "Statement.h"
+#include "data/Database.h"
+#include "data/MonthTableSet.h"
+#include "data/Statement.h"
 
 namespace tavrel {
 
@@ -15,16 +15,17 @@ QStringList AuditLedgerTotals(Database& ledger)
         const MonthNames& n = MonthTableSet::of(MonthIndex(m));
         const QString total = Database::quoted(n.totalField);
         monthSum << QStringLiteral("coalesce(c.") + total + QStringLiteral(", 0)");
-        Statement st(ledger,
-                     QStringLiteral("SELECT c.\"Account Number\", coalesce(c.") + total +
-                         QStringLiteral(", 0), coalesce((SELECT sum(coalesce(i.\"Income Amount\", 0)) "
-                                        "FROM ") +
-                         Database::quoted(n.incomeTable) +
-                         QStringLiteral(" AS i WHERE i.\"Account Number\" = c.\"Account Number\"), 0) "
-                                        "+ coalesce((SELECT sum(coalesce(e.\"Amount\", 0)) FROM ") +
-                         Database::quoted(n.expenseTable) +
-                         QStringLiteral(" AS e WHERE e.\"Account Number\" = c.\"Account Number\"), 0) "
-                                        "FROM \"Chart Of Accounts\" AS c ORDER BY c.rowid"));
+        Statement st(
+            ledger,
+            QStringLiteral("SELECT c.\"Account Number\", coalesce(c.") + total +
+                QStringLiteral(", 0), coalesce((SELECT sum(coalesce(i.\"Income Amount\", 0)) "
+                               "FROM ") +
+                Database::quoted(n.incomeTable) +
+                QStringLiteral(" AS i WHERE i.\"Account Number\" = c.\"Account Number\"), 0) "
+                               "+ coalesce((SELECT sum(coalesce(e.\"Amount\", 0)) FROM ") +
+                Database::quoted(n.expenseTable) +
+                QStringLiteral(" AS e WHERE e.\"Account Number\" = c.\"Account Number\"), 0) "
+                               "FROM \"Chart Of Accounts\" AS c ORDER BY c.rowid"));
         st.bind({});
         while (st.step())
             if (st.columnInt(1) != st.columnInt(2))

@@ -1,4 +1,4 @@
-#include "MonthTableSet.h"
+#include "data/MonthTableSet.h"
 
 #include <array>
 

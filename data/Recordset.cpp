@@ -1,8 +1,8 @@
-#include "Recordset.h"
+#include "data/Recordset.h"
 
-#include "EngineError.h"
-#include "Statement.h"
-#include "StoredAmount.h"
+#include "data/EngineError.h"
+#include "data/Statement.h"
+#include "data/StoredAmount.h"
 
 #include <QDate>
 
@@ -247,10 +247,10 @@ void Recordset::Update()
         for (int k = 0; k < names.size(); ++k)
             marks << u'?' + QString::number(k + 1);
         sql = QStringLiteral("INSERT INTO ") + Database::quoted(m_table) +
-              (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                               : u'(' + names.join(QStringLiteral(", ")) +
-                                     QStringLiteral(") VALUES (") +
-                                     marks.join(QStringLiteral(", ")) + u')');
+              (names.isEmpty()
+                   ? QStringLiteral(" DEFAULT VALUES")
+                   : u'(' + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                         marks.join(QStringLiteral(", ")) + u')');
     }
     Statement& st = m_db->prepared(sql);
     st.bind({});
@@ -303,9 +303,9 @@ void Recordset::AddToFields(const QStringList& fields, Currency amount)
     try {
         // A total that is not a stored amount is refused as it stands, not added to: SQL would
         // add to a REAL and treat a text as zero.
-        Statement& current = m_db->prepared(QStringLiteral("SELECT ") + names.join(u',') +
-                                            QStringLiteral(" FROM ") + table +
-                                            QStringLiteral(" WHERE rowid = ?1"));
+        Statement& current =
+            m_db->prepared(QStringLiteral("SELECT ") + names.join(u',') + QStringLiteral(" FROM ") +
+                           table + QStringLiteral(" WHERE rowid = ?1"));
         current.bind({*m_rowid});
         QString damaged;
         QString damagedField;
@@ -324,8 +324,8 @@ void Recordset::AddToFields(const QStringList& fields, Currency amount)
                                   QStringLiteral("in the field \"%1\" of \"%2\" in \"%3\"")
                                       .arg(damagedField, m_table, m_db->displayName()),
                                   damaged));
-        Statement& st = m_db->prepared(QStringLiteral("UPDATE ") + table +
-                                       QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+        Statement& st = m_db->prepared(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                                       sets.join(QStringLiteral(", ")) +
                                        QStringLiteral(" WHERE rowid = ?2 RETURNING ") +
                                        checks.join(QStringLiteral(", ")));
         st.bind({qint64(amount.stored()), *m_rowid});
@@ -367,9 +367,9 @@ void Recordset::Seek(const QString& comparison, const QVariant& key)
     if (comparison != u"=")
         throw EngineError(3001, QStringLiteral("Invalid argument: only \"=\" is supported."));
     m_mode = Mode::None;
-    Statement& st = m_db->prepared(selectSql(QStringLiteral("WHERE ") +
-                                             Database::quoted(m_indexField) +
-                                             QStringLiteral(" = ?1 ORDER BY rowid LIMIT 1")));
+    Statement& st =
+        m_db->prepared(selectSql(QStringLiteral("WHERE ") + Database::quoted(m_indexField) +
+                                 QStringLiteral(" = ?1 ORDER BY rowid LIMIT 1")));
     st.bind({key});
     m_noMatch = !loadFrom(st);
 }

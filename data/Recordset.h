@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Currency.h"
-#include "Database.h"
-#include "StoredAmount.h"
+#include "data/Currency.h"
+#include "data/Database.h"
+#include "data/StoredAmount.h"
 
 #include <QList>
 #include <QString>
@@ -73,7 +73,12 @@ public:
     void Close();
 
 private:
-    enum class Mode { None, Edit, AddNew };
+    enum class Mode
+    {
+        None,
+        Edit,
+        AddNew
+    };
 
     void requireCurrent() const;
     bool loadFrom(class Statement& st);
@@ -93,7 +98,7 @@ private:
         qint64 rowid;
         QList<QVariant> values;
     };
-    QList<AheadRow> m_ahead;  // the rows after the current one, read with it
+    QList<AheadRow> m_ahead;   // the rows after the current one, read with it
     qint64 m_aheadChanges = 0; // the connection's change count when they were read
     Mode m_mode = Mode::None;
     QList<std::pair<int, QVariant>> m_pending;

@@ -1,7 +1,7 @@
-#include "RowCounts.h"
+#include "data/RowCounts.h"
 
-#include "Database.h"
-#include "Statement.h"
+#include "data/Database.h"
+#include "data/Statement.h"
 
 #include <sqlite3.h>
 
@@ -73,7 +73,8 @@ qint64 RowCounts::count(const QString& table)
     const auto it = m_counts.find(std::string_view(name.constData(), size_t(name.size())));
     if (it != m_counts.end())
         return it->second;
-    Statement& st = m_db.prepared(QStringLiteral("SELECT count(*) FROM ") + Database::quoted(table));
+    Statement& st =
+        m_db.prepared(QStringLiteral("SELECT count(*) FROM ") + Database::quoted(table));
     st.bind({});
     st.step();
     const qint64 n = st.columnInt(0);

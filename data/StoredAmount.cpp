@@ -1,4 +1,4 @@
-#include "StoredAmount.h"
+#include "data/StoredAmount.h"
 
 namespace tavrel {
 
@@ -20,9 +20,12 @@ StoredAmount StoredAmount::read(const QVariant& raw)
 QString StoredAmount::shown() const
 {
     switch (m_state) {
-    case State::Empty: return {};
-    case State::Valid: return m_amount.toDisplayString();
-    case State::Damaged: return QStringLiteral("damaged: ") + m_raw;
+    case State::Empty:
+        return {};
+    case State::Valid:
+        return m_amount.toDisplayString();
+    case State::Damaged:
+        return QStringLiteral("damaged: ") + m_raw;
     }
     return {};
 }

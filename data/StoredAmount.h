@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Currency.h"
+#include "data/Currency.h"
 
 #include <QString>
 #include <QVariant>
@@ -15,7 +15,12 @@ namespace tavrel {
 class StoredAmount
 {
 public:
-    enum class State { Empty, Valid, Damaged };
+    enum class State
+    {
+        Empty,
+        Valid,
+        Damaged
+    };
 
     // `raw` as the engine gives it: qint64, double, QString or QByteArray; invalid for no value.
     static StoredAmount read(const QVariant& raw);

@@ -1,6 +1,6 @@
-#include "StoredFileName.h"
+#include "data/StoredFileName.h"
 
-#include "EngineError.h"
+#include "data/EngineError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,10 +20,11 @@ StoredFileName StoredFileName::fromSetting(const QString& setting, const QString
 {
     StoredFileName name(value);
     if (!name.isInFolder())
-        throw EngineError(SQLITE_CANTOPEN,
-                          QStringLiteral("The setting \"%1\" holds \"%2\", which is not the name of "
-                                         "a file in Tavrel's folder. Tavrel does not use it.")
-                              .arg(setting, value));
+        throw EngineError(
+            SQLITE_CANTOPEN,
+            QStringLiteral("The setting \"%1\" holds \"%2\", which is not the name of "
+                           "a file in Tavrel's folder. Tavrel does not use it.")
+                .arg(setting, value));
     return name;
 }
 
@@ -75,9 +76,9 @@ bool StoredFileName::isInFolder() const
 QString StoredFileName::fileNameInFolder() const
 {
     if (!isInFolder())
-        throw EngineError(SQLITE_CANTOPEN,
-                          QStringLiteral("\"%1\" is not the name of a file in Tavrel's folder.")
-                              .arg(m_stored));
+        throw EngineError(
+            SQLITE_CANTOPEN,
+            QStringLiteral("\"%1\" is not the name of a file in Tavrel's folder.").arg(m_stored));
     return fileName();
 }
 

@@ -32,8 +32,9 @@ public:
     bool isInFolder() const;
     // fileName(), refused with EngineError when the name is not in the folder.
     QString fileNameInFolder() const;
-    // The file in `folder`; throws EngineError when the name is not in the folder. Names match without regard to case, as on the platform the data
-    // files come from: when the exact name is absent, a file differing only in case is used.
+    // The file in `folder`; throws EngineError when the name is not in the folder. Names match
+    // without regard to case, as on the platform the data files come from: when the exact name is
+    // absent, a file differing only in case is used.
     QString pathIn(const QString& folder) const;
 
 private:

@@ -1,6 +1,6 @@
-#include "TransactionGuard.h"
+#include "data/TransactionGuard.h"
 
-#include "Database.h"
+#include "data/Database.h"
 
 namespace tavrel {
 

@@ -1,6 +1,6 @@
-#include "WorkFile.h"
+#include "data/WorkFile.h"
 
-#include "EngineError.h"
+#include "data/EngineError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Makes the data files that ship in the application folder: tavrel_mkdata FOLDER [--replace]
 // Without --replace existing files are kept, so a folder in use keeps its ledgers and settings.
-#include "BlankFiles.h"
-#include "EngineError.h"
-#include "StoredFileName.h"
+#include "data/BlankFiles.h"
+#include "data/EngineError.h"
+#include "data/StoredFileName.h"
 
 #include <QCoreApplication>
 #include <QDir>

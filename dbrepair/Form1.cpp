@@ -1,10 +1,10 @@
-#include "Form1.h"
+#include "dbrepair/Form1.h"
 
-#include "DataFileUtilities.h"
-#include "EngineError.h"
-#include "MessageBoxes.h"
-#include "StoredFileName.h"
-#include "WaitCursor.h"
+#include "controls/MessageBoxes.h"
+#include "controls/WaitCursor.h"
+#include "data/EngineError.h"
+#include "data/StoredFileName.h"
+#include "dbrepair/DataFileUtilities.h"
 
 #include <QCloseEvent>
 #include <QLabel>

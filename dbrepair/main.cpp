@@ -1,7 +1,7 @@
-#include "DataFileUtilities.h"
-#include "FileSizeLimit.h"
-#include "Form1.h"
-#include "MessageBoxes.h"
+#include "controls/MessageBoxes.h"
+#include "data/FileSizeLimit.h"
+#include "dbrepair/DataFileUtilities.h"
+#include "dbrepair/Form1.h"
 
 #include <QApplication>
 

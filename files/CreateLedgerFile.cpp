@@ -1,13 +1,13 @@
-#include "CreateLedgerFile.h"
+#include "files/CreateLedgerFile.h"
 
-#include "AppContext.h"
-#include "DBEngine.h"
-#include "Database.h"
-#include "EngineError.h"
-#include "MessageBoxes.h"
-#include "Recordset.h"
-#include "StoredFileName.h"
-#include "WorkFile.h"
+#include "controls/MessageBoxes.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/Recordset.h"
+#include "data/StoredFileName.h"
+#include "data/WorkFile.h"
 
 #include <QDir>
 #include <QFile>

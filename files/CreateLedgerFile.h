@@ -9,12 +9,18 @@ namespace tavrel {
 struct AppContext;
 class MessageBoxes;
 
-enum class CreateOutcome {
+enum class CreateOutcome
+{
     Created,  // the file exists, is registered in "Startup" and stamped
     Refused,  // a message said what is wrong; nothing was written
     Declined, // the user cancelled the confirmation; nothing was written
 };
-enum class CreateFocus { None, CompanyName, TaxYear };
+enum class CreateFocus
+{
+    None,
+    CompanyName,
+    TaxYear
+};
 
 struct CreateResult
 {

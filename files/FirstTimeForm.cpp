@@ -1,6 +1,6 @@
-#include "FirstTimeForm.h"
+#include "files/FirstTimeForm.h"
 
-#include "Twips.h"
+#include "controls/Twips.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -14,8 +14,7 @@ using namespace Qt::StringLiterals;
 namespace tavrel {
 
 FirstTimeForm::FirstTimeForm(AppContext& ctx, MessageBoxes& boxes, QWidget* splash)
-    : LedgerFileForm(ctx, boxes, nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      m_splash(splash)
+    : LedgerFileForm(ctx, boxes, nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_splash(splash)
 {
     setObjectName(u"FirstTimeForm"_s);
     auto* frame = new QFrame(this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LedgerFileForm.h"
+#include "files/LedgerFileForm.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
-#include "LedgerFileForm.h"
+#include "files/LedgerFileForm.h"
 
-#include "AppContext.h"
-#include "CreateLedgerFile.h"
-#include "EngineError.h"
+#include "data/AppContext.h"
+#include "data/EngineError.h"
+#include "files/CreateLedgerFile.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

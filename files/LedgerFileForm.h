@@ -27,7 +27,13 @@ class LedgerFileForm : public QDialog
     Q_OBJECT
 
 public:
-    enum class Outcome { Open, Created, Cancelled, Failed };
+    enum class Outcome
+    {
+        Open,
+        Created,
+        Cancelled,
+        Failed
+    };
 
     QLineEdit* NewCompanyName;
     QLineEdit* NewTaxYear;

@@ -1,7 +1,7 @@
-#include "NewFileForm.h"
+#include "files/NewFileForm.h"
 
-#include "MessageBoxes.h"
-#include "Twips.h"
+#include "controls/MessageBoxes.h"
+#include "controls/Twips.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,13 +1,13 @@
-#include "OpenLedgerFile.h"
+#include "files/OpenLedgerFile.h"
 
-#include "AppContext.h"
-#include "DBEngine.h"
-#include "Database.h"
-#include "EngineError.h"
-#include "Layouts.h"
-#include "MessageBoxes.h"
-#include "Recordset.h"
-#include "StoredFileName.h"
+#include "controls/MessageBoxes.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/Layouts.h"
+#include "data/Recordset.h"
+#include "data/StoredFileName.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "SelectFileForm.h"
+#include "files/SelectFileForm.h"
 
-#include "AppContext.h"
-#include "MessageBoxes.h"
-#include "OpenLedgerFile.h"
-#include "Twips.h"
+#include "controls/MessageBoxes.h"
+#include "controls/Twips.h"
+#include "data/AppContext.h"
+#include "files/OpenLedgerFile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "AccountLookup.h"
+#include "journal/AccountLookup.h"
 
-#include "JournalSide.h"
-#include "Recordset.h"
+#include "data/Recordset.h"
+#include "journal/JournalSide.h"
 
 namespace tavrel {
 

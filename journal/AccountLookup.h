@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalKind.h"
+#include "journal/JournalKind.h"
 
 #include <QString>
 
@@ -10,7 +10,14 @@ class Recordset;
 
 struct AccountLookupResult
 {
-    enum Kind { Blank, OutOfRange, NotFound, Unnamed, Found };
+    enum Kind
+    {
+        Blank,
+        OutOfRange,
+        NotFound,
+        Unnamed,
+        Found
+    };
     Kind kind;
     QString name; // the stored "Account Name" when Found
 };

@@ -1,4 +1,4 @@
-#include "AmountField.h"
+#include "journal/AmountField.h"
 
 #include <QFocusEvent>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Currency.h"
+#include "data/Currency.h"
 
 #include <QString>
 

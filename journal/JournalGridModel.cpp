@@ -1,11 +1,11 @@
-#include "JournalGridModel.h"
+#include "journal/JournalGridModel.h"
 
-#include "DataConnection.h"
-#include "Database.h"
-#include "EngineError.h"
-#include "JournalSide.h"
-#include "Statement.h"
-#include "StoredAmount.h"
+#include "data/DataConnection.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/Statement.h"
+#include "data/StoredAmount.h"
+#include "journal/JournalSide.h"
 
 #include <algorithm>
 #include <limits>
@@ -87,8 +87,7 @@ QVariant JournalGridModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole) {
         const int c = index.column();
         const bool number = c == 0 || c == side.gridAccountColumn || c == side.gridAmountColumn;
-        return QVariant::fromValue(Qt::AlignVCenter |
-                                   (number ? Qt::AlignRight : Qt::AlignLeft));
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     if (role != Qt::DisplayRole)
         return {};
@@ -162,11 +161,11 @@ QList<JournalGridModel::Row> JournalGridModel::readRows(const QString& where, bo
                                                         std::optional<qint64> anchor) const
 {
     const JournalSide& side = sideOf(m_kind);
-    const QString sql = QStringLiteral("SELECT rowid, ") + m_columns + QStringLiteral(" FROM ") +
-                        Database::quoted(m_table) + u' ' + where +
-                        (descending ? QStringLiteral(" ORDER BY rowid DESC")
-                                    : QStringLiteral(" ORDER BY rowid")) +
-                        QStringLiteral(" LIMIT ?1 OFFSET ?2");
+    const QString sql =
+        QStringLiteral("SELECT rowid, ") + m_columns + QStringLiteral(" FROM ") +
+        Database::quoted(m_table) + u' ' + where +
+        (descending ? QStringLiteral(" ORDER BY rowid DESC") : QStringLiteral(" ORDER BY rowid")) +
+        QStringLiteral(" LIMIT ?1 OFFSET ?2");
     Statement& st = m_db->prepared(sql);
     st.bind({limit, offset});
     if (anchor)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JournalKind.h"
-#include "JournalPosting.h"
+#include "journal/JournalKind.h"
+#include "journal/JournalPosting.h"
 
 #include <QAbstractTableModel>
 #include <QList>

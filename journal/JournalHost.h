@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JournalKind.h"
-#include "MonthIndex.h"
+#include "data/MonthIndex.h"
+#include "journal/JournalKind.h"
 
 #include <optional>
 

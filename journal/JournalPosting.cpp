@@ -1,15 +1,15 @@
-#include "JournalPosting.h"
+#include "journal/JournalPosting.h"
 
-#include "AccountLookup.h"
-#include "DataConnection.h"
-#include "Database.h"
-#include "EngineError.h"
-#include "JournalSide.h"
-#include "MonthDayLimit.h"
-#include "MonthTableSet.h"
-#include "Recordset.h"
-#include "Statement.h"
-#include "TransactionGuard.h"
+#include "data/DataConnection.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/MonthTableSet.h"
+#include "data/Recordset.h"
+#include "data/Statement.h"
+#include "data/TransactionGuard.h"
+#include "journal/AccountLookup.h"
+#include "journal/JournalSide.h"
+#include "journal/MonthDayLimit.h"
 
 namespace tavrel {
 
@@ -41,8 +41,8 @@ QString accountNamed(const Recordset& accounts)
     throw EngineError(EngineError::AmountOutOfRange,
                       QStringLiteral("The amount %1 cannot be %2 %3: its totals would go beyond "
                                      "the largest amount that can be kept. Nothing was changed.")
-                          .arg(amount.toString(), takingOff ? QStringLiteral("taken off")
-                                                            : QStringLiteral("added to"),
+                          .arg(amount.toString(),
+                               takingOff ? QStringLiteral("taken off") : QStringLiteral("added to"),
                                accountNamed(accounts)));
 }
 
@@ -71,8 +71,7 @@ std::variant<EntryProblem, QString> JournalPosting::Check(const JournalEntry& en
     if (!month)
         return EntryProblem{noMonthMessage(), MsgIcon::Information, EntryField::None};
     if (entry.description.isEmpty())
-        return EntryProblem{side.descriptionMessage, MsgIcon::Information,
-                            EntryField::Description};
+        return EntryProblem{side.descriptionMessage, MsgIcon::Information, EntryField::Description};
     if (entry.account.isEmpty())
         return EntryProblem{QStringLiteral("Account number required."), MsgIcon::Information,
                             EntryField::Account};
@@ -86,8 +85,7 @@ std::variant<EntryProblem, QString> JournalPosting::Check(const JournalEntry& en
                             EntryField::Account};
     case AccountLookupResult::Unnamed:
         return EntryProblem{QStringLiteral("An account name must be assigned to #") +
-                                entry.account +
-                                QStringLiteral(" before you can use this account."),
+                                entry.account + QStringLiteral(" before you can use this account."),
                             MsgIcon::Information, EntryField::Account};
     case AccountLookupResult::Found:
         break;

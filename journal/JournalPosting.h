@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Currency.h"
-#include "JournalEntry.h"
-#include "JournalKind.h"
-#include "MessageBoxes.h"
-#include "MonthIndex.h"
+#include "controls/MessageBoxes.h"
+#include "data/Currency.h"
+#include "data/MonthIndex.h"
+#include "journal/JournalEntry.h"
+#include "journal/JournalKind.h"
 
 #include <QDate>
 #include <QString>
@@ -19,7 +19,14 @@ class DataConnection;
 class Recordset;
 
 // The field of the entry strip that a failed check sends the user back to.
-enum class EntryField { None, Day, Description, Account, Amount };
+enum class EntryField
+{
+    None,
+    Day,
+    Description,
+    Account,
+    Amount
+};
 
 struct EntryProblem
 {

@@ -1,6 +1,6 @@
-#include "JournalSide.h"
+#include "journal/JournalSide.h"
 
-#include "Database.h"
+#include "data/Database.h"
 
 namespace tavrel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalKind.h"
+#include "journal/JournalKind.h"
 
 #include <QString>
 #include <QStringList>

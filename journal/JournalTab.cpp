@@ -1,18 +1,18 @@
-#include "JournalTab.h"
+#include "journal/JournalTab.h"
 
-#include "AccountLookup.h"
-#include "AmountField.h"
-#include "Clock.h"
-#include "DataConnection.h"
-#include "EngineError.h"
-#include "JournalGridModel.h"
-#include "JournalHost.h"
-#include "JournalSide.h"
-#include "MessageBoxes.h"
-#include "MonthDayLimit.h"
-#include "TextCellDelegate.h"
-#include "TwoColumnPicker.h"
-#include "Twips.h"
+#include "controls/MessageBoxes.h"
+#include "controls/TextCellDelegate.h"
+#include "controls/Twips.h"
+#include "controls/TwoColumnPicker.h"
+#include "data/Clock.h"
+#include "data/DataConnection.h"
+#include "data/EngineError.h"
+#include "journal/AccountLookup.h"
+#include "journal/AmountField.h"
+#include "journal/JournalGridModel.h"
+#include "journal/JournalHost.h"
+#include "journal/JournalSide.h"
+#include "journal/MonthDayLimit.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -51,8 +51,8 @@ QLabel* boldLabel(const QString& name, QWidget* parent)
 
 } // namespace
 
-JournalTab::JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes,
-                       const Clock& clock, QWidget* parent)
+JournalTab::JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes, const Clock& clock,
+                       QWidget* parent)
     : QWidget(parent), m_kind(kind), m_host(host), m_boxes(boxes), m_clock(clock),
       m_posting(kind, host.accountsConnection(), host.journalConnection(kind))
 {
@@ -168,8 +168,8 @@ void JournalTab::buildGrid()
     // A reference number is up to 15 characters, and all of them show.
     if (side.hasReference()) {
         const int margin = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
-        m_grid->setColumnWidth(
-            2, m_grid->fontMetrics().horizontalAdvance(QString(15, u'W')) + 2 * margin);
+        m_grid->setColumnWidth(2, m_grid->fontMetrics().horizontalAdvance(QString(15, u'W')) +
+                                      2 * margin);
     }
     QPalette p = m_grid->palette();
     p.setColor(QPalette::Base, EntryTint);
@@ -191,8 +191,8 @@ void JournalTab::buildStrip()
     m_day = new QLineEdit(QStringLiteral("0"), m_frame);
     m_day->setObjectName(side.dayName);
     m_day->setMaxLength(2);
-    m_day->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,2}")), m_day));
+    m_day->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), m_day));
     m_day->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_day->setFixedWidth(fromTwips(600));
 
@@ -223,9 +223,10 @@ void JournalTab::buildStrip()
     m_post->setObjectName(side.postName);
     m_post->setAutoDefault(true);
     // Green while it has the focus, white otherwise.
-    m_post->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 255, 255); "
-                                         "padding: 4px 16px; border: 1px solid gray; }"
-                                         "QPushButton:focus { background-color: rgb(0, 255, 0); }"));
+    m_post->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgb(255, 255, 255); "
+                       "padding: 4px 16px; border: 1px solid gray; }"
+                       "QPushButton:focus { background-color: rgb(0, 255, 0); }"));
 
     QList<std::pair<QString, QWidget*>> columns{{QStringLiteral("Day"), m_day},
                                                 {side.descriptionCaption, m_description}};
@@ -517,11 +518,20 @@ JournalEntry JournalTab::stripEntry() const
 void JournalTab::focusField(EntryField field)
 {
     switch (field) {
-    case EntryField::None: break;
-    case EntryField::Day: m_day->setFocus(Qt::OtherFocusReason); break;
-    case EntryField::Description: m_description->setFocus(Qt::OtherFocusReason); break;
-    case EntryField::Account: m_account->setFocus(Qt::OtherFocusReason); break;
-    case EntryField::Amount: m_amount->setFocus(Qt::OtherFocusReason); break;
+    case EntryField::None:
+        break;
+    case EntryField::Day:
+        m_day->setFocus(Qt::OtherFocusReason);
+        break;
+    case EntryField::Description:
+        m_description->setFocus(Qt::OtherFocusReason);
+        break;
+    case EntryField::Account:
+        m_account->setFocus(Qt::OtherFocusReason);
+        break;
+    case EntryField::Amount:
+        m_amount->setFocus(Qt::OtherFocusReason);
+        break;
     }
 }
 

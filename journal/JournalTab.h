@@ -1,13 +1,12 @@
 #pragma once
 
-#include "JournalEntry.h"
-#include "JournalKind.h"
-#include "JournalPosting.h"
+#include "journal/JournalEntry.h"
+#include "journal/JournalKind.h"
+#include "journal/JournalPosting.h"
 
 #include <QWidget>
 
 #include <optional>
-
 
 class QLabel;
 class QLineEdit;
@@ -36,7 +35,11 @@ class JournalTab : public QWidget
     Q_OBJECT
 
 public:
-    enum class DeleteWay { Button, Key };
+    enum class DeleteWay
+    {
+        Button,
+        Key
+    };
 
     JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes, const Clock& clock,
                QWidget* parent = nullptr);

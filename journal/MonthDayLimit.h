@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MonthIndex.h"
+#include "data/MonthIndex.h"
 
 namespace tavrel {
 

@@ -1,6 +1,6 @@
-#include "MonthWalk.h"
+#include "reports/MonthWalk.h"
 
-#include "MonthTableSet.h"
+#include "data/MonthTableSet.h"
 
 namespace tavrel::MonthWalk {
 

@@ -1,15 +1,15 @@
-#include "PeriodReportGenerator.h"
+#include "reports/PeriodReportGenerator.h"
 
-#include "AccountGroup.h"
-#include "AppContext.h"
-#include "Database.h"
-#include "EngineError.h"
-#include "MonthTableSet.h"
-#include "MonthWalk.h"
-#include "Recordset.h"
-#include "Statement.h"
-#include "StoredAmount.h"
-#include "StoredFileName.h"
+#include "data/AccountGroup.h"
+#include "data/AppContext.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/MonthTableSet.h"
+#include "data/Recordset.h"
+#include "data/Statement.h"
+#include "data/StoredAmount.h"
+#include "data/StoredFileName.h"
+#include "reports/MonthWalk.h"
 
 #include <sqlite3.h>
 
@@ -144,11 +144,10 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
     // The entries are copied as they are stored, so a damaged amount is refused here, where its
     // month can still be named.
     const QString amountField = Database::quoted(fields.at(income ? 3 : 4));
-    Statement& damaged = staging.prepared(QStringLiteral("SELECT ") + amountField +
-                                          QStringLiteral(" FROM ") + sourceTable +
-                                          QStringLiteral(" WHERE ") +
-                                          StoredAmount::damagedCondition(amountField) +
-                                          QStringLiteral(" ORDER BY rowid LIMIT 1"));
+    Statement& damaged = staging.prepared(
+        QStringLiteral("SELECT ") + amountField + QStringLiteral(" FROM ") + sourceTable +
+        QStringLiteral(" WHERE ") + StoredAmount::damagedCondition(amountField) +
+        QStringLiteral(" ORDER BY rowid LIMIT 1"));
     damaged.bind({});
     if (damaged.step()) {
         const StoredAmount amount = StoredAmount::read(damaged.column(0));
@@ -208,13 +207,11 @@ void PeriodReportGenerator::StageStatementAccount(const QString& startText, cons
     report.SetValue(QStringLiteral("Account Type"), type);
     report.SetValue(QStringLiteral("Account Number"),
                     chart.Value(QStringLiteral("Account Number")));
-    report.SetValue(QStringLiteral("Account Name"),
-                    chart.Value(QStringLiteral("Account Name")));
+    report.SetValue(QStringLiteral("Account Name"), chart.Value(QStringLiteral("Account Name")));
     report.SetValue(QStringLiteral("Period Total"), QVariant::fromValue(m_state.PeriodTotal));
     const auto group = AccountGroups::fromType(int(type.toLongLong()));
     if (group) {
-        report.SetValue(QStringLiteral("Account Group"),
-                        AccountGroups::statementCaption(*group));
+        report.SetValue(QStringLiteral("Account Group"), AccountGroups::statementCaption(*group));
         const Currency t = m_state.PeriodTotal;
         switch (*group) {
         case AccountGroup::DeductibleExpense:

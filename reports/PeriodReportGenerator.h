@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DataConnection.h"
-#include "MonthIndex.h"
-#include "ReportState.h"
+#include "data/DataConnection.h"
+#include "data/MonthIndex.h"
+#include "reports/ReportState.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "ReportControl.h"
+#include "reports/ReportControl.h"
 
-#include "AppContext.h"
-#include "ReportData.h"
-#include "ReportPreview.h"
-#include "ReportTemplate.h"
+#include "data/AppContext.h"
+#include "reports/ReportData.h"
+#include "reports/ReportPreview.h"
+#include "reports/ReportTemplate.h"
 
 namespace tavrel {
 

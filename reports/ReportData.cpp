@@ -1,14 +1,14 @@
-#include "ReportData.h"
+#include "reports/ReportData.h"
 
-#include "Currency.h"
-#include "DBEngine.h"
-#include "Database.h"
-#include "EngineError.h"
-#include "ReportError.h"
-#include "ReportTemplate.h"
-#include "Statement.h"
-#include "StoredAmount.h"
-#include "StoredFileName.h"
+#include "data/Currency.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/Statement.h"
+#include "data/StoredAmount.h"
+#include "data/StoredFileName.h"
+#include "reports/ReportError.h"
+#include "reports/ReportTemplate.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "ReportDocument.h"
+#include "reports/ReportDocument.h"
 
 namespace tavrel {
 

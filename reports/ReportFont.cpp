@@ -1,4 +1,4 @@
-#include "ReportFont.h"
+#include "reports/ReportFont.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "ReportLayout.h"
+#include "reports/ReportLayout.h"
 
-#include "PrinterSetup.h"
-#include "ReportData.h"
-#include "ReportError.h"
-#include "ReportFont.h"
-#include "ReportTemplate.h"
+#include "controls/PrinterSetup.h"
+#include "reports/ReportData.h"
+#include "reports/ReportError.h"
+#include "reports/ReportFont.h"
+#include "reports/ReportTemplate.h"
 
 #include <QHash>
 #include <QLocale>

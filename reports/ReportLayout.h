@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Currency.h"
-#include "ReportDocument.h"
+#include "data/Currency.h"
+#include "reports/ReportDocument.h"
 
 #include <QDate>
 #include <QPageLayout>

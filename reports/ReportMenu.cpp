@@ -1,13 +1,13 @@
-#include "ReportMenu.h"
+#include "reports/ReportMenu.h"
 
-#include "AppContext.h"
-#include "EngineError.h"
-#include "MessageBoxes.h"
-#include "ReportError.h"
-#include "RptForm.h"
-#include "StagingTables.h"
-#include "StoredFileName.h"
-#include "WaitCursor.h"
+#include "controls/MessageBoxes.h"
+#include "controls/WaitCursor.h"
+#include "data/AppContext.h"
+#include "data/EngineError.h"
+#include "data/StoredFileName.h"
+#include "reports/ReportError.h"
+#include "reports/RptForm.h"
+#include "reports/StagingTables.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportControl.h"
-#include "ReportState.h"
+#include "reports/ReportControl.h"
+#include "reports/ReportState.h"
 
 #include <QObject>
 #include <QPointer>

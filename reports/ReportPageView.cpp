@@ -1,7 +1,7 @@
-#include "ReportPageView.h"
+#include "reports/ReportPageView.h"
 
-#include "ReportDocument.h"
-#include "ReportPainter.h"
+#include "reports/ReportDocument.h"
+#include "reports/ReportPainter.h"
 
 #include <QPainter>
 #include <QScrollBar>

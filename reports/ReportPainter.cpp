@@ -1,8 +1,8 @@
-#include "ReportPainter.h"
+#include "reports/ReportPainter.h"
 
-#include "ReportDocument.h"
-#include "ReportError.h"
-#include "ReportFont.h"
+#include "reports/ReportDocument.h"
+#include "reports/ReportError.h"
+#include "reports/ReportFont.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>

@@ -1,12 +1,12 @@
-#include "ReportPreview.h"
+#include "reports/ReportPreview.h"
 
-#include "MessageBoxes.h"
-#include "PrinterSetup.h"
-#include "ReportError.h"
-#include "ReportLayout.h"
-#include "ReportPageView.h"
-#include "ReportPainter.h"
-#include "WaitCursor.h"
+#include "controls/MessageBoxes.h"
+#include "controls/PrinterSetup.h"
+#include "controls/WaitCursor.h"
+#include "reports/ReportError.h"
+#include "reports/ReportLayout.h"
+#include "reports/ReportPageView.h"
+#include "reports/ReportPainter.h"
 
 #include <QComboBox>
 #include <QDir>

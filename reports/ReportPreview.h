@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ReportData.h"
-#include "ReportDocument.h"
-#include "ReportTemplate.h"
+#include "reports/ReportData.h"
+#include "reports/ReportDocument.h"
+#include "reports/ReportTemplate.h"
 
 #include <QDate>
 #include <QPrinter>

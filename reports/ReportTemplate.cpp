@@ -1,6 +1,6 @@
-#include "ReportTemplate.h"
+#include "reports/ReportTemplate.h"
 
-#include "ReportError.h"
+#include "reports/ReportError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,13 +1,13 @@
-#include "RptForm.h"
+#include "reports/RptForm.h"
 
-#include "AppContext.h"
-#include "EngineError.h"
-#include "MessageBoxes.h"
-#include "MonthTableSet.h"
-#include "ReportError.h"
-#include "ReportPreview.h"
-#include "Twips.h"
-#include "WaitCursor.h"
+#include "controls/MessageBoxes.h"
+#include "controls/Twips.h"
+#include "controls/WaitCursor.h"
+#include "data/AppContext.h"
+#include "data/EngineError.h"
+#include "data/MonthTableSet.h"
+#include "reports/ReportError.h"
+#include "reports/ReportPreview.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

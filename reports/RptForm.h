@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PeriodReportGenerator.h"
-#include "ReportControl.h"
+#include "reports/PeriodReportGenerator.h"
+#include "reports/ReportControl.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,10 +1,10 @@
-#include "StagingTables.h"
+#include "reports/StagingTables.h"
 
-#include "AccountGroup.h"
-#include "DBEngine.h"
-#include "Database.h"
-#include "Recordset.h"
-#include "TransactionGuard.h"
+#include "data/AccountGroup.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/Recordset.h"
+#include "data/TransactionGuard.h"
 
 namespace tavrel::StagingTables {
 

@@ -1,12 +1,12 @@
-#include "BackupFrame.h"
+#include "setup/BackupFrame.h"
 
-#include "AppContext.h"
-#include "DBEngine.h"
-#include "EngineError.h"
-#include "LedgerBackup.h"
-#include "MessageBoxes.h"
-#include "Twips.h"
-#include "WaitCursor.h"
+#include "controls/MessageBoxes.h"
+#include "controls/Twips.h"
+#include "controls/WaitCursor.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/EngineError.h"
+#include "setup/LedgerBackup.h"
 
 #include <QComboBox>
 #include <QDir>

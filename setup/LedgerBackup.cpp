@@ -1,10 +1,10 @@
-#include "LedgerBackup.h"
+#include "setup/LedgerBackup.h"
 
-#include "DBEngine.h"
-#include "Database.h"
-#include "EngineError.h"
-#include "StoredFileName.h"
-#include "WorkFile.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/StoredFileName.h"
+#include "data/WorkFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
-#include "SetupForm.h"
+#include "setup/SetupForm.h"
 
-#include "AppContext.h"
-#include "BackupFrame.h"
-#include "EngineError.h"
-#include "MessageBoxes.h"
-#include "PasswordVerifier.h"
-#include "PrinterSetup.h"
-#include "StartupPassword.h"
-#include "StoredFileName.h"
-#include "Twips.h"
+#include "controls/MessageBoxes.h"
+#include "controls/PrinterSetup.h"
+#include "controls/Twips.h"
+#include "data/AppContext.h"
+#include "data/EngineError.h"
+#include "data/PasswordVerifier.h"
+#include "data/StoredFileName.h"
+#include "setup/BackupFrame.h"
+#include "setup/StartupPassword.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataConnection.h"
+#include "data/DataConnection.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,10 +1,10 @@
-#include "StartupPassword.h"
+#include "setup/StartupPassword.h"
 
-#include "DBEngine.h"
-#include "Database.h"
-#include "PasswordVerifier.h"
-#include "Recordset.h"
-#include "StoredFileName.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/PasswordVerifier.h"
+#include "data/Recordset.h"
+#include "data/StoredFileName.h"
 
 #include <QVariant>
 

@@ -1,9 +1,9 @@
-#include "Calculator.h"
-#include "DesktopProgramLauncher.h"
-#include "MessageBoxes.h"
-#include "NoSystemRegistry.h"
-#include "SystemInfoTool.h"
-#include "frmAbout.h"
+#include "accessories/Calculator.h"
+#include "accessories/DesktopProgramLauncher.h"
+#include "accessories/NoSystemRegistry.h"
+#include "accessories/SystemInfoTool.h"
+#include "accessories/frmAbout.h"
+#include "controls/MessageBoxes.h"
 
 #include <QApplication>
 

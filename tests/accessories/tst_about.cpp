@@ -1,9 +1,9 @@
-#include "DesktopProgramLauncher.h"
-#include "NoSystemRegistry.h"
-#include "SystemInfoTool.h"
-#include "frmAbout.h"
+#include "accessories/DesktopProgramLauncher.h"
+#include "accessories/NoSystemRegistry.h"
+#include "accessories/SystemInfoTool.h"
+#include "accessories/frmAbout.h"
 
-#include "ScriptedMessageBoxes.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QDir>
 #include <QLabel>

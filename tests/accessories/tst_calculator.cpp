@@ -1,7 +1,7 @@
-#include "Calculator.h"
-#include "CalculatorEngine.h"
+#include "accessories/Calculator.h"
+#include "accessories/CalculatorEngine.h"
 
-#include "ScriptedMessageBoxes.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QLabel>
 #include <QPushButton>

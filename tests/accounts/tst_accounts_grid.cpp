@@ -1,10 +1,10 @@
-#include "AccountGridLayout.h"
-#include "AccountsSpread.h"
-#include "ChartProcedures.h"
-#include "DataConnection.h"
-#include "EngineError.h"
-#include "TestFolder.h"
-#include "TwoColumnPicker.h"
+#include "accounts/AccountGridLayout.h"
+#include "accounts/AccountsSpread.h"
+#include "accounts/ChartProcedures.h"
+#include "controls/TwoColumnPicker.h"
+#include "data/DataConnection.h"
+#include "data/EngineError.h"
+#include "tests/support/TestFolder.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -57,15 +57,18 @@ private slots:
         QCOMPARE(f.grid.headingText(3), QString("Current Total"));
         QCOMPARE(f.grid.headingText(4), QString("Year-To-Date"));
         QCOMPARE(f.grid.rowCount(), 111);
-        const QList<std::pair<int, QString>> texts{
-            {2, "Deductible Expense Accounts"},     {54, "Deductible Accounts Subtotal"},
-            {56, "Non Deductible Expense Accounts"}, {79, "Non Deductible Accounts Subtotal"},
-            {81, "Total Expenses"},                 {83, "Taxable Income Accounts"},
-            {96, "Taxable Income Subtotal"},        {98, "Non Taxable Income Accounts"},
-            {111, "Non Taxable Income Subtotal"}};
+        const QList<std::pair<int, QString>> texts{{2, "Deductible Expense Accounts"},
+                                                   {54, "Deductible Accounts Subtotal"},
+                                                   {56, "Non Deductible Expense Accounts"},
+                                                   {79, "Non Deductible Accounts Subtotal"},
+                                                   {81, "Total Expenses"},
+                                                   {83, "Taxable Income Accounts"},
+                                                   {96, "Taxable Income Subtotal"},
+                                                   {98, "Non Taxable Income Accounts"},
+                                                   {111, "Non Taxable Income Subtotal"}};
         for (const auto& [row, text] : texts)
             QCOMPARE(f.grid.text(2, row), text);
-        const QList<std::pair<int, int>> numbers{{4, 1},   {52, 49}, {58, 50}, {73, 65},
+        const QList<std::pair<int, int>> numbers{{4, 1},   {52, 49}, {58, 50},  {73, 65},
                                                  {85, 70}, {94, 79}, {100, 80}, {109, 89}};
         for (const auto& [row, number] : numbers)
             QCOMPARE(f.grid.text(1, row), QString::number(number));
@@ -115,11 +118,13 @@ private slots:
     void sumsThatCannotBeShownSayWhy()
     {
         Fixture f;
-        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = ?1, "
-                          "\"Account Name\" = 'Big' WHERE \"Account Number\" IN (1, 2)",
+        execSql(f.ledger,
+                "UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = ?1, "
+                "\"Account Name\" = 'Big' WHERE \"Account Number\" IN (1, 2)",
                 {std::numeric_limits<qint64>::max() - 10});
-        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = ?1, "
-                          "\"Account Name\" = 'Sales' WHERE \"Account Number\" = 70",
+        execSql(f.ledger,
+                "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = ?1, "
+                "\"Account Name\" = 'Sales' WHERE \"Account Number\" = 70",
                 {12.34});
         const QStringList problems = f.load();
         QCOMPARE(f.grid.text(4, 54), QString("too large"));
@@ -162,14 +167,18 @@ private slots:
         ChartProcedures::SaveAccounts(f.accounts, f.grid);
         ChartProcedures::LoadCombos(f.accounts, &f.expense, &f.income);
         QCOMPARE(queryValue(f.ledger, "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
-                                      "WHERE \"Account Number\" = 12").toString(),
+                                      "WHERE \"Account Number\" = 12")
+                     .toString(),
                  QString("Rent"));
         QCOMPARE(queryValue(f.ledger, "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
-                                      "WHERE \"Account Number\" = 13").toString(),
+                                      "WHERE \"Account Number\" = 13")
+                     .toString(),
                  QString("   "));
         // The names the user left alone are not written.
         QCOMPARE(queryValue(f.ledger, "SELECT count(*) FROM \"Chart Of Accounts\" "
-                                      "WHERE \"Account Name\" IS NULL").toInt(), 80);
+                                      "WHERE \"Account Name\" IS NULL")
+                     .toInt(),
+                 80);
         QCOMPARE(f.pickerNumbers(f.expense), (QStringList{"12", "50"}));
         QCOMPARE(f.expense.columnText(0, 1), QString("Rent"));
         QCOMPARE(f.pickerNumbers(f.income), (QStringList{"70", "89"}));
@@ -195,7 +204,9 @@ private slots:
         f.grid.setText(2, 100, "Changed too");
         QVERIFY_THROWS_EXCEPTION(EngineError, ChartProcedures::SaveAccounts(f.accounts, f.grid));
         QCOMPARE(queryValue(f.ledger, "SELECT count(*) FROM \"Chart Of Accounts\" "
-                                      "WHERE \"Account Name\" LIKE 'Changed%'").toInt(), 0);
+                                      "WHERE \"Account Name\" LIKE 'Changed%'")
+                     .toInt(),
+                 0);
     }
 
     void editsOnlyWhileFocused()

@@ -1,39 +1,39 @@
-#include "AccountsSpread.h"
-#include "AmountField.h"
-#include "AppContext.h"
-#include "JournalGridModel.h"
-#include "JournalTab.h"
-#include "Calculator.h"
-#include "Ledger.h"
-#include "ModelessWindows.h"
-#include "MonthMemo.h"
-#include "NewFileForm.h"
-#include "ReportMenu.h"
-#include "RptForm.h"
-#include "ScriptedMessageBoxes.h"
-#include "SelectFileForm.h"
-#include "SetupForm.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
-#include "TwoColumnPicker.h"
+#include "accessories/Calculator.h"
+#include "accounts/AccountsSpread.h"
+#include "app/Ledger.h"
+#include "app/ModelessWindows.h"
+#include "app/MonthMemo.h"
+#include "controls/TwoColumnPicker.h"
+#include "data/AppContext.h"
+#include "data/StoredFileName.h"
+#include "files/NewFileForm.h"
+#include "files/SelectFileForm.h"
+#include "journal/AmountField.h"
+#include "journal/JournalGridModel.h"
+#include "journal/JournalTab.h"
+#include "reports/ReportMenu.h"
+#include "reports/RptForm.h"
+#include "setup/SetupForm.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestFolder.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTabWidget>
-#include <QAbstractItemView>
-#include <QTest>
-#include <QTableView>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <QTextBrowser>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <limits>
@@ -141,8 +141,8 @@ class TestLedgerWindow : public QObject
     }
 
     // Types a half-finished income entry through the strip, as a user does.
-    static void typeIncome(Ledger& w, const char* day, const char* description,
-                           const char* account, const char* amount)
+    static void typeIncome(Ledger& w, const char* day, const char* description, const char* account,
+                           const char* amount)
     {
         w.SSTab1->setCurrentIndex(1);
         JournalTab* t = w.IncomeTab;
@@ -168,8 +168,8 @@ private slots:
         Ledger& w = f.open();
         QCOMPARE(w.windowTitle(), QString("Tavrel - Acme"));
         QCOMPARE(w.KeyHints->text(),
-                 QStringList({"[F2] Account List", "[F3] Month", "[F4] Calendar",
-                              "[F5] Calculator", "[F6] Memo", "[F7] Setup/Utilities", "[F12] Exit"})
+                 QStringList({"[F2] Account List", "[F3] Month", "[F4] Calendar", "[F5] Calculator",
+                              "[F6] Memo", "[F7] Setup/Utilities", "[F12] Exit"})
                      .join(QString(13, ' ')));
         QCOMPARE(w.ExitButton->text(), QString(" Exit   "));
         QCOMPARE(w.SSTab1->tabText(0), QString("&Accounts"));
@@ -229,8 +229,9 @@ private slots:
             execSql(f.ledger, "INSERT INTO \"Mar Expense\" (\"Day\", \"Payee\", "
                               "\"Account Number\", \"Amount\") VALUES (1, 'Shop', 12, 10000)");
         for (int i = 1; i <= 9; ++i)
-            execSql(f.ledger, "INSERT INTO \"Mar Income\" (\"Day\", \"Description\", "
-                              "\"Account Number\", \"Income Amount\") VALUES (1, 'Sale', 70, 10000)");
+            execSql(f.ledger,
+                    "INSERT INTO \"Mar Income\" (\"Day\", \"Description\", "
+                    "\"Account Number\", \"Income Amount\") VALUES (1, 'Sale', 70, 10000)");
         Ledger& w = f.open();
         w.IncomeTab->descriptionField()->setText("Typed");
         w.ExpenseTab->descriptionField()->setText("Kept payee");
@@ -358,13 +359,13 @@ private slots:
         w.ExitLedger();
         QCOMPARE(ended.size(), 1);
         QCOMPARE(ended.first().first().toInt(), 0);
-        const auto row = queryRows(f.startup(),
-                                   "SELECT \"Ledger Data Base Name\", \"Last Tab Setting Used\", "
+        const auto row =
+            queryRows(f.startup(), "SELECT \"Ledger Data Base Name\", \"Last Tab Setting Used\", "
                                    "\"Last Month Used\", \"Last CurrentMonthTotal Used\", "
                                    "\"Last Income Acct Used\", \"Last Expense Acct Used\" "
                                    "FROM \"Startup\"");
-        QCOMPARE(row, (QList<QVariantList>{
-                          {"\\Acme 2004 Ledger.mdb", 2, 2, "Mar Total", "75", "12"}}));
+        QCOMPARE(row,
+                 (QList<QVariantList>{{"\\Acme 2004 Ledger.mdb", 2, 2, "Mar Total", "75", "12"}}));
 
         // The next start shows March on the expenses tab.
         Fixture again;
@@ -387,7 +388,8 @@ private slots:
         w.SSTab1->setCurrentIndex(1);
         QVERIFY(!w.accountsSpread->hasFocusWithin());
         QCOMPARE(queryValue(f.ledger, "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
-                                      "WHERE \"Account Number\" = 12").toString(),
+                                      "WHERE \"Account Number\" = 12")
+                     .toString(),
                  QString("Rent"));
         const int row = w.ExpAcctsCombo->findInColumn(0, "12");
         QVERIFY(row >= 0);
@@ -580,8 +582,9 @@ private slots:
     void accountsNearTheLimitDoNotEndTheProgram()
     {
         Fixture f;
-        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = ?1, "
-                          "\"Account Name\" = 'Big' WHERE \"Account Number\" IN (1, 2)",
+        execSql(f.ledger,
+                "UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = ?1, "
+                "\"Account Name\" = 'Big' WHERE \"Account Number\" IN (1, 2)",
                 {std::numeric_limits<qint64>::max() - 10});
         Ledger& w = f.open();
         QCOMPARE(w.accountsSpread->text(4, 54), QString("too large"));
@@ -639,7 +642,8 @@ private slots:
         QCOMPARE(queryValue(f.ledger, "SELECT count(*) FROM \"Mar Income\"").toInt(), 1);
         QCOMPARE(queryValue(beta, "SELECT count(*) FROM \"Mar Income\"").toInt(), 0);
         QCOMPARE(queryValue(f.ledger, "SELECT \"Mar Total\" FROM \"Chart Of Accounts\" "
-                                      "WHERE \"Account Number\" = 75").toLongLong(),
+                                      "WHERE \"Account Number\" = 75")
+                     .toLongLong(),
                  50000);
         // At exit this copy names its own file again.
         f.boxes.answerNext(MsgAnswer::Yes);
@@ -690,8 +694,9 @@ private slots:
                           "WHERE \"Account Number\" = 12");
         w.SSTab1->setCurrentIndex(1);
         const auto name = [&](int account) {
-            return queryValue(f.ledger, "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
-                                        "WHERE \"Account Number\" = ?1",
+            return queryValue(f.ledger,
+                              "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
+                              "WHERE \"Account Number\" = ?1",
                               {account})
                 .toString();
         };

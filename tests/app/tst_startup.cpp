@@ -1,25 +1,25 @@
-#include "AccountsSpread.h"
-#include "AppContext.h"
-#include "AppFolderLock.h"
-#include "FirstTimeForm.h"
-#include "Layouts.h"
-#include "Ledger.h"
-#include "LedgerApplication.h"
-#include "Main.h"
-#include "PasswordForm.h"
-#include "PasswordVerifier.h"
-#include "SelectFileForm.h"
-#include "ScriptedMessageBoxes.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
-#include "frmSplash.h"
+#include "accounts/AccountsSpread.h"
+#include "app/Ledger.h"
+#include "app/LedgerApplication.h"
+#include "app/Main.h"
+#include "app/PasswordForm.h"
+#include "app/frmSplash.h"
+#include "data/AppContext.h"
+#include "data/AppFolderLock.h"
+#include "data/Layouts.h"
+#include "data/PasswordVerifier.h"
+#include "data/StoredFileName.h"
+#include "files/FirstTimeForm.h"
+#include "files/SelectFileForm.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,7 +127,8 @@ private slots:
         QCOMPARE(w->accountsSpread->text(1, 4), QString("1"));
         QCOMPARE(w->accountsSpread->text(1, 109), QString("89"));
         QCOMPARE(queryValue(folder.file("\\Acme 2004 Ledger.mdb"),
-                            "SELECT \"Company Name\" FROM \"Company Setup\"").toString(),
+                            "SELECT \"Company Name\" FROM \"Company Setup\"")
+                     .toString(),
                  QString("Acme"));
 
         // The next start goes straight to the main window.
@@ -159,7 +160,8 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed");
         QTest::newRow("verifier") << MakePasswordVerifier("Open Sesame") << "oPEN sESAME";
-        QTest::newRow("plain text of an earlier installation") << "Secret" << "sEcReT";
+        QTest::newRow("plain text of an earlier installation") << "Secret"
+                                                               << "sEcReT";
     }
     void passwordsMatchWithoutRegardToCase()
     {
@@ -401,13 +403,17 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("said");
-        QTest::newRow("missing") << "missing" << "\"Beta 2005 Ledger.mdb\", which the start-up "
-                                                 "settings name, is not in Tavrel's folder";
-        QTest::newRow("setting empty") << "empty" << "the setting \"Ledger Data Base Name\" is empty";
+        QTest::newRow("missing") << "missing"
+                                 << "\"Beta 2005 Ledger.mdb\", which the start-up "
+                                    "settings name, is not in Tavrel's folder";
+        QTest::newRow("setting empty") << "empty"
+                                       << "the setting \"Ledger Data Base Name\" is empty";
         QTest::newRow("leading out of the folder")
-            << "outside" << "Ledger.mdb\", which is not the name of a file in Tavrel's folder";
-        QTest::newRow("later version") << "later" << "\"Beta 2005 Ledger.mdb\" was made by a later "
-                                                     "version of Tavrel";
+            << "outside"
+            << "Ledger.mdb\", which is not the name of a file in Tavrel's folder";
+        QTest::newRow("later version") << "later"
+                                       << "\"Beta 2005 Ledger.mdb\" was made by a later "
+                                          "version of Tavrel";
     }
     void anUnusableLedgerFileOffersAWayForward()
     {
@@ -521,8 +527,10 @@ private slots:
     {
         QTest::addColumn<QString>("parameter");
         QTest::addColumn<QString>("costly");
-        QTest::newRow("16 times the memory") << "m=\\d+" << "m=1048576";
-        QTest::newRow("50 times the passes") << "t=\\d+" << "t=100";
+        QTest::newRow("16 times the memory") << "m=\\d+"
+                                             << "m=1048576";
+        QTest::newRow("50 times the passes") << "t=\\d+"
+                                             << "t=100";
     }
     void aCostlyVerifierIsRefusedWithAMessage()
     {

@@ -1,5 +1,5 @@
 // The journal grids' cell painter, checked on the pixels a user sees.
-#include "TextCellDelegate.h"
+#include "controls/TextCellDelegate.h"
 
 #include <QApplication>
 #include <QHeaderView>

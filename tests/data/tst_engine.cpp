@@ -1,13 +1,13 @@
-#include "DBEngine.h"
-#include "DataConnection.h"
-#include "Database.h"
-#include "EngineError.h"
-#include "Layouts.h"
-#include "MonthTableSet.h"
-#include "Recordset.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
-#include "TransactionGuard.h"
+#include "data/DBEngine.h"
+#include "data/DataConnection.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/Layouts.h"
+#include "data/MonthTableSet.h"
+#include "data/Recordset.h"
+#include "data/StoredFileName.h"
+#include "data/TransactionGuard.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDate>
 #include <QDir>
@@ -23,8 +23,7 @@ using namespace tavrel::test;
 
 namespace {
 
-template <typename F>
-int engineErrorOf(F&& f)
+template <typename F> int engineErrorOf(F&& f)
 {
     try {
         f();
@@ -34,8 +33,7 @@ int engineErrorOf(F&& f)
     return 0;
 }
 
-template <typename F>
-QString engineMessageOf(F&& f)
+template <typename F> QString engineMessageOf(F&& f)
 {
     try {
         f();
@@ -107,8 +105,7 @@ private slots:
             rs.SetValue(QStringLiteral("Day"), day);
             rs.SetValue(QStringLiteral("Description"), QStringLiteral("Café № %1").arg(day));
             rs.SetValue(QStringLiteral("Account Number"), 75);
-            rs.SetValue(QStringLiteral("Income Amount"),
-                        QVariant::fromValue(money("12.34")));
+            rs.SetValue(QStringLiteral("Income Amount"), QVariant::fromValue(money("12.34")));
             rs.SetValue(QStringLiteral("Post Date"), QDate(2026, 12, 15));
             rs.Update();
         }
@@ -181,7 +178,8 @@ private slots:
             }
             QCOMPARE(queryValue(ledger, "SELECT \"Memo\" FROM \"Apr Memo\"").toString(), memo);
             auto db = DBEngine::OpenDatabase(ledger);
-            QCOMPARE(db->OpenRecordset(QStringLiteral("Apr Memo")).Text(QStringLiteral("Memo")), memo);
+            QCOMPARE(db->OpenRecordset(QStringLiteral("Apr Memo")).Text(QStringLiteral("Memo")),
+                     memo);
         }
     }
 
@@ -207,7 +205,8 @@ private slots:
         auto db = DBEngine::OpenDatabase(ledger);
         const QString message =
             engineMessageOf([&] { Layouts::bringUpToDate(*db, Layouts::ledger()); });
-        QVERIFY2(message.contains("\"Ledger.mdb\" was made by a later version"), qPrintable(message));
+        QVERIFY2(message.contains("\"Ledger.mdb\" was made by a later version"),
+                 qPrintable(message));
         QCOMPARE(queryValue(ledger, "PRAGMA user_version").toInt(), 99);
     }
 
@@ -372,8 +371,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("expected"); // part of the description
         QTest::newRow("random bytes") << QByteArray(5000, 'x') << "not a Tavrel data file";
-        QTest::newRow("text file") << QByteArray("hello, this is a note\n")
-                                   << "not a Tavrel data file";
+        QTest::newRow("text file")
+            << QByteArray("hello, this is a note\n") << "not a Tavrel data file";
         QTest::newRow("empty file") << QByteArray() << "has no table \"Chart Of Accounts\"";
     }
     void badFilesGiveClearErrors()
@@ -406,10 +405,11 @@ private slots:
             db->execute("CREATE TABLE notes (body TEXT)");
         }
         auto db = DBEngine::OpenDatabase(foreign);
-        QVERIFY(engineMessageOf([&] { Layouts::verify(*db, Layouts::ledger()); })
-                    .contains("not a ledger file"));
-        QVERIFY(engineMessageOf([&] { db->OpenRecordset("Chart Of Accounts"); })
-                    .contains("Notes.mdb"));
+        QVERIFY(engineMessageOf([&] {
+                    Layouts::verify(*db, Layouts::ledger());
+                }).contains("not a ledger file"));
+        QVERIFY(
+            engineMessageOf([&] { db->OpenRecordset("Chart Of Accounts"); }).contains("Notes.mdb"));
 
         // A ledger file missing a field is named by table and field.
         execSql(ledger, "ALTER TABLE \"Jun Expense\" DROP COLUMN \"Payee\"");

@@ -1,8 +1,8 @@
-#include "AppFolderLock.h"
-#include "DBEngine.h"
-#include "DiskFixtures.h"
-#include "EngineError.h"
-#include "WorkFile.h"
+#include "data/AppFolderLock.h"
+#include "data/DBEngine.h"
+#include "data/EngineError.h"
+#include "data/WorkFile.h"
+#include "tests/support/DiskFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Database.h"
-#include "LedgerAudit.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
+#include "data/Database.h"
+#include "data/LedgerAudit.h"
+#include "data/StoredFileName.h"
+#include "tests/support/TestFolder.h"
 
 #include <QTest>
 
@@ -34,13 +34,16 @@ private slots:
         TestFolder folder;
         const QString path = folder.file(StoredFileName::DefaultLedger());
         // An entry whose totals were never added, and a year total that lost a month.
-        execSql(path, "INSERT INTO \"Jul Expense\" (\"Account Number\", \"Amount\") VALUES (9, 700)");
+        execSql(path,
+                "INSERT INTO \"Jul Expense\" (\"Account Number\", \"Amount\") VALUES (9, 700)");
         execSql(path, "UPDATE \"Chart Of Accounts\" SET \"Feb Total\" = 100, "
                       "\"Year-To-Date Total\" = 0 WHERE \"Account Number\" = 80");
         auto db = Database::open(path);
         const QStringList problems = AuditLedgerTotals(*db);
         QCOMPARE(problems.size(), 3);
-        QVERIFY(problems.filter("Account 9: \"Jul Total\" is 0 but its entries add up to 700").size() == 1);
+        QVERIFY(
+            problems.filter("Account 9: \"Jul Total\" is 0 but its entries add up to 700").size() ==
+            1);
         QVERIFY(problems.filter("Account 80: \"Feb Total\"").size() == 1);
         QVERIFY(problems.filter("Account 80: \"Year-To-Date Total\" is 0").size() == 1);
     }

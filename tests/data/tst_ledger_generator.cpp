@@ -1,7 +1,7 @@
-#include "Database.h"
-#include "LedgerAudit.h"
-#include "LedgerGenerator.h"
-#include "TestFolder.h"
+#include "bench/LedgerGenerator.h"
+#include "data/Database.h"
+#include "data/LedgerAudit.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QTest>

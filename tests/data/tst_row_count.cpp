@@ -1,9 +1,9 @@
 // A connection's kept row counts: counted once, then followed through the connection's own
 // changes, and counted afresh whenever they may be stale. Every case primes the counts, makes a
 // change and compares the kept count with a count SQLite makes afresh.
-#include "Database.h"
-#include "EngineError.h"
-#include "TestFolder.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "tests/support/TestFolder.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,9 +64,8 @@ void TestRowCount::keptCountMatchesTheTable_data()
     QTest::newRow("own updates") << Change([](Database& db, auto&, auto&) {
         db.execute("UPDATE \"T\" SET x = x + 1000 WHERE x > 50");
     }) << qint64(100);
-    QTest::newRow("whole-table delete") << Change([](Database& db, auto&, auto&) {
-        db.execute("DELETE FROM \"T\"");
-    }) << qint64(0);
+    QTest::newRow("whole-table delete")
+        << Change([](Database& db, auto&, auto&) { db.execute("DELETE FROM \"T\""); }) << qint64(0);
     QTest::newRow("transaction rolled back") << Change([](Database& db, auto&, auto&) {
         db.begin();
         db.execute("INSERT INTO \"T\" (x) VALUES (501)");
@@ -78,47 +77,50 @@ void TestRowCount::keptCountMatchesTheTable_data()
         db.execute("INSERT INTO \"T\" (x) VALUES (501)");
         db.execute("ROLLBACK");
     }) << qint64(100);
-    QTest::newRow("savepoint rolled back, transaction kept") << Change([](Database& db, auto&,
-                                                                          auto&) {
-        db.begin();
-        db.execute("INSERT INTO \"T\" (x) VALUES (501)");
-        db.begin();
-        db.execute("INSERT INTO \"T\" (x) VALUES (502), (503)");
-        db.rollback();
-        db.commit();
-    }) << qint64(101);
-    QTest::newRow("statement fails midway, alone") << Change([](Database& db, auto&, auto&) {
-        failMidway(db);
-    }) << qint64(100);
-    QTest::newRow("statement fails midway in a transaction") << Change([](Database& db, auto&,
-                                                                          auto&) {
-        db.begin();
-        failMidway(db);
-        db.commit();
-    }) << qint64(100);
+    QTest::newRow("savepoint rolled back, transaction kept")
+        << Change([](Database& db, auto&, auto&) {
+               db.begin();
+               db.execute("INSERT INTO \"T\" (x) VALUES (501)");
+               db.begin();
+               db.execute("INSERT INTO \"T\" (x) VALUES (502), (503)");
+               db.rollback();
+               db.commit();
+           })
+        << qint64(101);
+    QTest::newRow("statement fails midway, alone")
+        << Change([](Database& db, auto&, auto&) { failMidway(db); }) << qint64(100);
+    QTest::newRow("statement fails midway in a transaction")
+        << Change([](Database& db, auto&, auto&) {
+               db.begin();
+               failMidway(db);
+               db.commit();
+           })
+        << qint64(100);
     QTest::newRow("another program inserts") << Change([](Database&, auto& path, auto&) {
         execSql(path, "INSERT INTO \"T\" (x) VALUES (501), (502)");
     }) << qint64(102);
     QTest::newRow("another program deletes") << Change([](Database&, auto& path, auto&) {
         execSql(path, "DELETE FROM \"T\" WHERE x > 60");
     }) << qint64(60);
-    QTest::newRow("another program makes the table anew") << Change([](Database&, auto& path,
-                                                                       auto&) {
-        execSql(path, "DROP TABLE \"T\"");
-        execSql(path, "CREATE TABLE \"T\" (x INTEGER UNIQUE)");
-        execSql(path, "INSERT INTO \"T\" (x) VALUES (1)");
-    }) << qint64(1);
+    QTest::newRow("another program makes the table anew")
+        << Change([](Database&, auto& path, auto&) {
+               execSql(path, "DROP TABLE \"T\"");
+               execSql(path, "CREATE TABLE \"T\" (x INTEGER UNIQUE)");
+               execSql(path, "INSERT INTO \"T\" (x) VALUES (1)");
+           })
+        << qint64(1);
     QTest::newRow("own table made anew") << Change([](Database& db, auto&, auto&) {
         db.execute("DROP TABLE \"T\"");
         db.execute("CREATE TABLE \"T\" (x INTEGER UNIQUE)");
     }) << qint64(0);
-    QTest::newRow("same table name in an attached file") << Change([](Database& db, auto&,
-                                                                      auto& other) {
-        db.execute("ATTACH DATABASE ?1 AS other", {other});
-        db.execute("INSERT INTO other.\"T\" (x) VALUES (501), (502)");
-        db.execute("DELETE FROM other.\"T\" WHERE x = 1");
-        db.execute("DETACH DATABASE other");
-    }) << qint64(100);
+    QTest::newRow("same table name in an attached file")
+        << Change([](Database& db, auto&, auto& other) {
+               db.execute("ATTACH DATABASE ?1 AS other", {other});
+               db.execute("INSERT INTO other.\"T\" (x) VALUES (501), (502)");
+               db.execute("DELETE FROM other.\"T\" WHERE x = 1");
+               db.execute("DETACH DATABASE other");
+           })
+        << qint64(100);
 }
 
 void TestRowCount::keptCountMatchesTheTable()

@@ -1,8 +1,8 @@
-#include "Database.h"
-#include "Layouts.h"
-#include "MonthTableSet.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
+#include "data/Database.h"
+#include "data/Layouts.h"
+#include "data/MonthTableSet.h"
+#include "data/StoredFileName.h"
+#include "tests/support/TestFolder.h"
 
 #include <QTest>
 
@@ -85,9 +85,10 @@ private slots:
     void chartRowsInTableOrderWithIndex()
     {
         const QString path = shipped(StoredFileName::DefaultLedger());
-        const auto rows = queryRows(path, QStringLiteral(
-            "SELECT \"Account Number\", \"Account Type\", \"Year-To-Date Total\", \"Mar Total\" "
-            "FROM \"Chart Of Accounts\" ORDER BY rowid"));
+        const auto rows =
+            queryRows(path, QStringLiteral("SELECT \"Account Number\", \"Account Type\", "
+                                           "\"Year-To-Date Total\", \"Mar Total\" "
+                                           "FROM \"Chart Of Accounts\" ORDER BY rowid"));
         QCOMPARE(rows.size(), 85);
         for (int k = 0; k < 85; ++k) {
             const int number = k < 65 ? k + 1 : k - 65 + 70;
@@ -97,9 +98,10 @@ private slots:
             QCOMPARE(rows[k][2].toLongLong(), 0);
             QCOMPARE(rows[k][3].toLongLong(), 0);
         }
-        const auto index = queryRows(path, QStringLiteral(
-            "SELECT il.name, il.\"unique\", ii.name FROM pragma_index_list('Chart Of Accounts') "
-            "AS il, pragma_index_info(il.name) AS ii"));
+        const auto index =
+            queryRows(path, QStringLiteral("SELECT il.name, il.\"unique\", ii.name FROM "
+                                           "pragma_index_list('Chart Of Accounts') "
+                                           "AS il, pragma_index_info(il.name) AS ii"));
         QCOMPARE(index.size(), 1);
         QCOMPARE(index[0][0].toString(), QStringLiteral("Account Number"));
         QCOMPARE(index[0][1].toInt(), 1);
@@ -121,8 +123,8 @@ private slots:
         for (int m = 1; m <= 12; ++m) {
             const MonthNames& n = MonthTableSet::of(MonthIndex(m));
             auto count = [&](const QString& t) {
-                return queryValue(path, QStringLiteral("SELECT count(*) FROM ") +
-                                            Database::quoted(t))
+                return queryValue(path,
+                                  QStringLiteral("SELECT count(*) FROM ") + Database::quoted(t))
                     .toInt();
             };
             QCOMPARE(count(n.incomeTable), 0);
@@ -149,8 +151,8 @@ private slots:
 
     void stagingFilesShipEmpty()
     {
-        for (const char* t : {"Income Summary", "Expense Summary", "Income Statement",
-                                 "Report Info"})
+        for (const char* t :
+             {"Income Summary", "Expense Summary", "Income Statement", "Report Info"})
             QCOMPARE(queryValue(shipped(StoredFileName::Reports()),
                                 QStringLiteral("SELECT count(*) FROM ") + Database::quoted(t))
                          .toInt(),

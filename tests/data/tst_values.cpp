@@ -1,9 +1,9 @@
-#include "AccountGroup.h"
-#include "Currency.h"
-#include "MonthTableSet.h"
-#include "PasswordVerifier.h"
+#include "data/AccountGroup.h"
+#include "data/Currency.h"
+#include "data/MonthTableSet.h"
+#include "data/PasswordVerifier.h"
 
-#include "TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <QTest>
 
@@ -31,10 +31,10 @@ private slots:
         QTest::newRow("leading point") << ".5" << qint64(5000) << "0.50";
         QTest::newRow("blanks and plus") << " +7.1 " << qint64(71000) << "7.10";
         QTest::newRow("field limit") << "9000000000" << qint64(90000000000000) << "9000000000.00";
-        QTest::newRow("largest") << "922337203685477.5807"
-                                 << std::numeric_limits<qint64>::max() << "922337203685477.58";
-        QTest::newRow("smallest") << "-922337203685477.5808"
-                                  << std::numeric_limits<qint64>::min() << "-922337203685477.58";
+        QTest::newRow("largest") << "922337203685477.5807" << std::numeric_limits<qint64>::max()
+                                 << "922337203685477.58";
+        QTest::newRow("smallest") << "-922337203685477.5808" << std::numeric_limits<qint64>::min()
+                                  << "-922337203685477.58";
     }
     void currencyParses()
     {

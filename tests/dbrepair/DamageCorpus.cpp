@@ -1,16 +1,16 @@
-#include "DamageCorpus.h"
+#include "tests/dbrepair/DamageCorpus.h"
 
-#include "AccountGroup.h"
-#include "Currency.h"
-#include "DBEngine.h"
-#include "DataFileUtilities.h"
-#include "Database.h"
-#include "Layouts.h"
-#include "LedgerAudit.h"
-#include "MonthTableSet.h"
-#include "ScriptedMessageBoxes.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
+#include "data/AccountGroup.h"
+#include "data/Currency.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/Layouts.h"
+#include "data/LedgerAudit.h"
+#include "data/MonthTableSet.h"
+#include "data/StoredFileName.h"
+#include "dbrepair/DataFileUtilities.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "RepairFixtures.h"
+#include "tests/dbrepair/RepairFixtures.h"
 
-#include "Database.h"
-#include "Layouts.h"
-#include "MonthTableSet.h"
-#include "StoredFileName.h"
+#include "data/Database.h"
+#include "data/Layouts.h"
+#include "data/MonthTableSet.h"
+#include "data/StoredFileName.h"
 
 #include <QCryptographicHash>
 #include <QDir>

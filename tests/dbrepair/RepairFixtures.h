@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppFolderLock.h"
-#include "TestFolder.h"
+#include "data/AppFolderLock.h"
+#include "tests/support/TestFolder.h"
 
 #include <QMap>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // Stands in for a running Ledger (or a second dbrepair) in the tests: takes the folder lock in
 // the mode asked, says "locked" or "refused", and holds it until its input closes.
-#include "AppFolderLock.h"
+#include "data/AppFolderLock.h"
 
 #include <QString>
 

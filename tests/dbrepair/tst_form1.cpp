@@ -1,11 +1,11 @@
-#include "DBEngine.h"
-#include "DataFileUtilities.h"
-#include "Database.h"
-#include "Form1.h"
-#include "RepairFixtures.h"
-#include "ScriptedMessageBoxes.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/StoredFileName.h"
+#include "dbrepair/DataFileUtilities.h"
+#include "dbrepair/Form1.h"
+#include "tests/dbrepair/RepairFixtures.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>

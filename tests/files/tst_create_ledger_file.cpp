@@ -1,14 +1,14 @@
-#include "AppContext.h"
-#include "CreateLedgerFile.h"
-#include "DBEngine.h"
-#include "DiskFixtures.h"
-#include "EngineError.h"
-#include "FirstTimeForm.h"
-#include "NewFileForm.h"
-#include "ScriptedMessageBoxes.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
-#include "WorkFile.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/EngineError.h"
+#include "data/StoredFileName.h"
+#include "data/WorkFile.h"
+#include "files/CreateLedgerFile.h"
+#include "files/FirstTimeForm.h"
+#include "files/NewFileForm.h"
+#include "tests/support/DiskFixtures.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,8 +27,8 @@ class TestCreateLedgerFile : public QObject
 
     QString startupRow(const TestFolder& folder)
     {
-        const auto rows = queryRows(folder.file(StoredFileName::Startup()),
-                                    "SELECT * FROM \"Startup\"");
+        const auto rows =
+            queryRows(folder.file(StoredFileName::Startup()), "SELECT * FROM \"Startup\"");
         QStringList out;
         for (const QVariant& v : rows.value(0))
             out << v.toString();
@@ -60,7 +60,8 @@ private slots:
         const CreateResult r = CreateLedgerFile(ctx, boxes, "Acme", "2004");
         QCOMPARE(r.outcome, CreateOutcome::Created);
         QCOMPARE(boxes.shown().size(), 1);
-        QCOMPARE(boxes.lastText(), QString("New Ledger File Will Be Saved As...\r\nAcme 2004 Ledger"));
+        QCOMPARE(boxes.lastText(),
+                 QString("New Ledger File Will Be Saved As...\r\nAcme 2004 Ledger"));
         QCOMPARE(boxes.shown().first().buttons, MsgButtons::OkCancel);
         QCOMPARE(boxes.shown().first().icon, MsgIcon::None);
 
@@ -69,18 +70,20 @@ private slots:
         QCOMPARE(queryValue(made, "SELECT count(*) FROM \"Chart Of Accounts\"").toInt(), 85);
         QCOMPARE(queryRows(made, "SELECT \"Company Name\", \"Tax Year\" FROM \"Company Setup\""),
                  (QList<QVariantList>{{"Acme", "2004"}}));
-        const auto row = queryRows(folder.file(StoredFileName::Startup()),
-                                   "SELECT \"Ledger Data Base Name\", \"Company Name\", \"Tax Year\","
-                                   " \"Last Month Used\", \"Last Tab Setting Used\","
-                                   " \"Last CurrentMonthTotal Used\", \"Last Income Acct Used\""
-                                   " FROM \"Startup\"");
+        const auto row =
+            queryRows(folder.file(StoredFileName::Startup()),
+                      "SELECT \"Ledger Data Base Name\", \"Company Name\", \"Tax Year\","
+                      " \"Last Month Used\", \"Last Tab Setting Used\","
+                      " \"Last CurrentMonthTotal Used\", \"Last Income Acct Used\""
+                      " FROM \"Startup\"");
         QCOMPARE(row, (QList<QVariantList>{
                           {"\\Acme 2004 Ledger.mdb", "Acme", "2004", 0, 0, "Jul Total", "75"}}));
         QCOMPARE(ctx.LedgerFileName, QString("\\Acme 2004 Ledger.mdb"));
         QCOMPARE(ctx.CurrentTaxYear, QString("2004"));
         // The template is only read, and no work file is left behind.
         QCOMPARE(queryValue(folder.file(StoredFileName::DefaultLedger()),
-                            "SELECT \"Company Name\" FROM \"Company Setup\"").toString(),
+                            "SELECT \"Company Name\" FROM \"Company Setup\"")
+                     .toString(),
                  QString());
         QCOMPARE(ledgerFiles(folder),
                  (QStringList{"Accts Report.mdb", "Acme 2004 Ledger.mdb", "Ledger.mdb",
@@ -91,9 +94,12 @@ private slots:
     {
         QTest::addColumn<QString>("company");
         QTest::addColumn<QString>("year");
-        QTest::newRow("1900") << "Acme" << "1900";
-        QTest::newRow("2400") << "Acme" << "2400";
-        QTest::newRow("inner blanks and dots") << "A. B.  Smith" << "2004";
+        QTest::newRow("1900") << "Acme"
+                              << "1900";
+        QTest::newRow("2400") << "Acme"
+                              << "2400";
+        QTest::newRow("inner blanks and dots") << "A. B.  Smith"
+                                               << "2004";
     }
     void acceptsEdgesOfTheRange()
     {
@@ -104,8 +110,8 @@ private slots:
         ScriptedMessageBoxes boxes;
         boxes.answerNext(MsgAnswer::Ok);
         QCOMPARE(CreateLedgerFile(ctx, boxes, company, year).outcome, CreateOutcome::Created);
-        QVERIFY(QFileInfo::exists(
-            QDir(folder.path()).filePath(company + ' ' + year + " Ledger.mdb")));
+        QVERIFY(
+            QFileInfo::exists(QDir(folder.path()).filePath(company + ' ' + year + " Ledger.mdb")));
     }
 
     void refuses_data()
@@ -115,33 +121,50 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<CreateFocus>("focus");
         const QString badName = "A company name cannot begin with";
-        QTest::newRow("empty company") << "" << "2004" << "Company Name Required."
-                                       << CreateFocus::CompanyName;
-        QTest::newRow("empty year") << "Acme" << "" << "Tax Year Required."
-                                    << CreateFocus::CompanyName;
-        QTest::newRow("1899") << "Acme" << "1899" << "Year can be from 1900 to 2400"
-                              << CreateFocus::TaxYear;
-        QTest::newRow("2401") << "Acme" << "2401" << "Year can be from 1900 to 2400"
-                              << CreateFocus::TaxYear;
-        QTest::newRow("no number") << "Acme" << "abcd" << "Year can be from 1900 to 2400"
-                                   << CreateFocus::TaxYear;
-        QTest::newRow("slash") << "Acme/Sub" << "2004" << badName << CreateFocus::CompanyName;
-        QTest::newRow("backslash") << "..\\Acme" << "2004" << badName << CreateFocus::CompanyName;
-        QTest::newRow("dot") << "." << "2004" << badName << CreateFocus::CompanyName;
-        QTest::newRow("dot dot") << ".." << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("empty company") << ""
+                                       << "2004"
+                                       << "Company Name Required." << CreateFocus::CompanyName;
+        QTest::newRow("empty year") << "Acme"
+                                    << ""
+                                    << "Tax Year Required." << CreateFocus::CompanyName;
+        QTest::newRow("1899") << "Acme"
+                              << "1899"
+                              << "Year can be from 1900 to 2400" << CreateFocus::TaxYear;
+        QTest::newRow("2401") << "Acme"
+                              << "2401"
+                              << "Year can be from 1900 to 2400" << CreateFocus::TaxYear;
+        QTest::newRow("no number") << "Acme"
+                                   << "abcd"
+                                   << "Year can be from 1900 to 2400" << CreateFocus::TaxYear;
+        QTest::newRow("slash") << "Acme/Sub"
+                               << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("backslash") << "..\\Acme"
+                                   << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("dot") << "."
+                             << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("dot dot") << ".."
+                                 << "2004" << badName << CreateFocus::CompanyName;
         // A hidden file the open window would never list; trailing blanks and dots.
-        QTest::newRow("leading dot") << ".Acme" << "2004" << badName << CreateFocus::CompanyName;
-        QTest::newRow("trailing blank") << "Acme " << "2004" << badName << CreateFocus::CompanyName;
-        QTest::newRow("trailing dot") << "Acme." << "2004" << badName << CreateFocus::CompanyName;
-        QTest::newRow("blanks only") << "   " << "2004" << badName << CreateFocus::CompanyName;
-        QTest::newRow("colon") << "Acme: East" << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("leading dot") << ".Acme"
+                                     << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("trailing blank") << "Acme "
+                                        << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("trailing dot") << "Acme."
+                                      << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("blanks only") << "   "
+                                     << "2004" << badName << CreateFocus::CompanyName;
+        QTest::newRow("colon") << "Acme: East"
+                               << "2004" << badName << CreateFocus::CompanyName;
         QTest::newRow("control") << QString("Acme\tEast") << "2004" << badName
                                  << CreateFocus::CompanyName;
-        QTest::newRow("existing") << "Old" << "2003" << "A ledger file named \"Old 2003 Ledger\""
+        QTest::newRow("existing") << "Old"
+                                  << "2003"
+                                  << "A ledger file named \"Old 2003 Ledger\""
                                   << CreateFocus::CompanyName;
-        QTest::newRow("existing, other case") << "OLD" << "2003"
-                                              << "A ledger file named \"OLD 2003 Ledger\""
-                                              << CreateFocus::CompanyName;
+        QTest::newRow("existing, other case")
+            << "OLD"
+            << "2003"
+            << "A ledger file named \"OLD 2003 Ledger\"" << CreateFocus::CompanyName;
     }
     void refuses()
     {
@@ -167,7 +190,9 @@ private slots:
         QCOMPARE(ledgerFiles(folder), filesBefore);
         QCOMPARE(startupRow(folder), rowBefore);
         QCOMPARE(queryValue(old, "SELECT count(*) FROM \"Chart Of Accounts\" WHERE "
-                                 "\"Account Name\" = 'Kept'").toInt(), 85);
+                                 "\"Account Name\" = 'Kept'")
+                     .toInt(),
+                 85);
     }
 
     void cancelledConfirmationWritesNothing()

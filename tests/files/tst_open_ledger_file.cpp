@@ -1,11 +1,11 @@
-#include "AppContext.h"
-#include "DBEngine.h"
-#include "Database.h"
-#include "OpenLedgerFile.h"
-#include "ScriptedMessageBoxes.h"
-#include "SelectFileForm.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/StoredFileName.h"
+#include "files/OpenLedgerFile.h"
+#include "files/SelectFileForm.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestFolder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -110,7 +110,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form.LedgerFiles());
         QTest::keyClick(form.LedgerFiles(), Qt::Key_Down); // the first file
         QCOMPARE(form.LedgerFiles()->selectedItems().size(), 1);
-        QCOMPARE(form.LedgerFiles()->selectedItems().first()->text(), QString("Acme 2004 Ledger.mdb"));
+        QCOMPARE(form.LedgerFiles()->selectedItems().first()->text(),
+                 QString("Acme 2004 Ledger.mdb"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
         QCOMPARE(form.result(), int(QDialog::Accepted));

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DataConnection.h"
-#include "JournalHost.h"
-#include "JournalTab.h"
-#include "MonthTableSet.h"
-#include "TestFolder.h"
-#include "TwoColumnPicker.h"
+#include "controls/TwoColumnPicker.h"
+#include "data/DataConnection.h"
+#include "data/MonthTableSet.h"
+#include "journal/JournalHost.h"
+#include "journal/JournalTab.h"
+#include "tests/support/TestFolder.h"
 
 #include <QPointer>
 

@@ -6,10 +6,10 @@
 // Posting in a tight loop, one program can hold the file for longer than the other waits; the
 // other is then told the file is in use and has written nothing, and posts again, as a user
 // would after that message.
-#include "DataConnection.h"
-#include "Database.h"
-#include "EngineError.h"
-#include "JournalPosting.h"
+#include "data/DataConnection.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "journal/JournalPosting.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -29,14 +29,17 @@ int main(int argc, char** argv)
     DataConnection accounts(args[1], QStringLiteral("Chart Of Accounts"));
     DataConnection income(args[1], QStringLiteral("Mar Income"));
     JournalPosting posting(JournalKind::Income, accounts, income);
-    const JournalEntry entry{3, QStringLiteral("Posted by process %1").arg(app.applicationPid()),
-                             {}, args[3], Currency::parse(args[4]).value()};
+    const JournalEntry entry{3,
+                             QStringLiteral("Posted by process %1").arg(app.applicationPid()),
+                             {},
+                             args[3],
+                             Currency::parse(args[4]).value()};
     if (args[2] == u"replace") {
         try {
             income.Refresh();
             accounts.Refresh();
-            const auto newest = income.database()->scalar(
-                QStringLiteral("SELECT max(rowid) FROM \"Mar Income\""));
+            const auto newest =
+                income.database()->scalar(QStringLiteral("SELECT max(rowid) FROM \"Mar Income\""));
             const auto shown = posting.Shown(newest.toLongLong());
             if (!shown || posting.Delete(*shown, MonthIndex(3)) != DeleteOutcome::Deleted ||
                 !std::holds_alternative<QString>(posting.Check(entry, MonthIndex(3))))

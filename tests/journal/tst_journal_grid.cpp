@@ -1,8 +1,8 @@
 // The month grid's model over a large month: it reads the rows in view, not the month.
-#include "DataConnection.h"
-#include "Database.h"
-#include "JournalGridModel.h"
-#include "TestFolder.h"
+#include "data/DataConnection.h"
+#include "data/Database.h"
+#include "journal/JournalGridModel.h"
+#include "tests/support/TestFolder.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>

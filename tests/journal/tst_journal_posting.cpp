@@ -1,12 +1,12 @@
 // The posting and deleting data path without windows: checks in order, entries and totals written
 // together, exact to the cent, and never half written.
-#include "AccountLookup.h"
-#include "DataConnection.h"
-#include "EngineError.h"
-#include "JournalPosting.h"
-#include "JournalSide.h"
-#include "MonthDayLimit.h"
-#include "TestFolder.h"
+#include "data/DataConnection.h"
+#include "data/EngineError.h"
+#include "journal/AccountLookup.h"
+#include "journal/JournalPosting.h"
+#include "journal/JournalSide.h"
+#include "journal/MonthDayLimit.h"
+#include "tests/support/TestFolder.h"
 
 #include <QTest>
 
@@ -127,37 +127,60 @@ void TestJournalPosting::checksInOrder_data()
     const QString expenseRange = "Expense account numbers are from 1 - 65";
     const auto info = MsgIcon::Information;
     QTest::newRow("income: description before account")
-        << I << "" << "" << "1.00" << "Income description required." << info
-        << EntryField::Description;
+        << I << ""
+        << ""
+        << "1.00"
+        << "Income description required." << info << EntryField::Description;
     QTest::newRow("expense: payee before account")
-        << E << "" << "" << "1.00" << "Expense description required." << info
-        << EntryField::Description;
+        << E << ""
+        << ""
+        << "1.00"
+        << "Expense description required." << info << EntryField::Description;
     QTest::newRow("a single space is a description")
-        << I << " " << "" << "1.00" << "Account number required." << info << EntryField::Account;
-    QTest::newRow("income 69") << I << "x" << "69" << "1.00" << incomeRange << info
+        << I << " "
+        << ""
+        << "1.00"
+        << "Account number required." << info << EntryField::Account;
+    QTest::newRow("income 69") << I << "x"
+                               << "69"
+                               << "1.00" << incomeRange << info << EntryField::Account;
+    QTest::newRow("income 90") << I << "x"
+                               << "90"
+                               << "1.00" << incomeRange << info << EntryField::Account;
+    QTest::newRow("expense 0") << E << "x"
+                               << "0"
+                               << "1.00" << expenseRange << info << EntryField::Account;
+    QTest::newRow("expense 66") << E << "x"
+                                << "66"
+                                << "1.00" << expenseRange << info << EntryField::Account;
+    QTest::newRow("not found") << I << "x"
+                               << "77"
+                               << "1.00"
+                               << "Account number not found!" << MsgIcon::Exclamation
                                << EntryField::Account;
-    QTest::newRow("income 90") << I << "x" << "90" << "1.00" << incomeRange << info
-                               << EntryField::Account;
-    QTest::newRow("expense 0") << E << "x" << "0" << "1.00" << expenseRange << info
-                               << EntryField::Account;
-    QTest::newRow("expense 66") << E << "x" << "66" << "1.00" << expenseRange << info
-                                << EntryField::Account;
-    QTest::newRow("not found") << I << "x" << "77" << "1.00" << "Account number not found!"
-                               << MsgIcon::Exclamation << EntryField::Account;
     QTest::newRow("unnamed (no value)")
-        << E << "x" << "65" << "1.00"
+        << E << "x"
+        << "65"
+        << "1.00"
         << "An account name must be assigned to #65 before you can use this account." << info
         << EntryField::Account;
     QTest::newRow("unnamed (blanks), number as typed")
-        << I << "x" << "76" << "1.00"
+        << I << "x"
+        << "76"
+        << "1.00"
         << "An account name must be assigned to #76 before you can use this account." << info
         << EntryField::Account;
-    QTest::newRow("range before amount") << E << "x" << "66" << "0" << expenseRange << info
-                                         << EntryField::Account;
-    QTest::newRow("income zero") << I << "x" << "70" << "0" << "Income amount cannot be zero."
-                                 << info << EntryField::Amount;
-    QTest::newRow("expense zero") << E << "x" << "1" << "0.00" << "Expense amount cannot be zero."
-                                  << info << EntryField::Amount;
+    QTest::newRow("range before amount") << E << "x"
+                                         << "66"
+                                         << "0" << expenseRange << info << EntryField::Account;
+    QTest::newRow("income zero") << I << "x"
+                                 << "70"
+                                 << "0"
+                                 << "Income amount cannot be zero." << info << EntryField::Amount;
+    QTest::newRow("expense zero") << E << "x"
+                                  << "1"
+                                  << "0.00"
+                                  << "Expense amount cannot be zero." << info << EntryField::Amount;
 }
 
 void TestJournalPosting::checksInOrder()
@@ -178,8 +201,8 @@ void TestJournalPosting::checksInOrder()
                     "WHERE \"Account Number\" = 65");
     const auto before = l.chart();
     JournalPosting posting(kind, l.accounts, l.journal(kind));
-    const auto result = posting.Check(
-        JournalEntry{3, description, {}, account, *Currency::parse(amount)}, March);
+    const auto result =
+        posting.Check(JournalEntry{3, description, {}, account, *Currency::parse(amount)}, March);
     const auto* problem = std::get_if<EntryProblem>(&result);
     QVERIFY(problem);
     QCOMPARE(problem->message, message);
@@ -267,8 +290,7 @@ void TestJournalPosting::postWritesEntryAndBothTotals()
     QCOMPARE(rows.size(), 1);
     const QVariantList expected =
         income ? QVariantList{3, "Invoice 1043", account, stored("12.34"), "2026-12-15"}
-               : QVariantList{3, "Invoice 1043", "CHK 881", account, stored("12.34"),
-                              "2026-12-15"};
+               : QVariantList{3, "Invoice 1043", "CHK 881", account, stored("12.34"), "2026-12-15"};
     QCOMPARE(rows.first().size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(rows.first()[i].toString(), expected[i].toString());
@@ -310,9 +332,12 @@ void TestJournalPosting::postThenDeleteRestoresEverything_data()
     QTest::addColumn<JournalKind>("kind");
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("amount");
-    QTest::newRow("income") << JournalKind::Income << "75" << "12.34";
-    QTest::newRow("expense") << JournalKind::Expense << "9" << "12.34";
-    QTest::newRow("negative") << JournalKind::Expense << "3" << "-0.01";
+    QTest::newRow("income") << JournalKind::Income << "75"
+                            << "12.34";
+    QTest::newRow("expense") << JournalKind::Expense << "9"
+                             << "12.34";
+    QTest::newRow("negative") << JournalKind::Expense << "3"
+                              << "-0.01";
 }
 
 void TestJournalPosting::postThenDeleteRestoresEverything()
@@ -398,14 +423,22 @@ void TestJournalPosting::dayIsCheckedOnPosting_data()
     QTest::addColumn<int>("day");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("message"); // empty: the entry passes
-    QTest::newRow("Feb 31") << 2 << 31 << "x" << "Day must be between 1 and 29";
-    QTest::newRow("Feb 30") << 2 << 30 << "x" << "Day must be between 1 and 29";
-    QTest::newRow("Feb 29") << 2 << 29 << "x" << "";
-    QTest::newRow("Apr 31") << 4 << 31 << "x" << "Day must be between 1 and 30";
-    QTest::newRow("Dec 32") << 12 << 32 << "x" << "Day must be between 1 and 31";
-    QTest::newRow("empty day") << 3 << 0 << "x" << "Day must be between 1 and 31";
-    QTest::newRow("description before day") << 6 << 31 << "" << "Expense description required.";
-    QTest::newRow("Jan 1") << 1 << 1 << "x" << "";
+    QTest::newRow("Feb 31") << 2 << 31 << "x"
+                            << "Day must be between 1 and 29";
+    QTest::newRow("Feb 30") << 2 << 30 << "x"
+                            << "Day must be between 1 and 29";
+    QTest::newRow("Feb 29") << 2 << 29 << "x"
+                            << "";
+    QTest::newRow("Apr 31") << 4 << 31 << "x"
+                            << "Day must be between 1 and 30";
+    QTest::newRow("Dec 32") << 12 << 32 << "x"
+                            << "Day must be between 1 and 31";
+    QTest::newRow("empty day") << 3 << 0 << "x"
+                               << "Day must be between 1 and 31";
+    QTest::newRow("description before day") << 6 << 31 << ""
+                                            << "Expense description required.";
+    QTest::newRow("Jan 1") << 1 << 1 << "x"
+                           << "";
 }
 
 void TestJournalPosting::dayIsCheckedOnPosting()

@@ -1,11 +1,11 @@
 // A journal tab in a small window over a fresh ledger, driven the way a user drives it: keys,
 // focus and clicks; effects checked in the ledger file, in the boxes shown and on screen.
-#include "AmountField.h"
-#include "Clock.h"
-#include "JournalGridModel.h"
-#include "JournalSide.h"
-#include "JournalTestHost.h"
-#include "ScriptedMessageBoxes.h"
+#include "data/Clock.h"
+#include "journal/AmountField.h"
+#include "journal/JournalGridModel.h"
+#include "journal/JournalSide.h"
+#include "tests/journal/JournalTestHost.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -267,13 +267,14 @@ void TestJournalTab::accountEnterOutcomes_data()
     QTest::addColumn<QString>("message"); // empty: no box
     QTest::addColumn<int>("icon");
     const int info = int(MsgIcon::Information);
-    QTest::newRow("blank") << JournalKind::Income << "" << "" << 0;
+    QTest::newRow("blank") << JournalKind::Income << ""
+                           << "" << 0;
     QTest::newRow("income 69") << JournalKind::Income << "69"
                                << "Income account numbers are from 70 - 89" << info;
     QTest::newRow("expense 66") << JournalKind::Expense << "66"
                                 << "Expense account numbers are from 1 - 65" << info;
-    QTest::newRow("not found") << JournalKind::Expense << "12" << "Account number not found!"
-                               << int(MsgIcon::Exclamation);
+    QTest::newRow("not found") << JournalKind::Expense << "12"
+                               << "Account number not found!" << int(MsgIcon::Exclamation);
     QTest::newRow("unnamed") << JournalKind::Income << "88"
                              << "An account name must be assigned to #88 before you can use "
                                 "this account."
@@ -323,15 +324,33 @@ void TestJournalTab::checkEntryDay_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("Feb 29") << 2 << "29" << "" << "29";
-    QTest::newRow("Feb 30") << 2 << "30" << "Day must be between 1 and 29" << "29";
-    QTest::newRow("Apr 31") << 4 << "31" << "Day must be between 1 and 30" << "30";
-    QTest::newRow("Jun 31") << 6 << "31" << "Day must be between 1 and 30" << "30";
-    QTest::newRow("Sep 31") << 9 << "31" << "Day must be between 1 and 30" << "30";
-    QTest::newRow("Nov 99") << 11 << "99" << "Day must be between 1 and 30" << "30";
-    QTest::newRow("Mar 31") << 3 << "31" << "" << "31";
-    QTest::newRow("Dec 32") << 12 << "32" << "Day must be between 1 and 31" << "31";
-    QTest::newRow("0 is below the field's own lowest") << 3 << "0" << "" << "1";
+    QTest::newRow("Feb 29") << 2 << "29"
+                            << ""
+                            << "29";
+    QTest::newRow("Feb 30") << 2 << "30"
+                            << "Day must be between 1 and 29"
+                            << "29";
+    QTest::newRow("Apr 31") << 4 << "31"
+                            << "Day must be between 1 and 30"
+                            << "30";
+    QTest::newRow("Jun 31") << 6 << "31"
+                            << "Day must be between 1 and 30"
+                            << "30";
+    QTest::newRow("Sep 31") << 9 << "31"
+                            << "Day must be between 1 and 30"
+                            << "30";
+    QTest::newRow("Nov 99") << 11 << "99"
+                            << "Day must be between 1 and 30"
+                            << "30";
+    QTest::newRow("Mar 31") << 3 << "31"
+                            << ""
+                            << "31";
+    QTest::newRow("Dec 32") << 12 << "32"
+                            << "Day must be between 1 and 31"
+                            << "31";
+    QTest::newRow("0 is below the field's own lowest") << 3 << "0"
+                                                       << ""
+                                                       << "1";
 }
 
 void TestJournalTab::checkEntryDay()
@@ -653,8 +672,7 @@ void TestJournalTab::gridModelIsSound()
     w.post(t, "Paper", "9", "4.00");
     QCOMPARE(t->gridModel()->rowCount(), 5); // four entries and the blank row
     QCOMPARE(t->gridModel()->headerData(2, Qt::Horizontal).toString(), QString("Reference #"));
-    QCOMPARE(w.income->gridModel()->headerData(2, Qt::Horizontal).toString(),
-             QString("Account #"));
+    QCOMPARE(w.income->gridModel()->headerData(2, Qt::Horizontal).toString(), QString("Account #"));
     QCOMPARE(t->gridModel()->cellText(4, 0), QString());
 }
 
@@ -725,27 +743,46 @@ void TestJournalTab::amountsAsPastedFromAStatement_data()
     QTest::addColumn<QString>("stored"); // empty: refused
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown"); // the grid's amount cell
-    QTest::newRow("grouped") << "12,345.67" << "12345.67" << "" << "12,345.67";
-    QTest::newRow("dollar sign") << "$1,234.50" << "1234.50" << "" << "1,234.50";
-    QTest::newRow("blanks around") << " 250.00 " << "250.00" << "" << "250.00";
-    QTest::newRow("negative, sign first") << "-$1,234.50" << "-1234.50" << "" << "-1,234.50";
-    QTest::newRow("plain") << "1234.5" << "1234.50" << "" << "1,234.50";
-    QTest::newRow("exponent") << "1e3" << ""
+    QTest::newRow("grouped") << "12,345.67"
+                             << "12345.67"
+                             << ""
+                             << "12,345.67";
+    QTest::newRow("dollar sign") << "$1,234.50"
+                                 << "1234.50"
+                                 << ""
+                                 << "1,234.50";
+    QTest::newRow("blanks around") << " 250.00 "
+                                   << "250.00"
+                                   << ""
+                                   << "250.00";
+    QTest::newRow("negative, sign first") << "-$1,234.50"
+                                          << "-1234.50"
+                                          << ""
+                                          << "-1,234.50";
+    QTest::newRow("plain") << "1234.5"
+                           << "1234.50"
+                           << ""
+                           << "1,234.50";
+    QTest::newRow("exponent") << "1e3"
+                              << ""
                               << "\"1e3\" is not an amount. Type digits with up to two decimals, "
                                  "for example 1,234.50."
                               << "";
     QTest::newRow("grouping out of place")
-        << "1,23.45" << ""
+        << "1,23.45"
+        << ""
         << "\"1,23.45\" is not an amount. Type digits with up to two decimals, for example "
            "1,234.50."
         << "";
     QTest::newRow("third decimal")
-        << "12.345" << ""
+        << "12.345"
+        << ""
         << "\"12.345\" has more than two decimals. Amounts are kept to the cent, for example "
            "1,234.50."
         << "";
     QTest::newRow("beyond the largest")
-        << "9,000,000,000.01" << ""
+        << "9,000,000,000.01"
+        << ""
         << "\"9,000,000,000.01\" is beyond the amounts the ledger takes, from "
            "-9,000,000,000.00 to 9,000,000,000.00."
         << "";
@@ -776,9 +813,9 @@ void TestJournalTab::amountsAsPastedFromAStatement()
         QCOMPARE(t->amountField()->text(), shown);
         w.pressEnter(t->postButton());
         QCOMPARE(w.boxes.texts(), QStringList());
-        QCOMPARE(queryValue(w.host.ledger, "SELECT \"Income Amount\" FROM \"Mar Income\"")
-                     .toLongLong(),
-                 Currency::parse(stored)->stored());
+        QCOMPARE(
+            queryValue(w.host.ledger, "SELECT \"Income Amount\" FROM \"Mar Income\"").toLongLong(),
+            Currency::parse(stored)->stored());
         QCOMPARE(t->gridModel()->cellText(0, 3), shown);
         return;
     }
@@ -1016,8 +1053,8 @@ void TestJournalTab::amountsThatCannotBeTakenOff()
     QFETCH(QString, says);
     Window w;
     JournalTab* t = w.show(JournalKind::Income);
-    execSql(w.host.ledger,
-            "INSERT INTO \"Mar Income\" VALUES (1, 'Odd', 75, ?1, '2026-01-01')", {stored});
+    execSql(w.host.ledger, "INSERT INTO \"Mar Income\" VALUES (1, 'Odd', 75, ?1, '2026-01-01')",
+            {stored});
     w.host.income.Refresh();
     t->RefreshGrid();
     QCOMPARE(t->gridModel()->cellText(0, 3), shown);

@@ -1,8 +1,8 @@
 // Two running programs on the same ledger: every amount reaches the totals, and deleting takes
 // only the entry that was shown.
-#include "DataConnection.h"
-#include "JournalPosting.h"
-#include "TestFolder.h"
+#include "data/DataConnection.h"
+#include "journal/JournalPosting.h"
+#include "tests/support/TestFolder.h"
 
 #include <QProcess>
 #include <QTest>
@@ -22,8 +22,9 @@ void TestTwoProcesses::concurrentPostingsAllCount()
 {
     TestFolder folder;
     const QString ledger = folder.file(folder.makeLedger("Acme", "2004"));
-    execSql(ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = ?1, "
-                    "\"Year-To-Date Total\" = ?2 WHERE \"Account Number\" = 75",
+    execSql(ledger,
+            "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = ?1, "
+            "\"Year-To-Date Total\" = ?2 WHERE \"Account Number\" = 75",
             {qint64(money("40.00").stored()), qint64(money("100.00").stored())});
     QProcess first, second;
     for (QProcess* p : {&first, &second})
@@ -36,7 +37,8 @@ void TestTwoProcesses::concurrentPostingsAllCount()
         QCOMPARE(p->exitCode(), 0);
     }
     const auto count = [&](const char* amount) {
-        return queryValue(ledger, "SELECT count(*) FROM \"Mar Income\" WHERE \"Income Amount\" = ?1",
+        return queryValue(ledger,
+                          "SELECT count(*) FROM \"Mar Income\" WHERE \"Income Amount\" = ?1",
                           {qint64(money(amount).stored())})
             .toLongLong();
     };
@@ -50,8 +52,8 @@ void TestTwoProcesses::concurrentPostingsAllCount()
     }
     qInfo("the two programs took turns %d times", turns);
     QCOMPARE(count("4.56"), 500);
-    const qint64 sum = queryValue(ledger, "SELECT sum(\"Income Amount\") FROM \"Mar Income\"")
-                           .toLongLong();
+    const qint64 sum =
+        queryValue(ledger, "SELECT sum(\"Income Amount\") FROM \"Mar Income\"").toLongLong();
     QCOMPARE(sum, money("2895.00").stored());
     const auto totals = queryRows(ledger, "SELECT \"Mar Total\", \"Year-To-Date Total\" FROM "
                                           "\"Chart Of Accounts\" WHERE \"Account Number\" = 75");

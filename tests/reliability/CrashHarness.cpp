@@ -1,12 +1,12 @@
-#include "CrashHarness.h"
+#include "tests/reliability/CrashHarness.h"
 
-#include "Database.h"
-#include "Layouts.h"
-#include "LedgerAudit.h"
-#include "MonthTableSet.h"
-#include "Statement.h"
-#include "StoredFileName.h"
-#include "WorkFile.h"
+#include "data/Database.h"
+#include "data/Layouts.h"
+#include "data/LedgerAudit.h"
+#include "data/MonthTableSet.h"
+#include "data/Statement.h"
+#include "data/StoredFileName.h"
+#include "data/WorkFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -203,8 +203,8 @@ QStringList CrashHarness::runTwo(const QString& mode, const QString& ledger, int
 {
     QProcess workers[2];
     for (int i = 0; i < 2; ++i) {
-        workers[i].start(m_worker, {mode, ledger, QString::number(firstSeed + i),
-                                    QString::number(seconds)});
+        workers[i].start(m_worker,
+                         {mode, ledger, QString::number(firstSeed + i), QString::number(seconds)});
         workers[i].waitForStarted();
     }
     QStringList lines;

@@ -1,30 +1,30 @@
-#include "FaultCases.h"
+#include "tests/reliability/FaultCases.h"
 
-#include "AccountsSpread.h"
-#include "AmountField.h"
-#include "AppContext.h"
-#include "ChartProcedures.h"
-#include "CrashHarness.h"
-#include "CreateLedgerFile.h"
-#include "DBEngine.h"
-#include "DataConnection.h"
-#include "DataFileUtilities.h"
-#include "Database.h"
-#include "DiskFixtures.h"
-#include "EngineError.h"
-#include "FileSizeLimit.h"
-#include "JournalPosting.h"
-#include "LedgerAudit.h"
-#include "LedgerBackup.h"
-#include "MessageBoxes.h"
-#include "MonthTableSet.h"
-#include "OpenLedgerFile.h"
-#include "PasswordVerifier.h"
-#include "PeriodReportGenerator.h"
-#include "ReportError.h"
-#include "ReportState.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
+#include "accounts/AccountsSpread.h"
+#include "accounts/ChartProcedures.h"
+#include "controls/MessageBoxes.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/DataConnection.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/FileSizeLimit.h"
+#include "data/LedgerAudit.h"
+#include "data/MonthTableSet.h"
+#include "data/PasswordVerifier.h"
+#include "data/StoredFileName.h"
+#include "dbrepair/DataFileUtilities.h"
+#include "files/CreateLedgerFile.h"
+#include "files/OpenLedgerFile.h"
+#include "journal/AmountField.h"
+#include "journal/JournalPosting.h"
+#include "reports/PeriodReportGenerator.h"
+#include "reports/ReportError.h"
+#include "reports/ReportState.h"
+#include "setup/LedgerBackup.h"
+#include "tests/reliability/CrashHarness.h"
+#include "tests/support/DiskFixtures.h"
+#include "tests/support/TestFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -305,14 +305,14 @@ CaseOutcome backupTo(const QString& whereKind)
     else if (kind != LedgerBackup::Failure::Folder)
         out.problems << u"the destination folder was not named as the cause"_s;
     if (failed(out.ending))
-        out.ending = out.ending.replace(QDir::toNativeSeparators(elsewhere.path()),
-                                        u"<temporary folder>"_s) +
-                     (kind == LedgerBackup::Failure::DiskFull ? u" (shown as a full disk)"_s
-                      : kind == LedgerBackup::Failure::InUse
-                          ? u" (shown as files in use by another user)"_s
-                      : kind == LedgerBackup::Failure::Folder
-                          ? u" (shown as a folder that is missing or cannot be written)"_s
-                          : u" (shown as another failure)"_s);
+        out.ending =
+            out.ending.replace(QDir::toNativeSeparators(elsewhere.path()),
+                               u"<temporary folder>"_s) +
+            (kind == LedgerBackup::Failure::DiskFull ? u" (shown as a full disk)"_s
+             : kind == LedgerBackup::Failure::InUse  ? u" (shown as files in use by another user)"_s
+             : kind == LedgerBackup::Failure::Folder
+                 ? u" (shown as a folder that is missing or cannot be written)"_s
+                 : u" (shown as another failure)"_s);
     if (QFileInfo::exists(copy))
         out.problems << u"a copy was left"_s;
     if (QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size() >

@@ -1,12 +1,12 @@
-#include "InputFuzz.h"
+#include "tests/reliability/InputFuzz.h"
 
-#include "AmountField.h"
-#include "Clock.h"
-#include "CreateLedgerFile.h"
-#include "Currency.h"
-#include "JournalTestHost.h"
-#include "ReportError.h"
-#include "ReportTemplate.h"
+#include "data/Clock.h"
+#include "data/Currency.h"
+#include "files/CreateLedgerFile.h"
+#include "journal/AmountField.h"
+#include "reports/ReportError.h"
+#include "reports/ReportTemplate.h"
+#include "tests/journal/JournalTestHost.h"
 
 #include <QApplication>
 #include <QDir>

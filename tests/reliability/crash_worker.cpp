@@ -7,16 +7,16 @@
 //   crash_worker compact FOLDER       compacts the four data files (DataFileUtilities)
 //   crash_worker backup LEDGER COPY   writes backups of a ledger (LedgerBackup)
 //   crash_worker create FOLDER RUN    creates ledger files "Crash RUN K 2004" (CreateLedgerFile)
-#include "AppContext.h"
-#include "CreateLedgerFile.h"
-#include "DataConnection.h"
-#include "DataFileUtilities.h"
-#include "EngineError.h"
-#include "JournalPosting.h"
-#include "LedgerBackup.h"
-#include "MessageBoxes.h"
-#include "MonthTableSet.h"
-#include "Statement.h"
+#include "controls/MessageBoxes.h"
+#include "data/AppContext.h"
+#include "data/DataConnection.h"
+#include "data/EngineError.h"
+#include "data/MonthTableSet.h"
+#include "data/Statement.h"
+#include "dbrepair/DataFileUtilities.h"
+#include "files/CreateLedgerFile.h"
+#include "journal/JournalPosting.h"
+#include "setup/LedgerBackup.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -2,12 +2,12 @@
 // purpose, bad inputs and random inputs; writes the figures to a Markdown file.
 //
 //   reliability_report OUTPUT.md [KILLS]
-#include "CrashHarness.h"
-#include "DBEngine.h"
-#include "DamageCorpus.h"
-#include "FaultCases.h"
-#include "InputFuzz.h"
-#include "TestFolder.h"
+#include "data/DBEngine.h"
+#include "tests/dbrepair/DamageCorpus.h"
+#include "tests/reliability/CrashHarness.h"
+#include "tests/reliability/FaultCases.h"
+#include "tests/reliability/InputFuzz.h"
+#include "tests/support/TestFolder.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "CrashHarness.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
+#include "data/StoredFileName.h"
+#include "tests/reliability/CrashHarness.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QTest>

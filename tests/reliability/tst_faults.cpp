@@ -1,7 +1,7 @@
-#include "DBEngine.h"
-#include "FaultCases.h"
-#include "InputFuzz.h"
-#include "TestFolder.h"
+#include "data/DBEngine.h"
+#include "tests/reliability/FaultCases.h"
+#include "tests/reliability/InputFuzz.h"
+#include "tests/support/TestFolder.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AppContext.h"
-#include "DBEngine.h"
-#include "MonthTableSet.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/MonthTableSet.h"
+#include "data/StoredFileName.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "PeriodReportGenerator.h"
-#include "ReportData.h"
-#include "ReportError.h"
-#include "ReportFixture.h"
-#include "ReportLayout.h"
-#include "ReportPainter.h"
-#include "ReportPreview.h"
-#include "ReportTemplate.h"
-#include "ScriptedMessageBoxes.h"
-#include "StagingTables.h"
+#include "reports/PeriodReportGenerator.h"
+#include "reports/ReportData.h"
+#include "reports/ReportError.h"
+#include "reports/ReportLayout.h"
+#include "reports/ReportPainter.h"
+#include "reports/ReportPreview.h"
+#include "reports/ReportTemplate.h"
+#include "reports/StagingTables.h"
+#include "tests/reports/ReportFixture.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "EngineError.h"
-#include "MonthWalk.h"
-#include "PeriodReportGenerator.h"
-#include "ReportFixture.h"
-#include "StagingTables.h"
+#include "data/EngineError.h"
+#include "reports/MonthWalk.h"
+#include "reports/PeriodReportGenerator.h"
+#include "reports/StagingTables.h"
+#include "tests/reports/ReportFixture.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-#include "ModalDialogs.h"
-#include "PrinterSetup.h"
-#include "ReportFixture.h"
-#include "ReportMenu.h"
-#include "ReportPreview.h"
-#include "RptForm.h"
-#include "ScriptedMessageBoxes.h"
+#include "controls/PrinterSetup.h"
+#include "reports/ReportMenu.h"
+#include "reports/ReportPreview.h"
+#include "reports/RptForm.h"
+#include "tests/reports/ReportFixture.h"
+#include "tests/support/ModalDialogs.h"
+#include "tests/support/ScriptedMessageBoxes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,15 +1,15 @@
-#include "AppContext.h"
-#include "BackupFrame.h"
-#include "DBEngine.h"
-#include "Database.h"
-#include "DiskFixtures.h"
-#include "EngineError.h"
-#include "FileSizeLimit.h"
-#include "LedgerBackup.h"
-#include "ScriptedMessageBoxes.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
-#include "WorkFile.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/FileSizeLimit.h"
+#include "data/StoredFileName.h"
+#include "data/WorkFile.h"
+#include "setup/BackupFrame.h"
+#include "setup/LedgerBackup.h"
+#include "tests/support/DiskFixtures.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestFolder.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -131,7 +131,8 @@ private slots:
         const QString app = outer.path() + "/app";
         const QString chosen = outer.path() + "/usb/chosen";
         const QString kept = outer.path() + "/usb/outside/Evil Ledger.mdb";
-        QVERIFY(QDir().mkpath(app) && QDir().mkpath(chosen) && QDir().mkpath(outer.path() + "/outside"));
+        QVERIFY(QDir().mkpath(app) && QDir().mkpath(chosen) &&
+                QDir().mkpath(outer.path() + "/outside"));
         QVERIFY(QDir().mkpath(outer.path() + "/usb/outside"));
         TestFolder source;
         QVERIFY(QFile::copy(source.file(StoredFileName::DefaultLedger()),
@@ -151,7 +152,8 @@ private slots:
         frame.StartButton()->click();
 
         QCOMPARE(boxes.shown().size(), 1);
-        QVERIFY2(boxes.lastText().contains("\"Ledger Data Base Name\""), qPrintable(boxes.lastText()));
+        QVERIFY2(boxes.lastText().contains("\"Ledger Data Base Name\""),
+                 qPrintable(boxes.lastText()));
         QCOMPARE(boxes.shown()[0].icon, MsgIcon::Critical);
         QCOMPARE(ended.count(), 0);
         QFile file(kept);

@@ -1,14 +1,14 @@
-#include "AppContext.h"
-#include "BackupFrame.h"
-#include "DBEngine.h"
-#include "ModalDialogs.h"
-#include "PasswordVerifier.h"
-#include "PrinterSetup.h"
-#include "ScriptedMessageBoxes.h"
-#include "SetupForm.h"
-#include "StartupPassword.h"
-#include "StoredFileName.h"
-#include "TestFolder.h"
+#include "controls/PrinterSetup.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/PasswordVerifier.h"
+#include "data/StoredFileName.h"
+#include "setup/BackupFrame.h"
+#include "setup/SetupForm.h"
+#include "setup/StartupPassword.h"
+#include "tests/support/ModalDialogs.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestFolder.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -202,10 +202,12 @@ private slots:
 
     void theFirstKeyReplacesThePlaceholder_data()
     {
-        QTest::addColumn<QString>("keys"); // typed after a click at the end of the field
+        QTest::addColumn<QString>("keys");     // typed after a click at the end of the field
         QTest::addColumn<QString>("accepted"); // empty: no password afterwards
-        QTest::newRow("typed") << "abc" << "ABC";
-        QTest::newRow("backspace") << "\b" << "";
+        QTest::newRow("typed") << "abc"
+                               << "ABC";
+        QTest::newRow("backspace") << "\b"
+                                   << "";
     }
     void theFirstKeyReplacesThePlaceholder()
     {
@@ -217,7 +219,8 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QLineEdit* field = form.PasswordTxt();
-        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, field->height() / 2));
+        QTest::mouseClick(field, Qt::LeftButton, {},
+                          QPoint(field->width() - 4, field->height() / 2));
         QCOMPARE(QApplication::focusWidget(), field);
         if (keys == "\b")
             QTest::keyClick(field, Qt::Key_Backspace);

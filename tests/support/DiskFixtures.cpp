@@ -1,4 +1,4 @@
-#include "DiskFixtures.h"
+#include "tests/support/DiskFixtures.h"
 
 #include <QDir>
 #include <QFile>

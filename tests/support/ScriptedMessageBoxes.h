@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageBoxes.h"
+#include "controls/MessageBoxes.h"
 
 #include <QList>
 #include <QQueue>
@@ -30,10 +30,13 @@ public:
         if (!m_answers.isEmpty())
             return m_answers.dequeue();
         switch (buttons) {
-        case MsgButtons::Ok: return MsgAnswer::Ok;
+        case MsgButtons::Ok:
+            return MsgAnswer::Ok;
         case MsgButtons::OkCancel:
-        case MsgButtons::YesNoCancel: return MsgAnswer::Cancel;
-        case MsgButtons::YesNo: return MsgAnswer::No;
+        case MsgButtons::YesNoCancel:
+            return MsgAnswer::Cancel;
+        case MsgButtons::YesNo:
+            return MsgAnswer::No;
         }
         return MsgAnswer::Ok;
     }
@@ -47,7 +50,11 @@ public:
         return out;
     }
     QString lastText() const { return m_shown.isEmpty() ? QString() : m_shown.last().text; }
-    void clear() { m_shown.clear(); m_answers.clear(); }
+    void clear()
+    {
+        m_shown.clear();
+        m_answers.clear();
+    }
 
 private:
     QQueue<MsgAnswer> m_answers;

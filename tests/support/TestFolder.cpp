@@ -1,9 +1,9 @@
-#include "TestFolder.h"
+#include "tests/support/TestFolder.h"
 
-#include "Database.h"
-#include "MonthTableSet.h"
-#include "Statement.h"
-#include "StoredFileName.h"
+#include "data/Database.h"
+#include "data/MonthTableSet.h"
+#include "data/Statement.h"
+#include "data/StoredFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,8 +44,9 @@ QString TestFolder::makeLedger(const QString& company, const QString& year)
     if (!QFile::copy(file(StoredFileName::DefaultLedger()), target))
         qFatal("cannot copy the blank ledger");
     QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    execSql(target, QStringLiteral("UPDATE \"Company Setup\" SET \"Company Name\" = ?1, "
-                                   "\"Tax Year\" = ?2"),
+    execSql(target,
+            QStringLiteral("UPDATE \"Company Setup\" SET \"Company Name\" = ?1, "
+                           "\"Tax Year\" = ?2"),
             {company, year});
     execSql(file(StoredFileName::Startup()),
             QStringLiteral("UPDATE \"Startup\" SET \"Ledger Data Base Name\" = ?1, "

@@ -1,4 +1,4 @@
-#include "TextCellDelegate.h"
+#include "controls/TextCellDelegate.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -39,14 +39,14 @@ void TextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                       : (option.state & QStyle::State_Active)  ? QPalette::Active
-                                                                                : QPalette::Inactive;
+                                       : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                               : QPalette::Inactive;
     const bool selected = option.state & QStyle::State_Selected;
     painter->save();
     if (selected)
         painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText
-                                                         : QPalette::Text));
+    painter->setPen(
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
 
     const QString text = index.data(Qt::DisplayRole).toString();

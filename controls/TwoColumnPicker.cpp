@@ -1,4 +1,4 @@
-#include "TwoColumnPicker.h"
+#include "controls/TwoColumnPicker.h"
 
 #include <QApplication>
 #include <QHeaderView>

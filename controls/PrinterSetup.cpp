@@ -1,4 +1,4 @@
-#include "PrinterSetup.h"
+#include "controls/PrinterSetup.h"
 
 #include <QLocale>
 #include <QPageSetupDialog>

@@ -6,9 +6,28 @@ class QWidget;
 
 namespace tavrel {
 
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MsgIcon { None, Information, Exclamation, Question, Critical };
-enum class MsgAnswer { Ok, Cancel, Yes, No };
+enum class MsgButtons
+{
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel
+};
+enum class MsgIcon
+{
+    None,
+    Information,
+    Exclamation,
+    Question,
+    Critical
+};
+enum class MsgAnswer
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
 
 // Every modal message of the programs goes through this service, with its text, buttons and icon
 // exactly as the program says them. A box without a title of its own carries the program's title

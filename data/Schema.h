@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QLatin1StringView>
+
+// Every table and field name of the data files, named once. The layouts (data/Layouts.cpp) and
+// every query use these constants, so a misspelt name fails to compile instead of failing on a
+// user's file. The month tables and total fields ("Mar Income", "Mar Total") are named by
+// data/MonthTableSet.h.
+namespace tavrel::Schema {
+
+using Name = QLatin1StringView;
+
+// The ledger file: one company and tax year.
+namespace Chart {
+inline constexpr Name Table{"Chart Of Accounts"};
+inline constexpr Name AccountNumber{"Account Number"};
+inline constexpr Name AccountName{"Account Name"};
+inline constexpr Name AccountType{"Account Type"};
+inline constexpr Name YearToDateTotal{"Year-To-Date Total"};
+// The unique index on the account number.
+inline constexpr Name AccountNumberIndex{"Account Number"};
+} // namespace Chart
+
+// "Jan Income" ... "Dec Income".
+namespace Income {
+inline constexpr Name Day{"Day"};
+inline constexpr Name Description{"Description"};
+inline constexpr Name AccountNumber{"Account Number"};
+inline constexpr Name Amount{"Income Amount"};
+inline constexpr Name PostDate{"Post Date"};
+} // namespace Income
+
+// "Jan Expense" ... "Dec Expense".
+namespace Expense {
+inline constexpr Name Day{"Day"};
+inline constexpr Name Payee{"Payee"};
+inline constexpr Name ReferenceNumber{"Reference Number"};
+inline constexpr Name AccountNumber{"Account Number"};
+inline constexpr Name Amount{"Amount"};
+inline constexpr Name PostDate{"Post Date"};
+} // namespace Expense
+
+// "Jan Memo" ... "Dec Memo".
+namespace Memo {
+inline constexpr Name Memo{"Memo"};
+} // namespace Memo
+
+namespace CompanySetup {
+inline constexpr Name Table{"Company Setup"};
+inline constexpr Name CompanyName{"Company Name"};
+inline constexpr Name TaxYear{"Tax Year"};
+inline constexpr Name AddressLine1{"Address Line 1"};
+inline constexpr Name AddressLine2{"Address Line 2"};
+inline constexpr Name City{"City"};
+inline constexpr Name State{"State"};
+inline constexpr Name Zip{"Zip"};
+inline constexpr Name Phone{"Phone"};
+inline constexpr Name FederalTaxId{"Federal Tax ID#"};
+inline constexpr Name StateTaxId{"State Tax ID#"};
+inline constexpr Name BackupPath{"BackupPath"};
+inline constexpr Name Password{"Password"};
+} // namespace CompanySetup
+
+// "LedgerStartup.mdb": the one row of start-up settings (read through data/StartupSettings.h).
+namespace Startup {
+inline constexpr Name Table{"Startup"};
+inline constexpr Name LedgerDataBaseName{"Ledger Data Base Name"};
+inline constexpr Name CompanyName{"Company Name"};
+inline constexpr Name TaxYear{"Tax Year"};
+inline constexpr Name LastMonthUsed{"Last Month Used"};
+inline constexpr Name LastTabSettingUsed{"Last Tab Setting Used"};
+inline constexpr Name LastCurrentMonthTotalUsed{"Last CurrentMonthTotal Used"};
+inline constexpr Name LastIncomeAcctUsed{"Last Income Acct Used"};
+inline constexpr Name LastExpenseAcctUsed{"Last Expense Acct Used"};
+} // namespace Startup
+
+// "Reports.mdb": the staging tables of the period reports.
+namespace IncomeSummary {
+inline constexpr Name Table{"Income Summary"};
+inline constexpr Name Day{"Day"};
+inline constexpr Name Description{"Description"};
+inline constexpr Name AccountNumber{"Account Number"};
+inline constexpr Name Amount{"Income Amount"};
+inline constexpr Name PostDate{"Post Date"};
+inline constexpr Name Month{"Month"};
+inline constexpr Name MonthNumber{"Month Number"};
+} // namespace IncomeSummary
+
+namespace ExpenseSummary {
+inline constexpr Name Table{"Expense Summary"};
+inline constexpr Name Day{"Day"};
+inline constexpr Name Payee{"Payee"};
+inline constexpr Name ReferenceNumber{"Reference Number"};
+inline constexpr Name AccountNumber{"Account Number"};
+inline constexpr Name Amount{"Amount"};
+inline constexpr Name PostDate{"Post Date"};
+inline constexpr Name Month{"Month"};
+inline constexpr Name MonthNumber{"Month Number"};
+} // namespace ExpenseSummary
+
+namespace IncomeStatement {
+inline constexpr Name Table{"Income Statement"};
+inline constexpr Name AccountType{"Account Type"};
+inline constexpr Name AccountNumber{"Account Number"};
+inline constexpr Name AccountName{"Account Name"};
+inline constexpr Name PeriodTotal{"Period Total"};
+inline constexpr Name AccountGroup{"Account Group"};
+} // namespace IncomeStatement
+
+namespace ReportInfo {
+inline constexpr Name Table{"Report Info"};
+inline constexpr Name DateRange{"Date Range"};
+inline constexpr Name TotalIncome{"Total Income"};
+inline constexpr Name TotalTaxableIncome{"Total Taxable Income"};
+} // namespace ReportInfo
+
+// "Accts Report.mdb": the staging copy of the chart.
+namespace ChartReport {
+inline constexpr Name Table{"Chart Of Accounts"};
+inline constexpr Name AccountType{"Account Type"};
+inline constexpr Name AccountGroup{"Account Group"};
+inline constexpr Name AccountNumber{"Account Number"};
+inline constexpr Name AccountName{"Account Name"};
+} // namespace ChartReport
+
+} // namespace tavrel::Schema
