@@ -6,6 +6,7 @@ packages=(
     qt6-base-dev libqt6sql6-sqlite libgl-dev libsqlite3-dev sqlite3 libsodium-dev libbenchmark-dev
     xvfb x11vnc openbox xdotool poppler-utils
     dosfstools fusefat clang-format
+    libpq-dev postgresql-15
 )
 missing=()
 for p in "${packages[@]}"; do

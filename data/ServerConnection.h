@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+struct pg_conn;
+
+namespace tavrel {
+
+// One connection to the office server (PostgreSQL through libpq). Statements are always sent
+// with their values as parameters ($1, $2, ...), never with values in the SQL text. Values go in
+// as QVariant: no value (invalid or null), bool, integers, QDate, QString. They come back by the
+// column's type: integers as qint64, date as QDate, boolean as bool, everything else as QString,
+// SQL NULL as an invalid QVariant. Every failure throws ServerError (an EngineError).
+class ServerConnection
+{
+public:
+    enum class Isolation
+    {
+        ReadCommitted,
+        RepeatableRead,
+        Serializable
+    };
+    // How often transaction() runs its work when the server reports a serialization failure or
+    // a deadlock, before it gives up and reports the failure.
+    static constexpr int MaxAttempts = 5;
+
+    // Connects with a connection string as ServerChoice reads it (its TLS rule applied).
+    explicit ServerConnection(const QString& connectionString);
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    void execute(const QString& sql, const QVariantList& params = {});
+    QList<QVariantList> query(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row; an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    // Runs `work` in one transaction and commits it. When the server reports a serialization
+    // failure (40001) or a deadlock (40P01), the transaction is rolled back and `work` runs again
+    // from its start, up to MaxAttempts times in all, after a short pause that grows each time;
+    // then the failure is thrown. Any other exception rolls back and passes on. Called inside a
+    // transaction, `work` simply runs as part of it.
+    void transaction(const std::function<void()>& work,
+                     Isolation isolation = Isolation::ReadCommitted, bool readOnly = false);
+    bool inTransaction() const;
+
+    // A name quoted for SQL text ("Chart Of Accounts", a schema made by ServerLedgers). Only
+    // layout constants and names the program derives are passed here, never user input.
+    static QString quoted(const QString& name);
+    // schema.table, both quoted.
+    static QString qualified(const QString& schema, const QString& table);
+
+private:
+    pg_conn* m_conn = nullptr;
+    bool m_inWork = false;
+};
+
+} // namespace tavrel
