@@ -74,6 +74,10 @@ QVariant columnValue(const PGresult* r, int row, int column)
     }
 }
 
+// The server's notices ("schema already exists, skipping") are not for users; errors come as
+// results.
+void ignoreNotice(void*, const char*) {}
+
 QString field(const PGresult* r, int code)
 {
     return QString::fromUtf8(PQresultErrorField(r, code));
@@ -106,6 +110,7 @@ ServerConnection::ServerConnection(const QString& connectionString)
         m_conn = nullptr;
         throw MakeServerError(QStringLiteral("08001"), why);
     }
+    PQsetNoticeProcessor(m_conn, &ignoreNotice, nullptr);
 }
 
 ServerConnection::~ServerConnection()

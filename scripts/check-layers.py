@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the layering of the source tree: which folder may include and link which.
 
-The layers, lowest first: data/ (the engine, the only folder that speaks to SQLite), controls/
+The layers, lowest first: data/ (the engine, the only folder that speaks to SQLite and libpq), controls/
 (widgets every window uses), the feature folders, and app/ (the Ledger executable). A folder may
 use its own layer's folder and the layers below it; features do not use each other. Tests and
 benchmarks may use everything. Prints every crossing and exits 1 when there is one.
@@ -46,6 +46,8 @@ def main(root: pathlib.Path) -> int:
                         crossings.append(f"{rel}: links {name} ({used}/)")
                     if name.startswith("SQLite::") and folder != "data":
                         crossings.append(f"{rel}: links {name}; only data/ speaks to SQLite")
+                    if name == "PkgConfig::PQ" and folder != "data":
+                        crossings.append(f"{rel}: links {name}; only data/ speaks to libpq")
             continue
         for number, line in enumerate(text.splitlines(), 1):
             quoted = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
@@ -58,6 +60,8 @@ def main(root: pathlib.Path) -> int:
                     crossings.append(f"{rel}:{number}: includes {target} ({used}/ is not below {folder}/)")
             if re.match(r"\s*#\s*include\s+<sqlite3\.h>", line) and folder != "data":
                 crossings.append(f"{rel}:{number}: includes <sqlite3.h>; only data/ speaks to SQLite")
+            if re.match(r"\s*#\s*include\s+<(libpq-fe|libpq/.*|pg_config.*|postgres.*)\.h>", line) and folder != "data":
+                crossings.append(f"{rel}:{number}: includes a libpq header; only data/ speaks to libpq")
     for crossing in crossings:
         print(crossing)
     return 1 if crossings else 0

@@ -25,7 +25,9 @@ database=tavrel
 role=tavrel
 server_user=tavrel-server
 
-bindir=/usr/lib/postgresql/15/bin
+# TAVREL_PG_BINDIR names another folder of the server programs (the tests use it to try one
+# without them).
+bindir=${TAVREL_PG_BINDIR:-/usr/lib/postgresql/15/bin}
 if [ ! -x "$bindir/initdb" ] || [ ! -x "$bindir/pg_ctl" ]; then
     echo "The PostgreSQL 15 server programs are not installed (package postgresql-15)." >&2
     exit 3

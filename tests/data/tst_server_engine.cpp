@@ -1,0 +1,557 @@
+#include "bench/LedgerGenerator.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/Layouts.h"
+#include "data/LedgerAudit.h"
+#include "data/MonthTableSet.h"
+#include "data/ServerChoice.h"
+#include "data/ServerConnection.h"
+#include "data/ServerError.h"
+#include "data/ServerLedgers.h"
+#include "data/ServerSchema.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/TestFolder.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace tavrel;
+using namespace tavrel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A table's rows as a ledger file holds them, in table order.
+QList<QVariantList> fileRows(const QString& path, const TableLayout& t)
+{
+    QStringList fields;
+    for (const FieldLayout& f : t.fields)
+        fields << Database::quoted(f.name);
+    return queryRows(path, u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s +
+                               Database::quoted(t.name) + u" ORDER BY rowid"_s);
+}
+
+// The same table on the server, in the order of its hidden identity, with dates as the file
+// writes them.
+QList<QVariantList> serverRows(ServerConnection& server, const QString& schema,
+                               const TableLayout& t)
+{
+    QStringList fields;
+    for (const FieldLayout& f : t.fields)
+        fields << ServerConnection::quoted(f.name);
+    QList<QVariantList> rows =
+        server.query(u"SELECT "_s + fields.join(u", "_s) + u" FROM "_s +
+                     ServerConnection::qualified(schema, t.name) + u" ORDER BY "_s +
+                     ServerConnection::quoted(QString(ServerSchema::RowIdentity)));
+    for (QVariantList& row : rows)
+        for (QVariant& v : row)
+            if (v.metaType().id() == QMetaType::QDate)
+                v = v.toDate().toString(Qt::ISODate);
+    return rows;
+}
+
+qint64 entryCount(const QString& path)
+{
+    qint64 n = 0;
+    for (int m = 1; m <= 12; ++m) {
+        const MonthNames& names = MonthTableSet::of(MonthIndex(m));
+        for (const QString& table : {names.incomeTable, names.expenseTable})
+            n +=
+                queryValue(path, u"SELECT count(*) FROM "_s + Database::quoted(table)).toLongLong();
+    }
+    return n;
+}
+
+} // namespace
+
+class TestServerEngine : public QObject
+{
+    Q_OBJECT
+
+    LocalServer m_server;
+
+    QString ledgerSchemaCount(ServerConnection& c)
+    {
+        return c.scalar(u"SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'ledger\\_%'"_s)
+            .toString();
+    }
+
+private slots:
+    // The environment wins over Tavrel.conf; with neither the ledgers stay on the files.
+    void engineChoice_data()
+    {
+        QTest::addColumn<bool>("envSet");
+        QTest::addColumn<QString>("env");
+        QTest::addColumn<QString>("conf"); // no file when "-"
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("neither") << false << ""
+                                 << "-"
+                                 << "";
+        QTest::newRow("env only") << true << "host=office dbname=books"
+                                  << "-"
+                                  << "host=office dbname=books";
+        QTest::newRow("conf only") << false << ""
+                                   << "# office\nserver=service=books\n"
+                                   << "service=books";
+        QTest::newRow("env wins") << true << "service=env"
+                                  << "server=service=conf\n"
+                                  << "service=env";
+        QTest::newRow("blank env falls to conf") << true << "  "
+                                                 << "server = host=a dbname=b"
+                                                 << "host=a dbname=b";
+        QTest::newRow("conf without server line") << false << ""
+                                                  << "[General]\nother=1\n"
+                                                  << "";
+        QTest::newRow("commented out") << false << ""
+                                       << "; server=service=old\n#server=x\n"
+                                       << "";
+        QTest::newRow("last line wins") << false << ""
+                                        << "server=service=a\nSERVER=service=b\n"
+                                        << "service=b";
+    }
+    void engineChoice()
+    {
+        QFETCH(bool, envSet);
+        QFETCH(QString, env);
+        QFETCH(QString, conf);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Tavrel.conf"_s);
+        if (conf != u"-") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(conf.toUtf8());
+        }
+        const std::optional<QString> environment =
+            envSet ? std::optional<QString>(env) : std::nullopt;
+        QCOMPARE(ServerChoice::chosen(environment, path), expected);
+    }
+
+    // Another host gets sslmode=verify-full unless the string sets sslmode itself.
+    void tlsRule_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("sslmode"); // "" when none is set
+        QTest::newRow("other host") << "host=office dbname=books"
+                                    << "verify-full";
+        QTest::newRow("other host as URI") << "postgresql://office.example/books"
+                                           << "verify-full";
+        QTest::newRow("address") << "hostaddr=10.0.0.5 dbname=books"
+                                 << "verify-full";
+        QTest::newRow("one of several hosts") << "host=/run/pg,office dbname=b"
+                                              << "verify-full";
+        QTest::newRow("string says require") << "host=office sslmode=require"
+                                             << "require";
+        QTest::newRow("string says disable") << "host=office sslmode=disable"
+                                             << "disable";
+        QTest::newRow("socket folder") << "host=/tmp/pg dbname=books"
+                                       << "";
+        QTest::newRow("localhost") << "host=localhost dbname=books"
+                                   << "";
+        QTest::newRow("loopback") << "host=127.0.0.1 dbname=books"
+                                  << "";
+        QTest::newRow("service file decides") << "service=books"
+                                              << "";
+        QTest::newRow("no host") << "dbname=books"
+                                 << "";
+    }
+    void tlsRule()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, sslmode);
+        QString got;
+        for (const ServerOption& o : ServerChoice::connectionOptions(connection))
+            if (o.keyword == u"sslmode")
+                got = o.value;
+        QCOMPARE(got, sslmode);
+    }
+
+    // A password in the string is refused (it belongs in ~/.pgpass), and so is a string libpq
+    // cannot read.
+    void unusableStringsRefused_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password keyword") << "host=office password=secret"
+                                          << ".pgpass";
+        QTest::newRow("password in URI") << "postgresql://clerk:secret@office/books"
+                                         << ".pgpass";
+        QTest::newRow("unknown keyword") << "host=office colour=blue"
+                                         << "colour";
+        QTest::newRow("unterminated quote") << "host='office"
+                                            << "quote";
+    }
+    void unusableStringsRefused()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, message);
+        try {
+            ServerChoice::connectionOptions(connection);
+            QFAIL("the string was accepted");
+        } catch (const EngineError& e) {
+            QVERIFY2(e.description().contains(message), qPrintable(e.description()));
+            QVERIFY2(!e.description().contains(u"secret"_s), qPrintable(e.description()));
+        }
+    }
+
+    void missingServerProgramsSkipWithReason()
+    {
+        qputenv("TAVREL_PG_BINDIR", "/nonexistent/postgresql/bin");
+        LocalServer none;
+        qunsetenv("TAVREL_PG_BINDIR");
+        QVERIFY(!none.isRunning());
+        QVERIFY2(none.skipReason().contains(u"postgresql-15"_s), qPrintable(none.skipReason()));
+    }
+
+    void connectionFailureIsReadable()
+    {
+        QTemporaryDir empty;
+        try {
+            ServerConnection c(u"host="_s + empty.path() + u" dbname=tavrel"_s);
+            QFAIL("connected to nothing");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.number(), int(EngineError::ConnectionClosed));
+            QVERIFY2(e.description().startsWith(u"The connection to the office server failed"_s),
+                     qPrintable(e.description()));
+            QVERIFY2(e.description().contains(empty.path()), qPrintable(e.description()));
+        }
+    }
+
+    // Values travel as parameters: text that looks like SQL is stored as it is.
+    void parametersRoundTrip()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        ServerConnection c(m_server.connectionString());
+        c.execute(u"CREATE TEMP TABLE t (n bigint, s text, d date, b boolean)"_s);
+        const QString hostile = u"O'Brien \"x\"; DROP TABLE t; -- Café €"_s;
+        c.execute(u"INSERT INTO t VALUES ($1, $2, $3, $4), ($5, $6, $7, $8)"_s,
+                  {qint64(-9223372036854775807LL), hostile, QDate(2004, 2, 29), true, QVariant(),
+                   QString(u""_s), QVariant(), false});
+        const QList<QVariantList> rows = c.query(u"SELECT n, s, d, b FROM t ORDER BY n"_s);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0],
+                 (QVariantList{qint64(-9223372036854775807LL), hostile, QDate(2004, 2, 29), true}));
+        QVERIFY(!rows[1][0].isValid());
+        QCOMPARE(rows[1][1], QVariant(u""_s));
+        QVERIFY(!rows[1][2].isValid());
+        QCOMPARE(rows[1][3], QVariant(false));
+    }
+
+    // Each SQLSTATE the server raises leaves as the engine's error with a readable message.
+    void errorMapping_data()
+    {
+        QTest::addColumn<QString>("sqlState");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("serialization") << "40001" << int(EngineError::ExclusivelyLocked)
+                                       << "Another user was changing the same records";
+        QTest::newRow("deadlock") << "40P01" << int(EngineError::ExclusivelyLocked)
+                                  << "Another user was changing the same records";
+        QTest::newRow("lock not available") << "55P03" << int(EngineError::ExclusivelyLocked)
+                                            << "Another user was changing the same records";
+        QTest::newRow("privilege") << "42501" << int(ServerError::PermissionDenied)
+                                   << "The office server does not allow this";
+        QTest::newRow("unique") << "23505" << int(EngineError::AlreadyExists)
+                                << "It already exists on the office server";
+        QTest::newRow("out of range") << "22003" << int(EngineError::AmountOutOfRange)
+                                      << "A value is out of range on the office server";
+        QTest::newRow("undefined column") << "42703" << int(EngineError::FieldNotFound)
+                                          << "A field is missing on the office server";
+        QTest::newRow("admin shutdown") << "57P01" << int(EngineError::ConnectionClosed)
+                                        << "The connection to the office server failed";
+        QTest::newRow("other") << "P0001" << int(ServerError::ServerFailure)
+                               << "The office server reported an error";
+    }
+    void errorMapping()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QFETCH(QString, sqlState);
+        QFETCH(int, number);
+        QFETCH(QString, start);
+        ServerConnection c(m_server.connectionString());
+        c.execute(u"CREATE FUNCTION pg_temp.fail(code text) RETURNS void LANGUAGE plpgsql AS "
+                  "$$BEGIN RAISE EXCEPTION 'failure % on purpose', code USING ERRCODE = code, "
+                  "HINT = 'a hint'; END$$"_s);
+        try {
+            c.execute(u"SELECT pg_temp.fail($1)"_s, {sqlState});
+            QFAIL("no error");
+        } catch (const ServerError& e) {
+            QCOMPARE(e.number(), number);
+            QCOMPARE(e.sqlState(), sqlState);
+            QVERIFY2(e.description().startsWith(start), qPrintable(e.description()));
+            QVERIFY2(e.description().contains(u"failure "_s + sqlState + u" on purpose a hint"_s),
+                     qPrintable(e.description()));
+        }
+    }
+
+    // A serialization failure or deadlock runs the transaction again; the work is saved once.
+    void retryableFailureRunsAgain_data()
+    {
+        QTest::addColumn<QString>("sqlState");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("deadlock twice") << "40P01" << 2 << true;
+        QTest::newRow("serialization four times") << "40001" << 4 << true;
+        QTest::newRow("deadlock every time") << "40P01" << 99 << false;
+        QTest::newRow("other failure is not tried again") << "23505" << 1 << false;
+    }
+    void retryableFailureRunsAgain()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QFETCH(QString, sqlState);
+        QFETCH(int, failures);
+        QFETCH(bool, saved);
+        ServerConnection c(m_server.connectionString());
+        c.execute(u"CREATE TEMP TABLE posted (n int)"_s);
+        c.execute(u"CREATE FUNCTION pg_temp.fail(code text) RETURNS void LANGUAGE plpgsql AS "
+                  "$$BEGIN RAISE EXCEPTION 'failure' USING ERRCODE = code; END$$"_s);
+        int attempts = 0;
+        QString error;
+        try {
+            c.transaction([&] {
+                ++attempts;
+                c.execute(u"INSERT INTO posted VALUES ($1)"_s, {attempts});
+                if (attempts <= failures)
+                    c.execute(u"SELECT pg_temp.fail($1)"_s, {sqlState});
+            });
+        } catch (const EngineError& e) {
+            error = e.description();
+        }
+        const int expectedAttempts = sqlState.startsWith(u"40"_s)
+                                         ? std::min(failures + 1, ServerConnection::MaxAttempts)
+                                         : 1;
+        QCOMPARE(attempts, expectedAttempts);
+        QCOMPARE(error.isEmpty(), saved);
+        QCOMPARE(c.query(u"SELECT n FROM posted"_s),
+                 saved ? QList<QVariantList>{{qint64(attempts)}} : QList<QVariantList>{});
+        QVERIFY(!c.inTransaction());
+        if (failures == 99)
+            QVERIFY2(error.contains(u"It was tried 5 times."_s), qPrintable(error));
+    }
+
+    // Two clerks add to the same total at once under REPEATABLE READ: the second gets a real
+    // serialization failure, is run again, and neither amount is lost.
+    void concurrentUpdateIsRetriedNotLost()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        ServerConnection a(m_server.connectionString());
+        ServerConnection b(m_server.connectionString());
+        a.execute(u"DROP TABLE IF EXISTS public.total_test"_s);
+        a.execute(u"CREATE TABLE public.total_test (total bigint)"_s);
+        a.execute(u"INSERT INTO public.total_test VALUES (100)"_s);
+        int attempts = 0;
+        a.transaction(
+            [&] {
+                ++attempts;
+                const qint64 seen = a.scalar(u"SELECT total FROM public.total_test"_s).toLongLong();
+                if (attempts == 1)
+                    b.execute(u"UPDATE public.total_test SET total = total + $1"_s, {50});
+                a.execute(u"UPDATE public.total_test SET total = $1"_s, {seen + 7});
+            },
+            ServerConnection::Isolation::RepeatableRead);
+        QCOMPARE(attempts, 2);
+        QCOMPARE(b.scalar(u"SELECT total FROM public.total_test"_s), QVariant(qint64(157)));
+        a.execute(u"DROP TABLE public.total_test"_s);
+    }
+
+    // A ledger is a schema named by a number, with the layout's tables, bigint money, date dates
+    // and a hidden identity; its display name only in the catalogue.
+    void ledgerSchemaFollowsTheLayout()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        ServerConnection c(m_server.connectionString());
+        const QString schema = ServerLedgers::create(c, u"Layout 2004 Ledger"_s);
+        QVERIFY2(QRegularExpression(u"^ledger_[0-9]+$"_s).match(schema).hasMatch(),
+                 qPrintable(schema));
+        QCOMPARE(ServerLedgers::schemaOf(c, u"Layout 2004 Ledger"_s), schema);
+        const QList<QVariantList> columns =
+            c.query(u"SELECT table_name, column_name, data_type, is_identity FROM "
+                    "information_schema.columns WHERE table_schema = $1 ORDER BY table_name, "
+                    "ordinal_position"_s,
+                    {schema});
+        QHash<QString, QStringList> byTable;
+        QHash<QString, QString> types;
+        for (const QVariantList& col : columns) {
+            byTable[col[0].toString()] << col[1].toString();
+            types[col[0].toString() + u'.' + col[1].toString()] =
+                col[2].toString() + u'/' + col[3].toString();
+        }
+        const FileLayout& layout = Layouts::ledger();
+        QCOMPARE(byTable.size(), layout.tables.size());
+        for (const TableLayout& t : layout.tables) {
+            QStringList expected{QString(ServerSchema::RowIdentity)};
+            for (const FieldLayout& f : t.fields)
+                expected << f.name;
+            QCOMPARE(byTable.value(t.name), expected);
+            QCOMPARE(types.value(t.name + u'.' + QString(ServerSchema::RowIdentity)),
+                     u"bigint/YES"_s);
+        }
+        QCOMPARE(types.value(u"Mar Income.Income Amount"_s), u"bigint/NO"_s);
+        QCOMPARE(types.value(u"Chart Of Accounts.Year-To-Date Total"_s), u"bigint/NO"_s);
+        QCOMPARE(types.value(u"Mar Expense.Post Date"_s), u"date/NO"_s);
+        QCOMPARE(types.value(u"Dec Memo.Memo"_s), u"text/NO"_s);
+        // The account number stays unique, as in the file.
+        const QString chart = ServerConnection::qualified(schema, u"Chart Of Accounts"_s);
+        c.execute(u"INSERT INTO "_s + chart + u" (\"Account Number\") VALUES (1)"_s);
+        try {
+            c.execute(u"INSERT INTO "_s + chart + u" (\"Account Number\") VALUES (1)"_s);
+            QFAIL("a second account 1 was taken");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.number(), int(EngineError::AlreadyExists));
+        }
+    }
+
+    // Display names are data: a name that looks like SQL changes nothing, and names are listed
+    // in order; a second ledger of the same name is refused and the first kept.
+    void displayNamesAreListedAndNeverSql()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        ServerConnection c(m_server.connectionString());
+        const QString hostile = u"Zed\"; DROP SCHEMA tavrel CASCADE; -- 2004 Ledger"_s;
+        ServerLedgers::create(c, u"Acme 2004 Ledger"_s);
+        ServerLedgers::create(c, hostile);
+        const QStringList names = ServerLedgers::list(c);
+        QVERIFY(names.contains(u"Acme 2004 Ledger"_s));
+        QVERIFY(names.contains(hostile));
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(names, sorted);
+        try {
+            ServerLedgers::create(c, u"Acme 2004 Ledger"_s);
+            QFAIL("a second \"Acme 2004 Ledger\" was made");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.number(), int(EngineError::AlreadyExists));
+            QVERIFY2(e.description().contains(u"\"Acme 2004 Ledger\" already exists"_s),
+                     qPrintable(e.description()));
+        }
+        QCOMPARE(ServerLedgers::list(c), names);
+        try {
+            ServerLedgers::create(c, u"  "_s);
+            QFAIL("a ledger without a name was made");
+        } catch (const EngineError& e) {
+            QVERIFY2(e.description().contains(u"needs a name"_s), qPrintable(e.description()));
+        }
+    }
+
+    // A generated ledger with entries in several months goes to the server and back: every
+    // total and entry is equal on the server and in the file made from it, in table order.
+    void copyToServerAndBack()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QTemporaryDir dir;
+        const QString original = dir.filePath(u"Round 2026 Ledger.mdb"_s);
+        bench::generateLedger(original, {25, 5, 7});
+        // Values that only survive as written: text that looks like SQL or a number, an amount
+        // with no value, a memo.
+        execSql(original,
+                u"INSERT INTO \"Apr Expense\" (\"Day\", \"Payee\", \"Reference Number\", "
+                "\"Account Number\", \"Amount\", \"Post Date\") VALUES (3, ?1, '0012.50', 9, "
+                "NULL, '2026-04-03')"_s,
+                {u"O'Brien \"&\" Söhne'); DROP TABLE x; --"_s});
+        execSql(original, u"UPDATE \"Feb Memo\" SET \"Memo\" = ?1"_s, {u"0012.50\nline 2"_s});
+        execSql(original, u"DELETE FROM \"Jan Income\" WHERE rowid % 4 = 0"_s);
+        execSql(original, u"UPDATE \"Chart Of Accounts\" SET \"Jan Total\" = (SELECT "
+                          "coalesce(sum(\"Income Amount\"), 0) FROM \"Jan Income\" AS i WHERE "
+                          "i.\"Account Number\" = \"Chart Of Accounts\".\"Account Number\") + "
+                          "(SELECT coalesce(sum(\"Amount\"), 0) FROM \"Jan Expense\" AS e WHERE "
+                          "e.\"Account Number\" = \"Chart Of Accounts\".\"Account Number\")"_s);
+        execSql(original, u"UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = "
+                          "\"Jan Total\" + \"Feb Total\" + \"Mar Total\" + \"Apr Total\" + "
+                          "\"May Total\""_s);
+        {
+            auto db = Database::open(original);
+            QCOMPARE(AuditLedgerTotals(*db), QStringList());
+        }
+        QVERIFY(entryCount(original) > 200);
+
+        ServerConnection c(m_server.connectionString());
+        ServerLedgers::upload(c, original, u"Round 2026 Ledger"_s);
+        QVERIFY(ServerLedgers::list(c).contains(u"Round 2026 Ledger"_s));
+        const QString schema = ServerLedgers::schemaOf(c, u"Round 2026 Ledger"_s);
+        for (const TableLayout& t : Layouts::ledger().tables)
+            QCOMPARE(serverRows(c, schema, t), fileRows(original, t));
+        // The server's own arithmetic agrees with the file's totals.
+        QCOMPARE(c.scalar(u"SELECT sum(\"Year-To-Date Total\") FROM "_s +
+                          ServerConnection::qualified(schema, u"Chart Of Accounts"_s))
+                     .toLongLong(),
+                 queryValue(original, u"SELECT sum(\"Year-To-Date Total\") FROM \"Chart Of "
+                                      "Accounts\""_s)
+                     .toLongLong());
+
+        const QString back = dir.filePath(u"Back 2026 Ledger.mdb"_s);
+        ServerLedgers::download(c, u"Round 2026 Ledger"_s, back);
+        for (const TableLayout& t : Layouts::ledger().tables)
+            QCOMPARE(fileRows(back, t), fileRows(original, t));
+        // The file made is one the program opens as its own: current layout, consistent totals,
+        // no work file left beside it.
+        auto db = Database::open(back);
+        Layouts::verify(*db, Layouts::ledger());
+        QCOMPARE(db->scalar(u"PRAGMA user_version"_s).toInt(), Layouts::ledger().version);
+        QCOMPARE(AuditLedgerTotals(*db), QStringList());
+        db->close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // A file with a damaged amount copies nothing: no ledger listed, no schema left behind.
+    void damagedFileCopiesNothing()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"Damaged 2026 Ledger.mdb"_s);
+        bench::generateLedger(file, {5, 2, 3});
+        execSql(file, u"UPDATE \"Feb Expense\" SET \"Amount\" = 12.34 WHERE rowid = 2"_s);
+        ServerConnection c(m_server.connectionString());
+        const QStringList before = ServerLedgers::list(c);
+        const QString schemas = ledgerSchemaCount(c);
+        try {
+            ServerLedgers::upload(c, file, u"Damaged 2026 Ledger"_s);
+            QFAIL("a damaged file was copied");
+        } catch (const EngineError& e) {
+            QVERIFY2(e.description().contains(u"\"Feb Expense\", row 2"_s),
+                     qPrintable(e.description()));
+            QVERIFY2(e.description().contains(u"12.34"_s), qPrintable(e.description()));
+        }
+        QCOMPARE(ServerLedgers::list(c), before);
+        QCOMPARE(ledgerSchemaCount(c), schemas);
+    }
+
+    // The way back never replaces a file, and names what is missing.
+    void copyBackRefusesExistingFileAndUnknownLedger()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QTemporaryDir dir;
+        ServerConnection c(m_server.connectionString());
+        ServerLedgers::create(c, u"Kept 2026 Ledger"_s);
+        const QString existing = dir.filePath(u"Kept 2026 Ledger.mdb"_s);
+        {
+            QFile f(existing);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("mine");
+        }
+        try {
+            ServerLedgers::download(c, u"Kept 2026 Ledger"_s, existing);
+            QFAIL("an existing file was replaced");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.number(), int(EngineError::AlreadyExists));
+        }
+        QFile f(existing);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("mine"));
+        try {
+            ServerLedgers::download(c, u"Nobody 1999 Ledger"_s, dir.filePath(u"x.mdb"_s));
+            QFAIL("a missing ledger was copied");
+        } catch (const EngineError& e) {
+            QVERIFY2(e.description().contains(u"no ledger named \"Nobody 1999 Ledger\""_s),
+                     qPrintable(e.description()));
+        }
+        QVERIFY(!QFile::exists(dir.filePath(u"x.mdb"_s)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerEngine)
+#include "tst_server_engine.moc"
