@@ -13,7 +13,9 @@
 #include "tests/support/TestFolder.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +67,34 @@ qint64 entryCount(const QString& path)
                 queryValue(path, u"SELECT count(*) FROM "_s + Database::quoted(table)).toLongLong();
     }
     return n;
+}
+
+struct Run
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+// The command-line tool as a user runs it, with TAVREL_SERVER set to `server` (unset when empty)
+// and an empty configuration folder.
+Run runTool(const QString& server, const QStringList& args)
+{
+    QTemporaryDir config;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, config.path());
+    if (server.isEmpty())
+        env.remove(u"TAVREL_SERVER"_s);
+    else
+        env.insert(u"TAVREL_SERVER"_s, server);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QDir(shippedFolder()).filePath(u"tavrel-server"_s), args);
+    if (!p.waitForFinished(120000))
+        qFatal("tavrel-server did not finish");
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 } // namespace
@@ -550,6 +580,32 @@ private slots:
                      qPrintable(e.description()));
         }
         QVERIFY(!QFile::exists(dir.filePath(u"x.mdb"_s)));
+    }
+
+    // The command-line tool copies a ledger file to the server under its file's name and back.
+    void commandLineCopiesBothWays()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"Tool 2026 Ledger.mdb"_s);
+        bench::generateLedger(file, {10, 3, 11});
+        const QString server = m_server.connectionString();
+        Run run = runTool(server, {u"copy-to-server"_s, file});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        run = runTool(server, {u"list"_s});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.split(u'\n').contains(u"Tool 2026 Ledger"_s), qPrintable(run.out));
+        const QString back = dir.filePath(u"Tool back.mdb"_s);
+        run = runTool(server, {u"copy-from-server"_s, u"Tool 2026 Ledger"_s, back});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        for (const TableLayout& t : Layouts::ledger().tables)
+            QCOMPARE(fileRows(back, t), fileRows(file, t));
+        run = runTool(server, {u"copy-from-server"_s, u"Tool 2026 Ledger"_s, back});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(u"already exists"_s), qPrintable(run.err));
+        run = runTool(QString(), {u"list"_s});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(u"no office server is chosen"_s), qPrintable(run.err));
     }
 };
 

@@ -1,0 +1,71 @@
+// Moves ledgers between files and the office server named by TAVREL_SERVER (or server= in
+// ~/.config/Tavrel.conf), until the program's windows do it themselves:
+//   tavrel-server list
+//   tavrel-server copy-to-server FILE [NAME]     NAME defaults to the file's name without ".mdb"
+//   tavrel-server copy-from-server NAME FILE
+#include "data/EngineError.h"
+#include "data/ServerChoice.h"
+#include "data/ServerConnection.h"
+#include "data/ServerLedgers.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: tavrel-server list\n"
+                         "       tavrel-server copy-to-server FILE [NAME]\n"
+                         "       tavrel-server copy-from-server NAME FILE\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace tavrel;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavrel"));
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.first();
+    const bool list = command == u"list" && args.size() == 1;
+    const bool up = command == u"copy-to-server" && (args.size() == 2 || args.size() == 3);
+    const bool down = command == u"copy-from-server" && args.size() == 3;
+    if (!list && !up && !down)
+        return usage();
+    try {
+        const QString connection = ServerChoice::chosen();
+        if (connection.isEmpty()) {
+            std::fprintf(stderr,
+                         "tavrel-server: no office server is chosen: set TAVREL_SERVER "
+                         "or put a line server=... in %s\n",
+                         qPrintable(ServerChoice::configFilePath()));
+            return 1;
+        }
+        ServerConnection server(connection);
+        if (list) {
+            for (const QString& name : ServerLedgers::list(server))
+                std::printf("%s\n", qPrintable(name));
+        } else if (up) {
+            const QString name =
+                args.size() == 3 ? args.at(2) : QFileInfo(args.at(1)).completeBaseName();
+            ServerLedgers::upload(server, args.at(1), name);
+            std::printf("Copied \"%s\" to the office server as \"%s\".\n", qPrintable(args.at(1)),
+                        qPrintable(name));
+        } else {
+            ServerLedgers::download(server, args.at(1), args.at(2));
+            std::printf("Copied \"%s\" from the office server to \"%s\".\n", qPrintable(args.at(1)),
+                        qPrintable(args.at(2)));
+        }
+    } catch (const EngineError& e) {
+        std::fprintf(stderr, "tavrel-server: %s\n", qPrintable(e.description()));
+        return 1;
+    }
+    return 0;
+}
