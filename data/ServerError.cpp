@@ -15,11 +15,18 @@ bool ServerError::isRetryable() const
 ServerError MakeServerError(const QString& sqlState, const QString& message, const QString& detail,
                             const QString& hint)
 {
-    QString server = message.trimmed();
-    if (!detail.trimmed().isEmpty())
-        server += u' ' + detail.trimmed();
-    if (!hint.trimmed().isEmpty())
-        server += u' ' + hint.trimmed();
+    // Each part of the server's text as a sentence of its own.
+    QString server;
+    for (const QString& part : {message, detail, hint}) {
+        const QString t = part.trimmed();
+        if (t.isEmpty())
+            continue;
+        if (!server.isEmpty())
+            server += u' ';
+        server += t;
+        if (!t.endsWith(u'.') && !t.endsWith(u'?') && !t.endsWith(u'!'))
+            server += u'.';
+    }
     const QString cls = sqlState.left(2);
     int number = ServerError::ServerFailure;
     QString text;

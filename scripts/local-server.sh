@@ -64,6 +64,11 @@ if [ "$(id -u)" = 0 ]; then
         useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
             "$server_user" 2>/dev/null || id -u "$server_user" >/dev/null
     chown "$server_user": "$folder"
+    if ! runuser -u "$server_user" -- test -x "$folder"; then
+        echo "The user $server_user cannot reach $folder (a folder above it is closed to other" \
+            "users); choose a folder elsewhere, for example under /tmp." >&2
+        exit 2
+    fi
 fi
 chmod 700 "$folder"
 

@@ -314,7 +314,7 @@ private slots:
             QCOMPARE(e.number(), number);
             QCOMPARE(e.sqlState(), sqlState);
             QVERIFY2(e.description().startsWith(start), qPrintable(e.description()));
-            QVERIFY2(e.description().contains(u"failure "_s + sqlState + u" on purpose a hint"_s),
+            QVERIFY2(e.description().contains(u"failure "_s + sqlState + u" on purpose. a hint."_s),
                      qPrintable(e.description()));
         }
     }
