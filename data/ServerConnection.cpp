@@ -176,7 +176,7 @@ bool ServerConnection::inTransaction() const
 void ServerConnection::transaction(const std::function<void()>& work, Isolation isolation,
                                    bool readOnly)
 {
-    if (m_inWork) {
+    if (m_inWork || inTransaction()) {
         work();
         return;
     }

@@ -43,7 +43,7 @@ public:
     // failure (40001) or a deadlock (40P01), the transaction is rolled back and `work` runs again
     // from its start, up to MaxAttempts times in all, after a short pause that grows each time;
     // then the failure is thrown. Any other exception rolls back and passes on. Called inside a
-    // transaction, `work` simply runs as part of it.
+    // transaction (also one begun with an explicit BEGIN), `work` simply runs as part of it.
     void transaction(const std::function<void()>& work,
                      Isolation isolation = Isolation::ReadCommitted, bool readOnly = false);
     bool inTransaction() const;
