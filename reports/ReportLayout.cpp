@@ -237,9 +237,9 @@ public:
 
     // Counting the pages: every row laid out once, keeping of the lines only where each page
     // starts, as the state before the row that began it (so a page is laid out again from just
-    // before its first line). Goes on from where it stopped until `enough` says so after a row,
-    // or to the end; true once every page is counted.
-    bool countOn(const std::function<bool()>& enough)
+    // before its first line). Goes on from where it stopped until `enough` says so after a row
+    // (given the page counting has reached), or to the end; true once every page is counted.
+    bool countOn(const std::function<bool(int)>& enough)
     {
         if (m_counted)
             return true;
@@ -255,7 +255,7 @@ public:
                 ++m_state.row;
                 if (m_state.page != before.page)
                     m_snapshots << std::move(before);
-                stopped = enough();
+                stopped = enough(m_state.page);
                 return !stopped;
             });
             if (!stopped) {
@@ -280,19 +280,19 @@ public:
         QElapsedTimer t;
         t.start();
         int rows = 0;
-        return countOn([&] { return ++rows % 64 == 0 && t.elapsed() >= milliseconds; });
+        return countOn([&](int) { return ++rows % 64 == 0 && t.elapsed() >= milliseconds; });
     }
 
     int pageCount() override
     {
-        countOn([] { return false; });
+        countOn([](int) { return false; });
         return m_pageCount;
     }
 
     ReportPage page(int index) override
     {
         // Counted at least to the page after it: it exists, and where it starts is known.
-        countOn([&] { return m_counting.page > index; });
+        countOn([&](int page) { return page > index; });
         for (const auto& [i, p] : std::as_const(m_cache))
             if (i == index)
                 return finished(p, index);
