@@ -45,13 +45,17 @@ public:
 };
 
 // A folder with the shipped files and templates whose "Expense Summary" holds `rows` entries of
-// January, payees and references of realistic lengths, as generation leaves them.
+// January, payees and references of realistic lengths, as generation leaves them: in the
+// report's order (day, then posting order), in a staging table that already has the index a
+// first report made on it.
 QString stagedFolder(long rows)
 {
     const QString folder = bench::freshFolder();
     const QDir shipped(QStringLiteral(TAVREL_APP_DIR));
     for (const QString& name : shipped.entryList({QStringLiteral("*.rpt")}))
         QFile::copy(shipped.filePath(name), QDir(folder).filePath(name));
+    ReportData::load(ReportTemplate::load(folder + QStringLiteral("/expense month sort.rpt")),
+                     folder);
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(folder + QStringLiteral("/Reports.mdb")).constData(), &db);
     bench::exec(db, "BEGIN");
@@ -62,7 +66,7 @@ QString stagedFolder(long rows)
         "\"Account Number\", \"Amount\", \"Post Date\", \"Month\", \"Month Number\") "
         "SELECT 1 + i % 28, 'Payee number ' || (i % 5000) || ' Supplies', 'REF' || i, "
         "1 + i % 49, 10000 * (1 + i % 90000), '2026-01-' || printf('%02d', 1 + i % 28), "
-        "'January', 1 FROM n";
+        "'January', 1 FROM n ORDER BY 1 + i % 28, i";
     bench::exec(db, fill.constData());
     bench::exec(db, "INSERT INTO \"Report Info\" (\"Date Range\", \"Total Income\", "
                     "\"Total Taxable Income\") VALUES ('January, 2026', 0, 0)");

@@ -6,6 +6,7 @@
 #include "data/EngineError.h"
 #include "data/MonthTableSet.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
 #include "data/Statement.h"
 #include "data/StoredAmount.h"
 #include "data/StoredFileName.h"
@@ -160,10 +161,14 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
     }
     damaged.reset();
     staging.columns(income ? incomeSummary : expenseSummary);
-    Statement& copy = staging.prepared(
-        QStringLiteral("INSERT INTO ") + target + u'(' + fieldList(fields) +
-        QStringLiteral(", \"Month\", \"Month Number\") SELECT ") + fieldList(fields) +
-        QStringLiteral(", ?1, ?2 FROM ") + sourceTable + QStringLiteral(" ORDER BY rowid"));
+    // Copied in the report's order (day, then posting order), so that reading the staged rows
+    // in that order reads the table from front to back.
+    const QString day = Database::quoted(income ? Schema::Income::Day : Schema::Expense::Day);
+    Statement& copy =
+        staging.prepared(QStringLiteral("INSERT INTO ") + target + u'(' + fieldList(fields) +
+                         QStringLiteral(", \"Month\", \"Month Number\") SELECT ") +
+                         fieldList(fields) + QStringLiteral(", ?1, ?2 FROM ") + sourceTable +
+                         QStringLiteral(" ORDER BY ") + day + QStringLiteral(", rowid"));
     copy.bind({names.longName, month.value()});
     copy.run();
     if (sqlite3_changes(staging.handle()) == 0)

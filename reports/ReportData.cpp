@@ -7,12 +7,18 @@
 #include "data/Statement.h"
 #include "data/StoredAmount.h"
 #include "data/StoredFileName.h"
+#include "data/TextAggregates.h"
 #include "reports/ReportError.h"
 #include "reports/ReportTemplate.h"
 
 #include <QDate>
 
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace tavrel {
 
@@ -94,6 +100,12 @@ std::shared_ptr<Database> openStaging(const ReportTemplate& tpl, const QString& 
 // The rows, column by column: whole numbers and amounts as 64-bit values, texts and dates as
 // positions in a pool of distinct texts (a payee or a month name is kept once however often it
 // recurs). About 60 bytes a row of a summary instead of a list of variants.
+//
+// A thread of its own reads them from the staging file in the report's order, on a connection
+// of its own inside one read transaction (so the rows and the facts sizing the columns come from
+// the same staged report, and a later report staged while this one's preview is open does not
+// change it); the layout takes each row as soon as it is read, so the first page is shown while
+// the rest are still coming. The transaction ends when the last row is read.
 struct ReportData::Source
 {
     struct Column
@@ -105,7 +117,67 @@ struct ReportData::Source
         QHash<QString, qint64> positions;
     };
     QList<Column> columns;
-    qsizetype count = 0;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable arrived;
+    qsizetype count = 0; // rows read so far
+    bool done = false;   // every row read, or reading failed
+    QString error;       // why reading failed
+    std::atomic<bool> cancelled{false};
+    std::thread reader;
+
+    ~Source()
+    {
+        cancelled = true;
+        if (reader.joinable())
+            reader.join();
+    }
+
+    // Reads every row of `rows` (a statement of `db` in its own read transaction), then ends the
+    // transaction and lets the connection go.
+    void start(std::shared_ptr<Database> db, std::unique_ptr<Statement> rows)
+    {
+        reader = std::thread([this, db = std::move(db), rows = std::move(rows)]() mutable {
+            QString failure;
+            try {
+                qsizetype sinceNotice = 0;
+                while (!cancelled && rows->step()) {
+                    std::lock_guard lock(mutex);
+                    append(*rows);
+                    if (++sinceNotice == 256) {
+                        sinceNotice = 0;
+                        arrived.notify_all();
+                    }
+                }
+                rows.reset();
+                db->execute(QStringLiteral("COMMIT"));
+            } catch (const EngineError& e) {
+                failure = e.description();
+            } catch (const std::exception& e) {
+                failure = QString::fromLocal8Bit(e.what());
+            }
+            rows.reset();
+            db.reset();
+            std::lock_guard lock(mutex);
+            done = true;
+            error = failure;
+            arrived.notify_all();
+        });
+    }
+
+    // Row `r` once it is read; false past the last row. Throws ReportError when reading failed.
+    bool rowAt(qsizetype r, QVariantList& out) const
+    {
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return count > r || done; });
+        if (r < count) {
+            out = row(r);
+            return true;
+        }
+        if (!error.isEmpty())
+            throw ReportError(QStringLiteral("The report cannot be shown: %1").arg(error));
+        return false;
+    }
 
     void append(const Statement& st)
     {
@@ -160,53 +232,140 @@ struct ReportData::Source
     }
 };
 
-qsizetype ReportData::rowCount() const
-{
-    return m_source ? m_source->count : 0;
-}
-
 void ReportData::readRows(qsizetype from,
                           const std::function<bool(const QVariantList&)>& each) const
 {
     if (!m_source)
         return;
-    for (qsizetype r = std::max<qsizetype>(0, from); r < m_source->count; ++r)
-        if (!each(m_source->row(r)))
+    QVariantList row;
+    for (qsizetype r = std::max<qsizetype>(0, from); m_source->rowAt(r, row); ++r)
+        if (!each(row))
             return;
 }
 
 namespace {
 
-void noteFacts(ReportData::ColumnFacts& f, ReportTemplate::Format format, const QVariant& v)
+// Stored amounts of a whole column, clamped to the largest amount that can be kept.
+Currency clampedStored(double stored)
 {
-    if (!v.isValid())
-        return;
-    if (format == ReportTemplate::Format::Amount) {
-        const qint64 stored = v.value<Currency>().stored();
-        f.negative = f.negative || stored < 0;
-        const Currency magnitude = Currency::fromStored(stored == std::numeric_limits<qint64>::min()
-                                                            ? std::numeric_limits<qint64>::max()
-                                                            : std::abs(stored));
-        f.largest = std::max(f.largest, magnitude);
-        // Past the largest amount a total can hold the layout fails with its own message.
-        f.total = Currency::fromStored(magnitude.stored() >
-                                               std::numeric_limits<qint64>::max() - f.total.stored()
-                                           ? std::numeric_limits<qint64>::max()
-                                           : f.total.stored() + magnitude.stored());
-        return;
+    if (stored >= double(std::numeric_limits<qint64>::max()))
+        return Currency::fromStored(std::numeric_limits<qint64>::max());
+    return Currency::fromStored(qint64(std::ceil(stored)));
+}
+
+Currency magnitudeOfStored(qint64 stored)
+{
+    return Currency::fromStored(stored == std::numeric_limits<qint64>::min()
+                                    ? std::numeric_limits<qint64>::max()
+                                    : std::abs(stored));
+}
+
+// What sizing the columns needs, from every staged row, read by SQLite in one pass: for amounts
+// the smallest and largest value and the sums of the positive and the negative ones; for whole
+// numbers the longest text; for dates whether there is one; for texts the longest word. Also the
+// first amount that is damaged, which stops the report with a message naming it.
+QHash<QString, ReportData::ColumnFacts> stagedFacts(Database& db, const ReportTemplate& tpl,
+                                                    const QString& table,
+                                                    const QList<ColumnInfo>& columns,
+                                                    const QStringList& used)
+{
+    QStringList select;
+    for (const ColumnInfo& c : columns)
+        if (c.type == FieldType::Currency && used.contains(c.name))
+            select << QStringLiteral("MIN(CASE WHEN ") +
+                          StoredAmount::damagedCondition(Database::quoted(c.name)) +
+                          QStringLiteral(" THEN rowid END)");
+    const qsizetype damagedChecks = select.size();
+    for (const auto& tc : tpl.columns) {
+        const QString f = Database::quoted(tc.field);
+        switch (tc.format) {
+        case ReportTemplate::Format::Amount:
+            select << QStringLiteral("MIN(") + f + u')' << QStringLiteral("MAX(") + f + u')'
+                   << QStringLiteral("TOTAL(CASE WHEN ") + f + QStringLiteral(" > 0 THEN ") + f +
+                          QStringLiteral(" END)")
+                   << QStringLiteral("TOTAL(CASE WHEN ") + f + QStringLiteral(" < 0 THEN ") + f +
+                          QStringLiteral(" END)");
+            break;
+        case ReportTemplate::Format::Integer:
+            select << QStringLiteral("MAX(LENGTH(") + f + QStringLiteral("))");
+            break;
+        case ReportTemplate::Format::Date:
+            select << QStringLiteral("COUNT(") + f + u')';
+            break;
+        case ReportTemplate::Format::Text:
+            select << QStringLiteral("longest_word(") + f + u')';
+            break;
+        }
     }
-    const QString text =
-        v.metaType() == QMetaType::fromType<QDate>() ? QStringLiteral("00/00/0000") : v.toString();
-    if (format != ReportTemplate::Format::Text) {
-        if (text.size() > f.longest.size())
-            f.longest = text;
-        return;
+    TextAggregates::define(db);
+    Statement st(db, QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM ") + Database::quoted(table));
+    st.bind({});
+    st.step();
+    int i = 0;
+    for (const ColumnInfo& c : columns)
+        if (c.type == FieldType::Currency && used.contains(c.name) && i < damagedChecks) {
+            if (!st.columnIsNull(i)) {
+                const qint64 rowid = st.columnInt(i);
+                st.reset();
+                const QVariant raw =
+                    db.scalar(QStringLiteral("SELECT ") + Database::quoted(c.name) +
+                                  QStringLiteral(" FROM ") + Database::quoted(table) +
+                                  QStringLiteral(" WHERE rowid = ?1"),
+                              {rowid});
+                typed(tpl, table, c, raw);
+            }
+            ++i;
+        }
+    QHash<QString, ReportData::ColumnFacts> facts;
+    for (const auto& tc : tpl.columns) {
+        ReportData::ColumnFacts f;
+        switch (tc.format) {
+        case ReportTemplate::Format::Amount: {
+            const qint64 smallest = st.columnIsNull(i) ? 0 : st.columnInt(i);
+            const qint64 largest = st.columnIsNull(i + 1) ? 0 : st.columnInt(i + 1);
+            f.negative = smallest < 0;
+            f.largest = std::max(magnitudeOfStored(smallest), magnitudeOfStored(largest));
+            f.total = clampedStored(st.column(i + 2).toDouble() - st.column(i + 3).toDouble());
+            i += 4;
+            break;
+        }
+        case ReportTemplate::Format::Integer:
+            f.longest = QString(int(st.column(i++).toLongLong()), u'0');
+            break;
+        case ReportTemplate::Format::Date:
+            if (st.column(i++).toLongLong() > 0)
+                f.longest = QStringLiteral("00/00/0000");
+            break;
+        case ReportTemplate::Format::Text:
+            f.longest = st.column(i++).toString();
+            break;
+        }
+        facts.insert(tc.field, f);
     }
-    if (text.size() <= f.longest.size())
+    st.reset();
+    return facts;
+}
+
+// An index on the fields the template orders by, so that the rows are read in the report's order
+// without sorting them all first. Made once for a staging table and kept up to date by SQLite as
+// later reports are staged. Without it (a file that cannot be written at the moment) the rows
+// are sorted as before.
+void indexTheOrder(Database& db, const ReportTemplate& tpl)
+{
+    if (tpl.order.isEmpty())
         return;
-    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
-        if (word.size() > f.longest.size())
-            f.longest = word;
+    QStringList fields;
+    for (const QString& f : tpl.order)
+        fields << Database::quoted(f);
+    try {
+        db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ") +
+                   Database::quoted(tpl.sourceTable + QStringLiteral(" by ") +
+                                    tpl.order.join(QStringLiteral(", "))) +
+                   QStringLiteral(" ON ") + Database::quoted(tpl.sourceTable) + u'(' +
+                   fields.join(QStringLiteral(", ")) + u')');
+    } catch (const EngineError&) {
+    }
 }
 
 } // namespace
@@ -214,9 +373,17 @@ void noteFacts(ReportData::ColumnFacts& f, ReportTemplate::Format format, const 
 ReportData ReportData::load(const ReportTemplate& tpl, const QString& folder)
 {
     ReportData data;
-    auto db = openStaging(tpl, folder, tpl.sourceFile);
+    std::shared_ptr<Database> db;
+    try {
+        // A connection of this report's own: its read transaction lasts while the rows are read.
+        db = Database::open(StoredFileName(tpl.sourceFile).pathIn(folder));
+    } catch (const EngineError& e) {
+        throw ReportError(
+            QStringLiteral("The report \"%1\" cannot be run: %2").arg(tpl.name, e.description()));
+    }
     const QList<ColumnInfo> columns =
         checkedColumns(*db, tpl, tpl.sourceTable, tpl.sourceFieldsUsed());
+    indexTheOrder(*db, tpl);
     QStringList order;
     for (const QString& f : tpl.order)
         order << Database::quoted(f);
@@ -226,61 +393,40 @@ ReportData ReportData::load(const ReportTemplate& tpl, const QString& folder)
     const QStringList used = tpl.sourceFieldsUsed();
     auto source = std::make_shared<Source>();
     QStringList select;
-    // Amount fields are read by the one rule for stored amounts: a damaged value stops the report.
-    QList<std::pair<int, ColumnInfo>> amountColumns;
     for (const ColumnInfo& c : columns)
         if (used.contains(c.name)) {
             data.fields << c.name;
             source->columns.append({c.type, {}, {}, {}, {}});
             select << Database::quoted(c.name);
-            if (c.type == FieldType::Currency)
-                amountColumns.append({int(select.size()) - 1, c});
         }
-    Statement rows(*db, QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                            QStringLiteral(" FROM ") + Database::quoted(tpl.sourceTable) +
-                            QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
-    rows.bind({});
-    while (rows.step()) {
-        for (const auto& [i, column] : amountColumns)
-            if (!rows.columnIsNull(i) && !rows.columnIsInteger(i))
-                typed(tpl, tpl.sourceTable, column, rows.column(i));
-        source->append(rows);
-    }
-    rows.reset();
-    // What sizing the columns needs: amounts from every value, texts from each distinct one.
-    for (const auto& tc : tpl.columns) {
-        const Source::Column& col = source->columns[data.indexOf(tc.field)];
-        ColumnFacts facts;
-        const bool pooled = col.type != FieldType::Integer && col.type != FieldType::Currency &&
-                            col.type != FieldType::Date;
-        if (pooled) {
-            for (const QString& text : col.pool)
-                noteFacts(facts, tc.format, text);
-        } else {
-            for (size_t r = 0; r < col.values.size(); ++r)
-                if (col.present[r])
-                    noteFacts(facts, tc.format,
-                              col.type == FieldType::Currency
-                                  ? QVariant::fromValue(Currency::fromStored(col.values[r]))
-                              : col.type == FieldType::Date
-                                  ? QVariant(QDate::fromJulianDay(col.values[r]))
-                                  : QVariant(col.values[r]));
+    db->execute(QStringLiteral("BEGIN"));
+    try {
+        data.m_facts = stagedFacts(*db, tpl, tpl.sourceTable, columns, used);
+        if (!tpl.infoTable.isEmpty()) {
+            std::shared_ptr<Database> infoDb =
+                tpl.infoFile == tpl.sourceFile ? db : openStaging(tpl, folder, tpl.infoFile);
+            const QList<ColumnInfo> infoColumns =
+                checkedColumns(*infoDb, tpl, tpl.infoTable, tpl.infoFieldsUsed());
+            Statement info(*infoDb, QStringLiteral("SELECT * FROM ") +
+                                        Database::quoted(tpl.infoTable) +
+                                        QStringLiteral(" ORDER BY rowid DESC LIMIT 1"));
+            info.bind({});
+            if (info.step())
+                for (int i = 0; i < infoColumns.size(); ++i)
+                    data.info.insert(infoColumns[i].name,
+                                     typed(tpl, tpl.infoTable, infoColumns[i], info.column(i)));
         }
-        data.m_facts.insert(tc.field, facts);
+        auto rows = std::make_unique<Statement>(
+            *db, QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                     QStringLiteral(" FROM ") + Database::quoted(tpl.sourceTable) +
+                     QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
+        rows->bind({});
+        source->start(db, std::move(rows));
+    } catch (...) {
+        db->close(); // which ends the read transaction
+        throw;
     }
     data.m_source = source;
-    if (!tpl.infoTable.isEmpty()) {
-        auto infoDb = openStaging(tpl, folder, tpl.infoFile);
-        const QList<ColumnInfo> infoColumns =
-            checkedColumns(*infoDb, tpl, tpl.infoTable, tpl.infoFieldsUsed());
-        Statement info(*infoDb, QStringLiteral("SELECT * FROM ") + Database::quoted(tpl.infoTable) +
-                                    QStringLiteral(" ORDER BY rowid DESC LIMIT 1"));
-        info.bind({});
-        if (info.step())
-            for (int i = 0; i < infoColumns.size(); ++i)
-                data.info.insert(infoColumns[i].name,
-                                 typed(tpl, tpl.infoTable, infoColumns[i], info.column(i)));
-    }
     return data;
 }
 

@@ -17,8 +17,8 @@ struct ReportTemplate;
 
 // The staged rows a template prints, in the template's order, with amounts as Currency and
 // dates as QDate; the one row of its info table, if it names one; and what every page may show.
-// The rows stay in the staging file: they are read as the pages are laid out and painted, and
-// only their positions are kept, so a report of a million rows takes a few megabytes.
+// Loading reads what sizes the columns and starts reading the rows; they arrive while the first
+// pages are laid out and are kept column by column (a copy of a ReportData shares them).
 class ReportData
 {
 public:
@@ -38,11 +38,11 @@ public:
     QHash<QString, QString> pageFields;
 
     int indexOf(const QString& field) const { return int(fields.indexOf(field)); }
-    qsizetype rowCount() const;
     ColumnFacts factsOf(const QString& field) const { return m_facts.value(field); }
 
     // Calls `each` with the rows in report order from position `from` (0-based) until it returns
-    // false or the rows end. Throws EngineError when the staging file cannot be read.
+    // false or the rows end, waiting for rows not read yet. Throws ReportError when the staging
+    // file could not be read to the end.
     void readRows(qsizetype from, const std::function<bool(const QVariantList&)>& each) const;
 
     // Reads the data of `tpl` from the staging files in `folder`. Throws ReportError when a

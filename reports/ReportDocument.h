@@ -61,17 +61,26 @@ struct ReportPage
     QList<const ReportLine*> linesOf(ReportLine::Kind kind) const;
 };
 
-// Lays out the pages of a report one at a time, when they are wanted.
+// Lays out the pages of a report one at a time, when they are wanted. The pages are counted as
+// they are needed: a page asked for is counted up to; the count of all of them, by counting the
+// rest at once or a slice at a time.
 class ReportPageSource
 {
 public:
     virtual ~ReportPageSource() = default;
-    virtual int pageCount() const = 0;
+    // Every page counted first.
+    virtual int pageCount() = 0;
     virtual ReportPage page(int index) = 0;
+    virtual bool counted() const = 0;
+    // The pages known to exist so far; all of them once counted.
+    virtual int pagesKnown() const = 0;
+    // Counts on for about `milliseconds`; true once every page is counted.
+    virtual bool countFor(int milliseconds) = 0;
 };
 
 // The pages are laid out when they are asked for (kept for the few asked for last), so that a
-// report of any length takes little memory.
+// report of any length takes little memory and its first page is shown before the last is
+// counted.
 struct ReportDocument
 {
     QString title;
@@ -79,8 +88,13 @@ struct ReportDocument
     QSizeF pageSize;        // the printable area, in points
     std::shared_ptr<ReportPageSource> source;
 
+    // The number of pages, counting them all first if they are not yet.
     int pageCount() const { return source ? source->pageCount() : 0; }
-    // Page `index`, 0-based.
+    bool counted() const { return !source || source->counted(); }
+    int pagesKnown() const { return source ? source->pagesKnown() : 0; }
+    bool countFor(int milliseconds) const { return !source || source->countFor(milliseconds); }
+    // Page `index`, 0-based; its "{pages}" is the count once every page is counted (printing and
+    // PDF count them first), a mark before.
     ReportPage page(int index) const { return source->page(index); }
     // Every page at once: for short reports and tests.
     QList<ReportPage> pages() const;

@@ -6,10 +6,12 @@
 #include "reports/ReportFont.h"
 #include "reports/ReportTemplate.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLocale>
 #include <QRect>
 
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -233,50 +235,87 @@ public:
         l.height = l.rowHeight * rows;
     }
 
-    // Lays every row out once, keeping of the lines only where each page starts: the state
-    // before the first row laid out on a page that follows another.
-    void paginate()
+    // Counting the pages: every row laid out once, keeping of the lines only where each page
+    // starts, as the state before the row that began it (so a page is laid out again from just
+    // before its first line). Goes on from where it stopped until `enough` says so after a row
+    // (given the page counting has reached), or to the end; true once every page is counted.
+    bool countOn(const std::function<bool(int)>& enough)
     {
-        m_target = -1;
-        m_state = {};
-        m_snapshots.clear();
-        startPage();
-        m_data.readRows(0, [this](const QVariantList& row) {
-            if (m_snapshots.isEmpty() || m_snapshots.last().page != m_state.page)
-                m_snapshots << m_state;
-            addRow(row);
-            ++m_state.row;
+        if (m_counted)
             return true;
-        });
-        closeGroups(0);
-        addTotals();
-        m_pageCount = m_state.page + 1;
+        State kept = std::exchange(m_state, std::move(m_counting));
+        m_target = -1;
+        if (m_state.page < 0)
+            startPage();
+        bool stopped = false;
+        try {
+            m_data.readRows(m_state.row, [&](const QVariantList& row) {
+                State before = m_state;
+                addRow(row);
+                ++m_state.row;
+                if (m_state.page != before.page)
+                    m_snapshots << std::move(before);
+                stopped = enough(m_state.page);
+                return !stopped;
+            });
+            if (!stopped) {
+                closeGroups(0);
+                addTotals();
+                m_pageCount = m_state.page + 1;
+                m_counted = true;
+            }
+        } catch (...) {
+            m_counting = std::exchange(m_state, std::move(kept));
+            throw;
+        }
+        m_counting = std::exchange(m_state, std::move(kept));
+        return m_counted;
     }
 
-    int pageCount() const override { return m_pageCount; }
+    bool counted() const override { return m_counted; }
+    int pagesKnown() const override { return m_counted ? m_pageCount : m_counting.page + 1; }
+
+    bool countFor(int milliseconds) override
+    {
+        QElapsedTimer t;
+        t.start();
+        int rows = 0;
+        return countOn([&](int) { return ++rows % 64 == 0 && t.elapsed() >= milliseconds; });
+    }
+
+    int pageCount() override
+    {
+        countOn([](int) { return false; });
+        return m_pageCount;
+    }
 
     ReportPage page(int index) override
     {
+        // Counted at least to the page after it: it exists, and where it starts is known.
+        countOn([&](int page) { return page > index; });
         for (const auto& [i, p] : std::as_const(m_cache))
             if (i == index)
-                return p;
+                return finished(p, index);
         ReportPage p = pageAt(index);
         m_cache.prepend({index, p});
         if (m_cache.size() > 6) // the pages in view and their neighbours
             m_cache.removeLast();
-        return p;
+        return finished(p, index);
     }
 
-    // Page `index` (0-based), laid out again from the last state kept before it began.
+    // Page `index` (0-based) without its page numbers, laid out again from the last state kept
+    // before it began.
     ReportPage pageAt(int index)
     {
         m_target = index;
         m_lines.clear();
         m_state = {};
         const State* from = nullptr;
-        for (const State& s : std::as_const(m_snapshots))
-            if (s.page < index)
-                from = &s;
+        for (const State& s : std::as_const(m_snapshots)) {
+            if (s.page >= index)
+                break;
+            from = &s;
+        }
         if (from) {
             m_state = *from;
         } else {
@@ -296,7 +335,6 @@ public:
         ReportPage page{m_lines};
         m_lines.clear();
         m_target = -1;
-        finishPage(page, index);
         return page;
     }
 
@@ -587,9 +625,11 @@ private:
         }
     }
 
-    void finishPage(ReportPage& pg, int index) const
+    // The page with its page numbers; while the pages are still being counted (only a preview
+    // shows a page then) their number is not printed yet.
+    ReportPage finished(ReportPage pg, int index) const
     {
-        const QString pages = QString::number(m_pageCount);
+        const QString pages = m_counted ? QString::number(m_pageCount) : QStringLiteral("…");
         const QString page = QString::number(index + 1);
         auto pageFields = [&](QString text) {
             return text.replace(QStringLiteral("{pages}"), pages)
@@ -610,6 +650,7 @@ private:
                               {}};
         f.rules << QLineF(0, f.y - 2, m_size.width(), f.y - 2);
         pg.lines << f;
+        return pg;
     }
 
     // Where the layout stands: enough to go on from here as if all before had been laid out.
@@ -628,7 +669,9 @@ private:
     QDate m_today;
     QList<double> m_columnX, m_columnWidth;
     QList<int> m_fieldIndex, m_groupField;
-    State m_state;
+    State m_state;    // where the layout being done stands
+    State m_counting; // where counting the pages stopped
+    bool m_counted = false;
     QList<State> m_snapshots;
     int m_target = -1; // the page whose lines are kept
     QList<ReportLine> m_lines;
@@ -656,7 +699,6 @@ ReportDocument lay(const ReportTemplate& tpl, const ReportData& data, const QPag
                    QDate today)
 {
     auto layouter = std::make_shared<Layouter>(tpl, data, page.paintRectPoints().size(), today);
-    layouter->paginate();
     ReportDocument doc;
     doc.title = layouter->title();
     doc.pageLayout = page;

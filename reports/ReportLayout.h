@@ -19,6 +19,7 @@ namespace ReportLayout {
 // break repeats its heading, marked "(continued)"), the report's totals at the end, and a page
 // footer with the page numbers. A row whose columns are all empty (a month's placeholder) prints
 // nothing itself but still opens its group. Amounts are right-aligned with two decimals.
+// Nothing is laid out yet: the pages are counted and laid out as they are asked for.
 ReportDocument lay(const ReportTemplate& tpl, const ReportData& data, const QPageLayout& page,
                    QDate today = QDate::currentDate());
 // The page reports are laid out on unless the user chose another: the locale's paper size,

@@ -1,6 +1,7 @@
 #include "reports/ReportPageView.h"
 
 #include "reports/ReportDocument.h"
+#include "reports/ReportError.h"
 #include "reports/ReportPainter.h"
 
 #include <QPainter>
@@ -32,6 +33,12 @@ void ReportPageView::setDocument(const ReportDocument* doc)
     viewport()->update();
 }
 
+void ReportPageView::pagesCounted()
+{
+    updateScrollBars();
+    viewport()->update();
+}
+
 QSizeF ReportPageView::pagePixels() const
 {
     if (!m_doc)
@@ -48,7 +55,7 @@ double ReportPageView::pitch() const
 
 void ReportPageView::updateScrollBars()
 {
-    const int pages = m_doc ? m_doc->pageCount() : 0;
+    const int pages = m_doc ? m_doc->pagesKnown() : 0;
     const QSizeF page = pagePixels();
     const double height = pages * pitch() + gap;
     const double width = page.width() + 2 * gap;
@@ -77,9 +84,9 @@ void ReportPageView::refit()
 
 int ReportPageView::currentPage() const
 {
-    if (!m_doc || m_doc->pageCount() == 0)
+    if (!m_doc || m_doc->pagesKnown() == 0)
         return 0;
-    return std::clamp(m_current, 1, m_doc->pageCount());
+    return std::clamp(m_current, 1, m_doc->pagesKnown());
 }
 
 int ReportPageView::pageInView() const
@@ -91,9 +98,9 @@ int ReportPageView::pageInView() const
 
 void ReportPageView::setCurrentPage(int page)
 {
-    if (!m_doc || m_doc->pageCount() == 0)
+    if (!m_doc || m_doc->pagesKnown() == 0)
         return;
-    m_current = std::clamp(page, 1, m_doc->pageCount());
+    m_current = std::clamp(page, 1, m_doc->pagesKnown());
     m_turning = true;
     verticalScrollBar()->setValue(int((m_current - 1) * pitch()));
     m_turning = false;
@@ -147,7 +154,7 @@ void ReportPageView::scrollContentsBy(int, int)
 
 void ReportPageView::paintEvent(QPaintEvent*)
 {
-    if (!m_doc || m_doc->pageCount() == 0)
+    if (!m_doc || m_doc->pagesKnown() == 0)
         return;
     QPainter painter(viewport());
     const QSizeF page = pagePixels();
@@ -157,7 +164,7 @@ void ReportPageView::paintEvent(QPaintEvent*)
     const int first = std::max(0, int((top - gap) / pitch()));
     const QRectF paintRect = m_doc->pageLayout.paintRectPoints();
     const QSizeF full = m_doc->pageLayout.fullRectPoints().size();
-    for (int p = first; p < m_doc->pageCount(); ++p) {
+    for (int p = first; p < m_doc->pagesKnown(); ++p) {
         const double y = gap + p * pitch() - top;
         if (y > viewport()->height())
             break;
@@ -171,7 +178,13 @@ void ReportPageView::paintEvent(QPaintEvent*)
                       page.height() / (full.height() * logicalDpiY() / 72.0));
         painter.translate(paintRect.left() * logicalDpiX() / 72.0,
                           paintRect.top() * logicalDpiY() / 72.0);
-        ReportPainter::paintPage(painter, m_doc->page(p));
+        try {
+            ReportPainter::paintPage(painter, m_doc->page(p));
+        } catch (const ReportError&) {
+            // Reported where the pages are counted (the preview); nothing to paint here.
+            painter.restore();
+            return;
+        }
         painter.restore();
     }
 }

@@ -7,7 +7,8 @@ namespace tavrel {
 struct ReportDocument;
 
 // Shows a report's pages one under the other, as on a desk, and paints only those in view: a
-// report of thousands of pages costs no more to show than one of a few.
+// report of thousands of pages costs no more to show than one of a few. It shows the pages
+// counted so far; the preview tells it when more are.
 class ReportPageView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
     void setZoomFactor(double factor);
     void fitToWidth();
     void fitInView();
+    // More pages were counted (or all of them, which gives every page its page count).
+    void pagesCounted();
 
 signals:
     void currentPageChanged();

@@ -16,6 +16,7 @@
 #include <QPrintDialog>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -45,7 +46,47 @@ ReportPreview::ReportPreview(ReportTemplate tpl, ReportData data, QDate today,
     buildToolBar();
     layout->addWidget(m_view);
     m_view->fitToWidth();
+    startCounting();
+}
+
+void ReportPreview::startCounting()
+{
+    // The first page is laid out here, so that a report that cannot be laid out fails before
+    // its window is shown; the other pages are counted a slice at a time while it is.
+    m_doc.page(0);
     showPageNumber();
+    if (!m_counter) {
+        m_counter = new QTimer(this);
+        m_counter->setInterval(0);
+        connect(m_counter, &QTimer::timeout, this, &ReportPreview::countSome);
+    }
+    if (m_doc.counted())
+        m_counter->stop();
+    else
+        m_counter->start();
+}
+
+void ReportPreview::countSome()
+{
+    bool done = true;
+    try {
+        done = m_doc.countFor(25);
+    } catch (const ReportError& e) {
+        m_counter->stop();
+        m_messages.show(e.description());
+        close();
+        return;
+    }
+    if (done)
+        m_counter->stop();
+    m_view->pagesCounted();
+    showPageNumber();
+}
+
+int ReportPreview::pageCount() const
+{
+    WaitCursor wait;
+    return m_doc.pageCount();
 }
 
 void ReportPreview::buildToolBar()
@@ -114,9 +155,11 @@ void ReportPreview::buildToolBar()
 void ReportPreview::showPageNumber()
 {
     const QSignalBlocker block(m_page);
-    m_page->setRange(1, std::max(1, pageCount()));
+    const int known = m_doc.pagesKnown();
+    m_page->setRange(1, std::max(1, known));
     m_page->setValue(currentPage());
-    m_pages->setText(tr(" of %1 ").arg(pageCount()));
+    m_pages->setText(m_doc.counted() ? tr(" of %1 ").arg(known)
+                                     : tr(" of %1, counting... ").arg(known));
 }
 
 int ReportPreview::currentPage() const
@@ -126,7 +169,9 @@ int ReportPreview::currentPage() const
 
 void ReportPreview::setCurrentPage(int page)
 {
-    m_view->setCurrentPage(std::clamp(page, 1, std::max(1, pageCount())));
+    if (page > m_doc.pagesKnown())
+        pageCount(); // counts them all: the page asked for may be past those counted so far
+    m_view->setCurrentPage(std::clamp(page, 1, std::max(1, m_doc.pagesKnown())));
     showPageNumber();
 }
 
@@ -145,7 +190,7 @@ void ReportPreview::applyPageLayout(const QPageLayout& layout)
     m_doc = ReportLayout::lay(m_tpl, m_data, layout, m_today);
     m_printer.setPageLayout(layout);
     m_view->setDocument(&m_doc);
-    showPageNumber();
+    startCounting();
 }
 
 void ReportPreview::exportPdfTo(const QString& path) const

@@ -14,6 +14,7 @@ class QPageSetupDialog;
 class QPrintDialog;
 class QLabel;
 class QSpinBox;
+class QTimer;
 
 namespace tavrel {
 
@@ -33,7 +34,8 @@ public:
 
     const ReportDocument& document() const { return m_doc; }
     int currentPage() const;
-    int pageCount() const { return m_doc.pageCount(); }
+    // Every page counted first (the preview shows the first while it counts the rest).
+    int pageCount() const;
     void setCurrentPage(int page);
     double zoomFactor() const;
     void setZoomFactor(double factor);
@@ -54,6 +56,8 @@ private:
     void buildToolBar();
     void printAsChosen();
     void showPageNumber();
+    void startCounting();
+    void countSome();
 
     ReportTemplate m_tpl;
     ReportData m_data;
@@ -65,6 +69,7 @@ private:
     QSpinBox* m_page = nullptr;
     QLabel* m_pages = nullptr;
     QComboBox* m_zoom = nullptr;
+    QTimer* m_counter = nullptr; // counts the pages a slice at a time while the window is shown
 };
 
 } // namespace tavrel

@@ -12,7 +12,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tavrel;
 using namespace tavrel::test;
@@ -342,6 +345,53 @@ private slots:
         QVERIFY(errorOf([&] {
                     ReportPainter::writePdf(doc, f.folder.path() + "/no/such/x.pdf");
                 }).startsWith("The PDF file \"x.pdf\" cannot be written"));
+    }
+
+    // The preview shows its first page before the rest are counted. Whatever is printed or
+    // exported meanwhile carries the real page count on every page, and so does the preview once
+    // the count is known.
+    void pageCountsAreRightOnEveryPageCountedAfterTheFirst()
+    {
+        ReportFixture f;
+        for (int i = 1; i <= 400; ++i)
+            execSql(f.ledger(),
+                    "INSERT INTO \"Mar Expense\" (\"Day\", \"Payee\", \"Reference Number\", "
+                    "\"Account Number\", \"Amount\") VALUES (?1, ?2, ?3, 5, 10000)",
+                    {28 - i % 28, QString("Payee %1").arg(i), QString("R%1").arg(i)});
+        stage(f, "Expense Summary", "March", "March");
+        const ReportTemplate tpl =
+            ReportTemplate::load(QDir(f.folder.path()).filePath("expense month sort.rpt"));
+        ScriptedMessageBoxes boxes;
+        ReportPreview preview(tpl, ReportData::load(tpl, f.folder.path()), printed, boxes);
+        preview.show();
+        QVERIFY(!preview.document().counted()); // only the first page so far
+
+        const QString path = f.folder.path() + "/summary.pdf";
+        preview.exportPdfTo(path);
+        const int pages = preview.document().pageCount();
+        QVERIFY2(pages >= 6, qPrintable(QString::number(pages)));
+        const QString text = pdfText(path);
+        QVERIFY(!text.contains(QChar(0x2026)));
+        QCOMPARE(text.count(QRegularExpression("Page \\d+ of \\d+")), pages);
+        for (int p = 1; p <= pages; ++p)
+            QVERIFY2(text.contains(QString("Page %1 of %2").arg(p).arg(pages)),
+                     qPrintable(QString::number(p)));
+        // Counted: the page the preview showed first now says how many there are.
+        QCOMPARE(preview.document().page(0).lines.last().text(),
+                 QString("Printed 06/30/2022 Page 1 of %1").arg(pages));
+
+        // Entries across all pages, in day order and posting order within a day.
+        QList<int> days;
+        QStringList payees;
+        for (const ReportPage& page : preview.document().pages())
+            for (const ReportLine* l : page.linesOf(Kind::Detail)) {
+                days << l->cells[0].text.toInt();
+                payees << l->cells[1].text;
+            }
+        QCOMPARE(days.size(), 400);
+        QVERIFY(std::is_sorted(days.begin(), days.end()));
+        QCOMPARE(payees.mid(0, 3), (QStringList{"Payee 27", "Payee 55", "Payee 83"}));
+        QVERIFY(boxes.shown().isEmpty());
     }
 
     void previewTurnsPagesAndRelaysOut()
