@@ -119,9 +119,10 @@ const JournalEntry Entry{3,
 // the chart reloaded, the grid re-read and scrolled to its newest rows.
 void postThroughTab(Ledger& window, JournalPosting& posting)
 {
-    if (!std::holds_alternative<QString>(posting.Check(Entry, January)))
+    const auto checked = posting.Check(Entry, January);
+    if (!std::holds_alternative<CheckedEntry>(checked))
         std::abort();
-    posting.Post(Entry, January, Today);
+    posting.Post(std::get<CheckedEntry>(checked), Today);
     window.LoadAccounts();
     window.IncomeTab->RefreshGrid();
     window.IncomeTab->ShowNewestEntries();

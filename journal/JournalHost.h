@@ -18,8 +18,7 @@ public:
 
     // The month list's selection; nullopt when nothing is selected.
     virtual std::optional<MonthIndex> shownMonth() const = 0;
-    // The main window's "Chart Of Accounts" connection (`Accounts`). The account lookup leaves it
-    // positioned on the account found.
+    // The main window's "Chart Of Accounts" connection (`Accounts`).
     virtual DataConnection& accountsConnection() = 0;
     // `Income` or `Expenses`: the month's table, which month switching re-points and refreshes
     // (and then calls JournalTab::RefreshGrid).

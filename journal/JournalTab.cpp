@@ -551,8 +551,9 @@ void JournalTab::PostEntry()
             focusField(problem->field);
             return;
         }
-        m_entryLabel->setText(std::get<QString>(checked));
-        m_posting.Post(entry, *month, m_clock.today());
+        const CheckedEntry& ready = std::get<CheckedEntry>(checked);
+        m_entryLabel->setText(ready.accountName);
+        m_posting.Post(ready, m_clock.today());
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         return;
@@ -570,40 +571,26 @@ void JournalTab::PostEntry()
 
 void JournalTab::AccountEntered()
 {
-    AccountLookupResult found{AccountLookupResult::Blank, {}};
+    AccountLookupResult found;
     try {
         found = LookUpAccount(m_kind, m_account->text(), m_host.accountsConnection().recordset());
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         return;
     }
-    const JournalSide& side = sideOf(m_kind);
-    switch (found.kind) {
-    case AccountLookupResult::Blank:
+    if (found.kind == AccountLookupResult::Blank)
         return;
-    case AccountLookupResult::OutOfRange:
-        m_boxes.show(side.rangeMessage, MsgButtons::Ok, MsgIcon::Information);
-        break;
-    case AccountLookupResult::NotFound:
-        m_boxes.show(QStringLiteral("Account number not found!"), MsgButtons::Ok,
-                     MsgIcon::Exclamation);
-        break;
-    case AccountLookupResult::Unnamed:
-        m_boxes.show(QStringLiteral("An account name must be assigned to #") + m_account->text() +
-                         QStringLiteral(" before you can use this account."),
-                     MsgButtons::Ok, MsgIcon::Information);
-        break;
-    case AccountLookupResult::Found: {
-        m_entryLabel->setText(found.name);
-        // A number the picker does not list as typed ("05") keeps the strip as it is.
-        const int row = m_picker->findInColumn(0, m_account->text());
-        if (row >= 0)
-            m_picker->setSelectedIndex(row);
-        m_amount->setFocus(Qt::OtherFocusReason);
+    if (found.kind != AccountLookupResult::Found) {
+        m_boxes.show(found.message, MsgButtons::Ok, found.icon);
+        m_account->setFocus(Qt::OtherFocusReason);
         return;
     }
-    }
-    m_account->setFocus(Qt::OtherFocusReason);
+    m_entryLabel->setText(found.name);
+    // A number the picker does not list as typed ("05") keeps the strip as it is.
+    const int row = m_picker->findInColumn(0, m_account->text());
+    if (row >= 0)
+        m_picker->setSelectedIndex(row);
+    m_amount->setFocus(Qt::OtherFocusReason);
 }
 
 void JournalTab::pickerSelected(int row)
@@ -623,11 +610,8 @@ void JournalTab::ShowRowAccountName()
     const int number = cell.toInt(&ok);
     if (ok) {
         try {
-            Recordset& accounts = m_host.accountsConnection().recordset();
-            accounts.SetIndex(QStringLiteral("Account Number"));
-            accounts.Seek(QStringLiteral("="), number);
-            if (!accounts.NoMatch())
-                name = accounts.Text(QStringLiteral("Account Name"));
+            name = ChartAccountName(m_host.accountsConnection().recordset(), number)
+                       .value_or(QString());
         } catch (const EngineError&) {
             name.clear();
         }
@@ -659,12 +643,8 @@ void JournalTab::DeleteEntry(DeleteWay way)
     try {
         bool ok = false;
         const int number = m_model->cellText(row, sideOf(m_kind).gridAccountColumn).toInt(&ok);
-        if (shown && ok) {
-            Recordset& accounts = m_host.accountsConnection().recordset();
-            accounts.SetIndex(QStringLiteral("Account Number"));
-            accounts.Seek(QStringLiteral("="), number);
-            known = !accounts.NoMatch();
-        }
+        if (shown && ok)
+            known = ChartAccountName(m_host.accountsConnection().recordset(), number).has_value();
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         return;

@@ -75,8 +75,9 @@ void TestTwoProcesses::deletingAnEntryReplacedElsewhere()
     JournalPosting posting(JournalKind::Income, accounts, income);
     for (const char* amount : {"1.00", "2.00", "3.00"}) {
         const JournalEntry e{3, "Here", {}, "75", money(amount)};
-        QVERIFY(std::holds_alternative<QString>(posting.Check(e, MonthIndex(3))));
-        posting.Post(e, MonthIndex(3), QDate(2026, 12, 15));
+        const auto checked = posting.Check(e, MonthIndex(3));
+        QVERIFY(std::holds_alternative<CheckedEntry>(checked));
+        posting.Post(std::get<CheckedEntry>(checked), QDate(2026, 12, 15));
     }
     const auto shown = posting.Shown(3);
     QVERIFY(shown);

@@ -139,7 +139,7 @@ struct Posting
         const auto checked = posting.Check(entry, MonthIndex(3));
         if (const auto* problem = std::get_if<EntryProblem>(&checked))
             throw EngineError(0, u"refused: "_s + problem->message);
-        posting.Post(entry, MonthIndex(3), Today);
+        posting.Post(std::get<CheckedEntry>(checked), Today);
     }
     DataConnection accounts;
     DataConnection income;
