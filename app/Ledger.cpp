@@ -5,6 +5,7 @@
 #include "app/KeyPreview.h"
 #include "app/ModelessWindows.h"
 #include "app/MonthMemo.h"
+#include "controls/ChartModel.h"
 #include "controls/MessageBoxes.h"
 #include "controls/TwoColumnPicker.h"
 #include "controls/WaitCursor.h"
@@ -80,7 +81,9 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
 
     SSTab1 = new QTabWidget(central);
     SSTab1->setObjectName(u"SSTab1"_s);
+    m_chart = new ChartModel(m_accounts, this);
     accountsSpread = new AccountsSpread(SSTab1);
+    accountsSpread->showChart(m_chart, &m_boxes);
     setHelpContext(accountsSpread, HelpAccounts);
     IncomeTab = new JournalTab(JournalKind::Income, *this, m_boxes, *m_ctx.clock);
     IncomeTab->setObjectName(u"IncomeTab"_s);
@@ -463,15 +466,7 @@ void Ledger::SwitchMonth()
 
 void Ledger::LoadAccounts()
 {
-    const QStringList problems = ChartProcedures::LoadAccounts(
-        m_accounts, m_ctx.CurrentMonthTotalField, *accountsSpread, ExpAcctsCombo, IncomeAcctsCombo);
-    // Said once, not at every reload of the grid, until the sums that cannot be shown change.
-    const QString text = problems.join(u"\n\n"_s);
-    if (text == m_chartProblems)
-        return;
-    m_chartProblems = text;
-    if (!text.isEmpty())
-        m_boxes.show(text, MsgButtons::Ok, MsgIcon::Exclamation);
+    m_chart->reload(m_ctx.CurrentMonthTotalField);
 }
 
 void Ledger::SaveAccounts()
@@ -479,23 +474,18 @@ void Ledger::SaveAccounts()
     ChartProcedures::SaveAccounts(m_accounts, *accountsSpread);
 }
 
-void Ledger::LoadCombos()
-{
-    ChartProcedures::LoadCombos(m_accounts, ExpAcctsCombo, IncomeAcctsCombo);
-}
-
 void Ledger::SavePendingNames()
 {
     accountsSpread->commitOpenEditor();
     SaveAccounts();
-    LoadCombos();
+    m_chart->reload();
 }
 
 void Ledger::onAccountsFocusLost()
 {
     try {
         SaveAccounts();
-        LoadCombos();
+        m_chart->reload();
     } catch (const EngineError& e) {
         m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
         end(1);

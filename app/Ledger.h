@@ -25,6 +25,7 @@ namespace tavrel {
 
 struct AppContext;
 class AccountsSpread;
+class ChartModel;
 class JournalTab;
 class KeyPreview;
 class ModelessWindows;
@@ -72,9 +73,10 @@ public:
     void ComeBack();
 
     void SwitchMonth();
-    void LoadAccounts() override;
+    // Re-reads the whole chart into the accounts grid and both pickers, with the totals of the
+    // month shown. Throws EngineError.
+    void LoadAccounts();
     void SaveAccounts();
-    void LoadCombos();
     // Commits a name being typed in the accounts grid and saves the names changed there.
     void SavePendingNames();
     void SaveStartupSettings();
@@ -95,6 +97,7 @@ public:
     // The month list's selection, if any.
     std::optional<MonthIndex> shownMonth() const override;
     DataConnection& accountsConnection() override { return m_accounts; }
+    ChartModel& chart() override { return *m_chart; }
     DataConnection& journalConnection(JournalKind kind) override;
     DataConnection& incomeConnection() { return m_income; }
     DataConnection& expensesConnection() { return m_expenses; }
@@ -177,8 +180,8 @@ private:
     ModelessWindows* m_companions = nullptr;
     ReportMenu* m_reports = nullptr;
     QString m_startupPassword;
-    QString m_boundFile;     // the stored name of the file the connections are pointed at
-    QString m_chartProblems; // the sums of the accounts grid last said to be beyond showing
+    QString m_boundFile; // the stored name of the file the connections are pointed at
+    ChartModel* m_chart = nullptr;
     QMetaObject::Connection m_focusWindowConnection;
     bool m_ending = false;
     bool m_awayInOwnWindow = false;

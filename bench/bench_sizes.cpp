@@ -10,6 +10,7 @@
 #include "bench/BenchSupport.h"
 
 #include "app/Ledger.h"
+#include "controls/ChartModel.h"
 #include "controls/MessageBoxes.h"
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
@@ -116,14 +117,14 @@ const JournalEntry Entry{3,
                          Currency::fromCents(1234)};
 
 // What the income tab does with an entry: its checks (the account looked up), the entry posted,
-// the chart reloaded, the grid re-read and scrolled to its newest rows.
+// the chart told which account changed, the grid re-read and scrolled to its newest rows.
 void postThroughTab(Ledger& window, JournalPosting& posting)
 {
     const auto checked = posting.Check(Entry, January);
     if (!std::holds_alternative<CheckedEntry>(checked))
         std::abort();
     posting.Post(std::get<CheckedEntry>(checked), Today);
-    window.LoadAccounts();
+    window.chart().accountChanged(std::get<CheckedEntry>(checked).account);
     window.IncomeTab->RefreshGrid();
     window.IncomeTab->ShowNewestEntries();
 }
@@ -171,7 +172,7 @@ void BM_Delete(benchmark::State& state)
         state.ResumeTiming();
         if (!shown || posting.Delete(*shown, January) != DeleteOutcome::Deleted)
             std::abort();
-        w.window->LoadAccounts();
+        w.window->chart().accountChanged(75);
         w.window->IncomeTab->RefreshGrid();
         w.paint();
     }

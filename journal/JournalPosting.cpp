@@ -8,7 +8,6 @@
 #include "data/Schema.h"
 #include "data/Statement.h"
 #include "data/TransactionGuard.h"
-#include "journal/AccountLookup.h"
 #include "journal/JournalSide.h"
 #include "journal/MonthDayLimit.h"
 
@@ -64,6 +63,46 @@ QString JournalPosting::dayRangeMessage(MonthIndex month)
     return QStringLiteral("Day must be between 1 and %1").arg(MonthDayLimit(month));
 }
 
+std::optional<QString> JournalPosting::AccountName(int number)
+{
+    Recordset& accounts = m_accounts.recordset();
+    accounts.SetIndex(Chart::AccountNumberIndex);
+    accounts.Seek(QStringLiteral("="), number);
+    if (accounts.NoMatch())
+        return std::nullopt;
+    return accounts.Text(Chart::AccountName);
+}
+
+AccountLookupResult JournalPosting::LookUp(const QString& text)
+{
+    const JournalSide& side = sideOf(m_kind);
+    if (text.isEmpty())
+        return {AccountLookupResult::Blank,
+                0,
+                {},
+                QStringLiteral("Account number required."),
+                MsgIcon::Information};
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || !side.accepts(number))
+        return {AccountLookupResult::OutOfRange, 0, {}, side.rangeMessage, MsgIcon::Information};
+    const std::optional<QString> name = AccountName(number);
+    if (!name)
+        return {AccountLookupResult::NotFound,
+                number,
+                {},
+                QStringLiteral("Account number not found!"),
+                MsgIcon::Exclamation};
+    if (name->trimmed().isEmpty())
+        return {AccountLookupResult::Unnamed,
+                number,
+                {},
+                QStringLiteral("An account name must be assigned to #") + text +
+                    QStringLiteral(" before you can use this account."),
+                MsgIcon::Information};
+    return {AccountLookupResult::Found, number, *name, {}, MsgIcon::Information};
+}
+
 std::variant<EntryProblem, CheckedEntry> JournalPosting::Check(const JournalEntry& entry,
                                                                std::optional<MonthIndex> month,
                                                                const QString& amountProblem)
@@ -73,7 +112,7 @@ std::variant<EntryProblem, CheckedEntry> JournalPosting::Check(const JournalEntr
         return EntryProblem{noMonthMessage(), MsgIcon::Information, EntryField::None};
     if (entry.description.isEmpty())
         return EntryProblem{side.descriptionMessage, MsgIcon::Information, EntryField::Description};
-    const AccountLookupResult found = LookUpAccount(m_kind, entry.account, m_accounts.recordset());
+    const AccountLookupResult found = LookUp(entry.account);
     if (found.kind != AccountLookupResult::Found)
         return EntryProblem{found.message, found.icon, EntryField::Account};
     if (!amountProblem.isEmpty())
@@ -151,7 +190,7 @@ DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
     const Currency amount = journal.Amount(side.amountField);
     const int account = storedAccount.toInt();
     const std::optional<QString> name =
-        storedAccount.isValid() ? ChartAccountName(accounts, account) : std::nullopt;
+        storedAccount.isValid() ? AccountName(account) : std::nullopt;
     if (!name)
         return DeleteOutcome::NoAccount;
     // The most negative amount has no positive twin.

@@ -18,6 +18,25 @@ namespace tavrel {
 class DataConnection;
 class Recordset;
 
+struct AccountLookupResult
+{
+    enum Kind
+    {
+        Blank,
+        OutOfRange,
+        NotFound,
+        Unnamed,
+        Found
+    };
+    Kind kind = Blank;
+    int number = 0; // the account number read from the field, when it is one
+    QString name;   // the stored "Account Name" when Found
+    // What the user is told when the account cannot take an entry (every kind but Found), with
+    // its icon.
+    QString message;
+    MsgIcon icon = MsgIcon::Information;
+};
+
 // The field of the entry strip that a failed check sends the user back to.
 enum class EntryField
 {
@@ -100,6 +119,13 @@ public:
     // EngineError, changing nothing, when the chart has no such account.
     static void ApplyToAccountTotals(Recordset& accounts, int account, const QString& name,
                                      Currency amount, MonthIndex month);
+
+    // The one lookup of an account in the chart: its stored "Account Name" (perhaps blank), or
+    // nullopt when the chart has no account of that number. Throws EngineError.
+    std::optional<QString> AccountName(int number);
+    // Checks an account field's text against the kind's range and the chart, and says what the
+    // user is told about it. Shows nothing; callers report. Throws EngineError.
+    AccountLookupResult LookUp(const QString& text);
 
     static QString noMonthMessage();
     // "Day must be between 1 and 29" (30, 31): the month's last day in the text.

@@ -1,5 +1,6 @@
 #include "journal/JournalTab.h"
 
+#include "controls/ChartModel.h"
 #include "controls/MessageBoxes.h"
 #include "controls/TextCellDelegate.h"
 #include "controls/Twips.h"
@@ -7,7 +8,6 @@
 #include "data/Clock.h"
 #include "data/DataConnection.h"
 #include "data/EngineError.h"
-#include "journal/AccountLookup.h"
 #include "journal/AmountField.h"
 #include "journal/JournalGridModel.h"
 #include "journal/JournalHost.h"
@@ -64,6 +64,12 @@ JournalTab::JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes,
     m_monthYear->setText(QStringLiteral("Current Month/Year"));
     m_picker = new TwoColumnPicker(this);
     m_picker->setObjectName(side.pickerName);
+    // Chart rows 1 to 65 are the expense accounts, the next 20 the income accounts.
+    if (kind == JournalKind::Income)
+        m_picker->showRows(&host.chart(), ChartModel::ExpenseRows, ChartModel::IncomeRows);
+    else
+        m_picker->showRows(&host.chart(), 0, ChartModel::ExpenseRows);
+    m_picker->setColumnWidths(3, 30);
     m_picker->setToolTip(side.pickerToolTip);
     m_picker->setMinimumWidth(fromTwips(4500));
     m_rowLabel = boldLabel(side.rowLabelName, this);
@@ -544,6 +550,7 @@ void JournalTab::PostEntry()
 {
     const JournalEntry entry = stripEntry();
     const auto month = m_host.shownMonth();
+    int account = 0;
     try {
         const auto checked = m_posting.Check(entry, month, m_amount->reading().problem);
         if (const auto* problem = std::get_if<EntryProblem>(&checked)) {
@@ -554,12 +561,13 @@ void JournalTab::PostEntry()
         const CheckedEntry& ready = std::get<CheckedEntry>(checked);
         m_entryLabel->setText(ready.accountName);
         m_posting.Post(ready, m_clock.today());
+        account = ready.account;
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         return;
     }
     try {
-        m_host.LoadAccounts();
+        m_host.chart().accountChanged(account);
     } catch (const EngineError& e) {
         reportEngineError(e.description());
     }
@@ -573,7 +581,7 @@ void JournalTab::AccountEntered()
 {
     AccountLookupResult found;
     try {
-        found = LookUpAccount(m_kind, m_account->text(), m_host.accountsConnection().recordset());
+        found = m_posting.LookUp(m_account->text());
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         return;
@@ -610,8 +618,7 @@ void JournalTab::ShowRowAccountName()
     const int number = cell.toInt(&ok);
     if (ok) {
         try {
-            name = ChartAccountName(m_host.accountsConnection().recordset(), number)
-                       .value_or(QString());
+            name = m_posting.AccountName(number).value_or(QString());
         } catch (const EngineError&) {
             name.clear();
         }
@@ -640,11 +647,11 @@ void JournalTab::DeleteEntry(DeleteWay way)
     const int row = m_grid->currentIndex().row();
     const auto shown = m_model->shownAt(row);
     bool known = false;
+    bool ok = false;
+    const int number = m_model->cellText(row, sideOf(m_kind).gridAccountColumn).toInt(&ok);
     try {
-        bool ok = false;
-        const int number = m_model->cellText(row, sideOf(m_kind).gridAccountColumn).toInt(&ok);
         if (shown && ok)
-            known = ChartAccountName(m_host.accountsConnection().recordset(), number).has_value();
+            known = m_posting.AccountName(number).has_value();
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         return;
@@ -671,8 +678,12 @@ void JournalTab::DeleteEntry(DeleteWay way)
         m_boxes.show(noEntry, MsgButtons::Ok, MsgIcon::Exclamation);
     else if (outcome == DeleteOutcome::ChangedElsewhere)
         m_boxes.show(changedElsewhereMessage(), MsgButtons::Ok, MsgIcon::Exclamation);
+    // Another copy changed what was shown: the whole chart is read again.
     try {
-        m_host.LoadAccounts();
+        if (outcome == DeleteOutcome::Deleted)
+            m_host.chart().accountChanged(number);
+        else
+            m_host.chart().reload();
     } catch (const EngineError& e) {
         reportEngineError(e.description());
     }

@@ -288,6 +288,32 @@ private slots:
         QLocale::setDefault(QLocale::system());
     }
 
+    // A posting typed on the income tab shows at once on the accounts tab, the account's totals
+    // and its group's subtotal; the picker keeps its list and the strip's account.
+    void aPostingShowsOnTheAccountsTab()
+    {
+        Fixture f;
+        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = 0, "
+                          "\"Year-To-Date Total\" = 0");
+        Ledger& w = f.open();
+        w.findChild<QComboBox*>("MonthCombo")->setCurrentIndex(2);
+        auto* grid = w.findChild<AccountsSpread*>("AccountsSpread");
+        auto* picker = w.findChild<TwoColumnPicker*>("IncomeAcctsCombo");
+        const int pickerRows = picker->rowCount();
+        typeIncome(w, "3", "Sale", "75", "12.50");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // "&Post"
+        QCOMPARE(f.boxes.texts(), QStringList());
+        QCOMPARE(queryValue(f.ledger, "SELECT count(*) FROM \"Mar Income\"").toInt(), 1);
+        QCOMPARE(grid->text(1, 90), QString("75"));
+        QCOMPARE(grid->text(3, 90), QString("12.50"));
+        QCOMPARE(grid->text(4, 90), QString("12.50"));
+        QCOMPARE(grid->text(3, 96), QString("12.50"));
+        QCOMPARE(grid->text(4, 96), QString("12.50"));
+        QCOMPARE(picker->rowCount(), pickerRows);
+        QCOMPARE(picker->columnText(0), QString("75"));
+    }
+
     void theMemoIsKeptPerMonth()
     {
         Fixture f;

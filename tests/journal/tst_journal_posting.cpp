@@ -2,7 +2,6 @@
 // together, exact to the cent, and never half written.
 #include "data/DataConnection.h"
 #include "data/EngineError.h"
-#include "journal/AccountLookup.h"
 #include "journal/JournalPosting.h"
 #include "journal/JournalSide.h"
 #include "journal/MonthDayLimit.h"
@@ -233,16 +232,19 @@ void TestJournalPosting::noMonthIsRefused()
 void TestJournalPosting::lookupReadsTheChart()
 {
     Ledger l;
-    Recordset& chart = l.accounts.recordset();
-    const auto found = LookUpAccount(JournalKind::Expense, "9", chart);
+    JournalPosting expense(JournalKind::Expense, l.accounts, l.expenses);
+    JournalPosting income(JournalKind::Income, l.accounts, l.income);
+    const auto found = expense.LookUp("9");
     QCOMPARE(found.kind, AccountLookupResult::Found);
     QCOMPARE(found.number, 9);
     QCOMPARE(found.name, QString("Office Expense"));
-    QCOMPARE(LookUpAccount(JournalKind::Expense, "", chart).kind, AccountLookupResult::Blank);
+    QCOMPARE(expense.LookUp("").kind, AccountLookupResult::Blank);
     // A leading zero still finds the account in the chart.
-    QCOMPARE(LookUpAccount(JournalKind::Expense, "09", chart).kind, AccountLookupResult::Found);
-    QCOMPARE(LookUpAccount(JournalKind::Income, "89", chart).kind, AccountLookupResult::Unnamed);
-    QCOMPARE(LookUpAccount(JournalKind::Income, "70", chart).name, QString("Sales"));
+    QCOMPARE(expense.LookUp("09").kind, AccountLookupResult::Found);
+    QCOMPARE(income.LookUp("89").kind, AccountLookupResult::Unnamed);
+    QCOMPARE(income.LookUp("70").name, QString("Sales"));
+    QCOMPARE(income.AccountName(70).value_or("none"), QString("Sales"));
+    QVERIFY(!income.AccountName(66));
 }
 
 // Post() writes to the account of the entry it is given, by number, wherever the chart's
@@ -254,7 +256,7 @@ void TestJournalPosting::postGoesToTheCheckedAccount()
     JournalPosting posting(JournalKind::Expense, l.accounts, l.expenses);
     const auto checked = posting.Check(entry("Paper", "9", "12.34"), March);
     QVERIFY(std::holds_alternative<CheckedEntry>(checked));
-    QCOMPARE(LookUpAccount(JournalKind::Income, "75", l.accounts.recordset()).kind,
+    QCOMPARE(JournalPosting(JournalKind::Income, l.accounts, l.income).LookUp("75").kind,
              AccountLookupResult::Found);
     l.accounts.recordset().MoveFirst();
     posting.Post(std::get<CheckedEntry>(checked), Today);
