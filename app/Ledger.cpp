@@ -7,7 +7,6 @@
 #include "app/MonthMemo.h"
 #include "controls/ChartModel.h"
 #include "controls/MessageBoxes.h"
-#include "controls/TwoColumnPicker.h"
 #include "controls/WaitCursor.h"
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
@@ -89,10 +88,6 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
     IncomeTab->setObjectName(u"IncomeTab"_s);
     ExpenseTab = new JournalTab(JournalKind::Expense, *this, m_boxes, *m_ctx.clock);
     ExpenseTab->setObjectName(u"ExpenseTab"_s);
-    MonthYearLabel = IncomeTab->monthYearLabel();
-    MonthYearLabelExp = ExpenseTab->monthYearLabel();
-    IncomeAcctsCombo = IncomeTab->accountPicker();
-    ExpAcctsCombo = ExpenseTab->accountPicker();
     SSTab1->addTab(accountsSpread, u"&Accounts"_s);
     setHelpContext(IncomeTab, HelpIncome);
     SSTab1->addTab(IncomeTab, u"&Income"_s);
@@ -447,11 +442,7 @@ void Ledger::SwitchMonth()
         for (JournalTab* tab : {IncomeTab, ExpenseTab})
             ignoringFailure([tab] { tab->RefreshGrid(); });
         MemoFrame->reload();
-        accountsSpread->setHeading(3, names.totalsCaption);
-        IncomeTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
-        ExpenseTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
-        MemoButton->setText(names.memoCaption);
-        MemoFrame->setTitle(names.memoCaption);
+        showMonthLabels(names);
     }
     IncomeTab->ClearDescriptionAndAmount();
     ignoringFailure([this] { ExpenseTab->ScrollToNewest(7); });
@@ -619,11 +610,16 @@ void Ledger::ResetToJanuary()
     m_income.SetRecordSource(january.incomeTable);
     m_expenses.SetRecordSource(january.expenseTable);
     m_memo.SetRecordSource(january.memoTable);
-    MemoButton->setText(january.memoCaption);
-    MemoFrame->setTitle(january.memoCaption);
-    accountsSpread->setHeading(3, january.totalsCaption);
-    IncomeTab->setMonthYearLabel(january.labelPrefix + m_ctx.CurrentTaxYear);
-    ExpenseTab->setMonthYearLabel(january.labelPrefix + m_ctx.CurrentTaxYear);
+    showMonthLabels(january);
+}
+
+void Ledger::showMonthLabels(const MonthNames& names)
+{
+    accountsSpread->setHeading(3, names.totalsCaption);
+    IncomeTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
+    ExpenseTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
+    MemoButton->setText(names.memoCaption);
+    MemoFrame->setTitle(names.memoCaption);
 }
 
 void Ledger::ShowMonthMemo()

@@ -25,6 +25,7 @@ namespace tavrel {
 
 struct AppContext;
 class AccountsSpread;
+struct MonthNames;
 class ChartModel;
 class JournalTab;
 class KeyPreview;
@@ -32,7 +33,6 @@ class ModelessWindows;
 class ReportMenu;
 class MessageBoxes;
 class MonthMemo;
-class TwoColumnPicker;
 
 // Load's refusal of the ledger file that the "Startup" row names (no name, a name leading out of
 // the folder, a missing file, not a ledger file, a later version): start-up offers to open or
@@ -106,27 +106,8 @@ public:
     DataConnection& startupSettingsConnection() { return m_startupSettings; }
     DataConnection& acctsReportConnection() { return m_acctsReport; }
     HelpViewer& help() { return m_help; }
-    NewFileForm* newFileForm() const { return m_newFileForm; }
-    SelectFileForm* selectFileForm() const { return m_selectFileForm; }
     ModelessWindows& companions() const { return *m_companions; }
     ReportMenu& reports() const { return *m_reports; }
-
-    QComboBox* MonthCombo;
-    QDateEdit* fpDateTime1;
-    QPushButton* CalculatorButton;
-    QPushButton* MemoButton;
-    QPushButton* SetupButton;
-    QPushButton* ExitButton;
-    QTabWidget* SSTab1;
-    AccountsSpread* accountsSpread;
-    JournalTab* IncomeTab;
-    JournalTab* ExpenseTab;
-    QLabel* MonthYearLabel;
-    QLabel* MonthYearLabelExp;
-    TwoColumnPicker* IncomeAcctsCombo;
-    TwoColumnPicker* ExpAcctsCombo;
-    MonthMemo* MemoFrame;
-    QLabel* KeyHints;
 
 signals:
     // The program should end now with this exit status.
@@ -160,12 +141,27 @@ private:
     // Shows the month and tab of `place` and reloads the chart.
     void showPlace(const StartupPlace& place);
     void placeMemoPanel();
+    // The captions that name the month shown (with the tax year): the accounts grid's month
+    // column, both journal tabs' month/year labels, the memo button and the memo panel.
+    void showMonthLabels(const MonthNames& names);
     void end(int exitCode);
     // Runs a restore step; a failure of the data layer skips it.
     static void ignoringFailure(const std::function<void()>& step);
 
     AppContext& m_ctx;
     MessageBoxes& m_boxes;
+    QComboBox* MonthCombo = nullptr;
+    QDateEdit* fpDateTime1 = nullptr;
+    QPushButton* CalculatorButton = nullptr;
+    QPushButton* MemoButton = nullptr;
+    QPushButton* SetupButton = nullptr;
+    QPushButton* ExitButton = nullptr;
+    QTabWidget* SSTab1 = nullptr;
+    AccountsSpread* accountsSpread = nullptr;
+    JournalTab* IncomeTab = nullptr;
+    JournalTab* ExpenseTab = nullptr;
+    MonthMemo* MemoFrame = nullptr;
+    QLabel* KeyHints = nullptr;
     DataConnection m_accounts;
     DataConnection m_income;
     DataConnection m_expenses;

@@ -110,6 +110,12 @@ struct Window
     std::unique_ptr<Ledger> window;
 };
 
+// The income tab, found by its name: the main window exposes none of its controls.
+JournalTab* incomeTab(Ledger& window)
+{
+    return window.findChild<JournalTab*>(QStringLiteral("IncomeTab"));
+}
+
 const JournalEntry Entry{3,
                          QStringLiteral("Invoice 1043, consulting for March"),
                          {},
@@ -125,8 +131,8 @@ void postThroughTab(Ledger& window, JournalPosting& posting)
         std::abort();
     posting.Post(std::get<CheckedEntry>(checked), Today);
     window.chart().accountChanged(std::get<CheckedEntry>(checked).account);
-    window.IncomeTab->RefreshGrid();
-    window.IncomeTab->ShowNewestEntries();
+    incomeTab(window)->RefreshGrid();
+    incomeTab(window)->ShowNewestEntries();
 }
 
 void BM_Startup(benchmark::State& state)
@@ -143,7 +149,7 @@ void BM_SwitchMonth(benchmark::State& state)
     int position = 0;
     for (auto _ : state) {
         position = 1 - position;
-        w.window->MonthCombo->setCurrentIndex(position);
+        w.window->findChild<QComboBox*>(QStringLiteral("MonthCombo"))->setCurrentIndex(position);
         w.paint();
     }
 }
@@ -164,7 +170,7 @@ void BM_Delete(benchmark::State& state)
     Window w;
     JournalPosting posting(JournalKind::Income, w.window->accountsConnection(),
                            w.window->incomeConnection());
-    auto* model = static_cast<JournalGridModel*>(w.window->IncomeTab->grid()->model());
+    auto* model = static_cast<JournalGridModel*>(incomeTab(*w.window)->grid()->model());
     for (auto _ : state) {
         state.PauseTiming();
         postThroughTab(*w.window, posting);
@@ -173,7 +179,7 @@ void BM_Delete(benchmark::State& state)
         if (!shown || posting.Delete(*shown, January) != DeleteOutcome::Deleted)
             std::abort();
         w.window->chart().accountChanged(75);
-        w.window->IncomeTab->RefreshGrid();
+        incomeTab(*w.window)->RefreshGrid();
         w.paint();
     }
 }
@@ -182,9 +188,9 @@ void BM_ShowNewest(benchmark::State& state)
 {
     Window w;
     for (auto _ : state) {
-        w.window->IncomeTab->RefreshGrid();
-        w.window->IncomeTab->ShowNewestEntries();
-        benchmark::DoNotOptimize(w.window->IncomeTab->grid()->grab());
+        incomeTab(*w.window)->RefreshGrid();
+        incomeTab(*w.window)->ShowNewestEntries();
+        benchmark::DoNotOptimize(incomeTab(*w.window)->grid()->grab());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "data/StoredFileName.h"
 #include "files/FirstTimeForm.h"
 #include "files/SelectFileForm.h"
+#include "tests/app/LedgerControls.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestFolder.h"
 
@@ -121,11 +122,11 @@ private slots:
         QVERIFY(w && w->isVisible());
         QVERIFY(!run.main->splash()->isVisible());
         QCOMPARE(w->windowTitle(), QString("Tavrel - Acme"));
-        QCOMPARE(w->MonthCombo->currentText(), QString("January"));
-        QCOMPARE(w->SSTab1->currentIndex(), 0);
-        QCOMPARE(w->MonthYearLabel->text(), QString("January 2004"));
-        QCOMPARE(w->accountsSpread->text(1, 4), QString("1"));
-        QCOMPARE(w->accountsSpread->text(1, 109), QString("89"));
+        QCOMPARE(ui(*w).MonthCombo->currentText(), QString("January"));
+        QCOMPARE(ui(*w).SSTab1->currentIndex(), 0);
+        QCOMPARE(ui(*w).MonthYearLabel->text(), QString("January 2004"));
+        QCOMPARE(ui(*w).accountsSpread->text(1, 4), QString("1"));
+        QCOMPARE(ui(*w).accountsSpread->text(1, 109), QString("89"));
         QCOMPARE(queryValue(folder.file("\\Acme 2004 Ledger.mdb"),
                             "SELECT \"Company Name\" FROM \"Company Setup\"")
                      .toString(),
@@ -515,8 +516,8 @@ private slots:
         QCOMPARE(run.boxes.shown().size(), 1);
         QVERIFY2(run.boxes.lastText().contains("14 as the last month used"),
                  qPrintable(run.boxes.lastText()));
-        QCOMPARE(run.main->ledger()->MonthCombo->currentText(), QString("January"));
-        QCOMPARE(run.main->ledger()->MonthYearLabel->text(), QString("January 2004"));
+        QCOMPARE(ui(*run.main->ledger()).MonthCombo->currentText(), QString("January"));
+        QCOMPARE(ui(*run.main->ledger()).MonthYearLabel->text(), QString("January 2004"));
         QCOMPARE(queryValue(folder.file(StoredFileName::Startup()),
                             "SELECT \"Last Month Used\" FROM \"Startup\"")
                      .toInt(),
