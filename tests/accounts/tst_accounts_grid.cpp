@@ -25,8 +25,8 @@ class TestAccountsGrid : public QObject
 
     struct Fixture
     {
-        TestFolder folder;
-        QString ledger;
+        LedgerFolder folder;
+        QString ledger = folder.ledger;
         DataConnection accounts;
         ChartModel chart{accounts};
         AccountsSpread grid;
@@ -34,7 +34,6 @@ class TestAccountsGrid : public QObject
         TwoColumnPicker income;
         Fixture()
         {
-            ledger = folder.file(folder.makeLedger("Acme", "2004"));
             accounts = DataConnection(ledger, "Chart Of Accounts");
             grid.showChart(&chart);
             expense.showRows(&chart, 0, ChartModel::ExpenseRows);

@@ -79,17 +79,11 @@ class TestLedgerWindow : public QObject
 
     struct Fixture
     {
-        TestFolder folder;
-        QString ledger;
-        AppContext ctx;
+        LedgerFolder folder;
+        QString ledger = folder.ledger;
+        AppContext ctx = folder.context();
         ScriptedMessageBoxes boxes;
         std::unique_ptr<Ledger> window;
-        Fixture()
-        {
-            ledger = folder.file(folder.makeLedger("Acme", "2004"));
-            ctx.folder = folder.path();
-            ctx.clock = std::make_shared<FixedClock>(QDate(2004, 3, 9));
-        }
         QString startup() const { return folder.file(StoredFileName::Startup()); }
         QVariant setting(const char* field) const
         {

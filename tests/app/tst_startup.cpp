@@ -62,8 +62,7 @@ class TestStartup : public QObject
         std::unique_ptr<Main> main;
         explicit Run(const TestFolder& folder)
         {
-            ctx.folder = folder.path();
-            ctx.clock = std::make_shared<FixedClock>(QDate(2004, 3, 9));
+            ctx = folder.context();
             main = std::make_unique<Main>(ctx, boxes);
         }
         void settle() { QCoreApplication::processEvents(); }
@@ -168,8 +167,7 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QString, typed);
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, stored);
         Run run(folder);
         run.main->start();
@@ -187,8 +185,7 @@ private slots:
 
     void noPasswordAsksNothing()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, "");
         Run run(folder);
         run.main->start();
@@ -198,8 +195,7 @@ private slots:
 
     void aRefusedPasswordTurnsRedAndOffersExit()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, MakePasswordVerifier("right"));
         const auto before = startupRow(folder);
         Run run(folder);
@@ -240,8 +236,7 @@ private slots:
 
     void theRightPasswordStillLetsInAfterARefusal()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, MakePasswordVerifier("right"));
         Run run(folder);
         run.main->start();
@@ -257,8 +252,8 @@ private slots:
 
     void passwordIsReadFromTheBlankLedger()
     {
-        TestFolder folder;
-        const QString acme = folder.file(folder.makeLedger("Acme", "2004"));
+        LedgerFolder folder;
+        const QString acme = folder.ledger;
         execSql(acme, "UPDATE \"Company Setup\" SET \"Password\" = 'ignored'");
         Run run(folder);
         run.main->start();
@@ -280,8 +275,7 @@ private slots:
     void leftoverWorkFilesGoWhenNoOtherCopyRuns()
     {
         QFETCH(bool, otherCopy);
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         const QStringList leftovers{".Acme 2004 Ledger.mdb.Zz09Yy.tmp", ".new ledger 77.tmp",
                                     ".ReportsNew.mdb.p0O9i8"};
         for (const QString& name : leftovers) {
@@ -308,8 +302,7 @@ private slots:
 
     void lockFileThatIsASymbolicLinkEndsWithAMessage()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         QTemporaryDir elsewhere;
         QVERIFY(
             QFile::link(elsewhere.filePath("lock"), QDir(folder.path()).filePath(".tavrel.lock")));
@@ -329,8 +322,7 @@ private slots:
 
     void theFolderLockKeepsTheRepairUtilityOut()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         {
             Run run(folder);
             run.main->start();
@@ -362,8 +354,7 @@ private slots:
         QFETCH(QString, removed);
         QFETCH(int, exitCode);
         QFETCH(QString, named);
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         QVERIFY(QFile::remove(QDir(folder.path()).filePath(removed)));
         Run run(folder);
         QSignalSpy finished(run.main.get(), &Main::finished);
@@ -379,8 +370,8 @@ private slots:
 
     void olderFilesAreBroughtUpToDateAtStartUp()
     {
-        TestFolder folder;
-        const QString acme = folder.file(folder.makeLedger("Acme", "2004"));
+        LedgerFolder folder;
+        const QString acme = folder.ledger;
         const QString blank = folder.file(StoredFileName::DefaultLedger());
         for (const QString& path : {acme, blank})
             makeLedgerLayoutOne(path);
@@ -506,8 +497,7 @@ private slots:
 
     void aMonthOutOfRangeShowsJanuary()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         execSql(folder.file(StoredFileName::Startup()),
                 "UPDATE \"Startup\" SET \"Last Month Used\" = 14");
         Run run(folder);
@@ -539,8 +529,7 @@ private slots:
         QFETCH(QString, costly);
         QString verifier = MakePasswordVerifier("right");
         verifier.replace(QRegularExpression(parameter), costly);
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, verifier);
         Run run(folder);
         QSignalSpy finished(run.main.get(), &Main::finished);
@@ -555,8 +544,7 @@ private slots:
 
     void aBlankLedgerWithoutItsSetupRowStops()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, MakePasswordVerifier("right"));
         execSql(folder.file(StoredFileName::DefaultLedger()), "DELETE FROM \"Company Setup\"");
         Run run(folder);

@@ -19,7 +19,6 @@ class JournalTestHost final : public JournalHost
 public:
     explicit JournalTestHost(int month = 3)
     {
-        ledger = folder.file(folder.makeLedger("Acme", "2004"));
         accounts = DataConnection(ledger, "Chart Of Accounts");
         income = DataConnection(ledger, "Jan Income");
         expenses = DataConnection(ledger, "Jan Expense");
@@ -55,8 +54,8 @@ public:
         chartModel.reload(MonthTableSet::of(m_month.value_or(MonthIndex(1))).totalField);
     }
 
-    TestFolder folder;
-    QString ledger;
+    LedgerFolder folder;
+    QString ledger = folder.ledger;
     DataConnection accounts, income, expenses;
     ChartModel chartModel{accounts};
     QPointer<JournalTab> incomeTab, expenseTab;

@@ -24,7 +24,7 @@ struct Ledger
 {
     Ledger()
     {
-        path = folder.file(folder.makeLedger("Acme", "2004"));
+        path = folder.ledger;
         accounts = DataConnection(path, "Chart Of Accounts");
         income = DataConnection(path, "Mar Income");
         expenses = DataConnection(path, "Mar Expense");
@@ -64,7 +64,7 @@ struct Ledger
         return queryRows(path, "SELECT * FROM \"Chart Of Accounts\" ORDER BY rowid");
     }
 
-    TestFolder folder;
+    LedgerFolder folder;
     QString path;
     DataConnection accounts, income, expenses;
 };

@@ -60,8 +60,8 @@ struct Window
     explicit Window(int month = 3, bool boxWindows = false) : host(month), windowed(boxes)
     {
         MessageBoxes& shown = boxWindows ? static_cast<MessageBoxes&>(windowed) : boxes;
-        income = new JournalTab(JournalKind::Income, host, shown, clock);
-        expense = new JournalTab(JournalKind::Expense, host, shown, clock);
+        income = new JournalTab(JournalKind::Income, host, shown, *clock);
+        expense = new JournalTab(JournalKind::Expense, host, shown, *clock);
         tabs.addTab(new QWidget, "&Accounts");
         tabs.addTab(income, "&Income");
         tabs.addTab(expense, "&Expenses");
@@ -132,7 +132,7 @@ struct Window
     JournalTestHost host;
     ScriptedMessageBoxes boxes;
     WindowedBoxes windowed;
-    FixedClock clock{QDate(2026, 12, 15)};
+    std::shared_ptr<FixedClock> clock = testClock(QDate(2026, 12, 15));
     QTabWidget tabs;
     JournalTab* income;
     JournalTab* expense;

@@ -20,8 +20,8 @@ private slots:
 
 void TestTwoProcesses::concurrentPostingsAllCount()
 {
-    TestFolder folder;
-    const QString ledger = folder.file(folder.makeLedger("Acme", "2004"));
+    LedgerFolder folder;
+    const QString ledger = folder.ledger;
     execSql(ledger,
             "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = ?1, "
             "\"Year-To-Date Total\" = ?2 WHERE \"Account Number\" = 75",
@@ -66,8 +66,8 @@ void TestTwoProcesses::concurrentPostingsAllCount()
 void TestTwoProcesses::deletingAnEntryReplacedElsewhere()
 {
     using namespace tavrel;
-    TestFolder folder;
-    const QString ledger = folder.file(folder.makeLedger("Acme", "2004"));
+    LedgerFolder folder;
+    const QString ledger = folder.ledger;
     DataConnection accounts(ledger, "Chart Of Accounts");
     DataConnection income(ledger, "Mar Income");
     accounts.Refresh();
