@@ -32,6 +32,16 @@ bool isAccountRow(int row)
     return false;
 }
 
+int rowOfChartRow(int position)
+{
+    for (const GroupBlock& g : groups()) {
+        if (position < g.accounts.size())
+            return position >= 0 ? g.accounts.first + position : -1;
+        position -= g.accounts.size();
+    }
+    return -1;
+}
+
 QString heading(int column)
 {
     switch (column) {

@@ -42,6 +42,9 @@ QString totalExpensesText();
 
 // True for the rows whose name cell the user may edit.
 bool isAccountRow(int row);
+// The grid row of the chart's row at `position` (from 0, in table order); -1 for a position the
+// grid has no row for.
+int rowOfChartRow(int position);
 // The column headings of row 0 before the first month switch.
 QString heading(int column);
 

@@ -1,17 +1,100 @@
 #include "accounts/AccountsSpread.h"
 
 #include "accounts/AccountGridLayout.h"
+#include "controls/ChartModel.h"
+#include "controls/MessageBoxes.h"
 
 #include <QApplication>
 #include <QHeaderView>
+
+using namespace Qt::StringLiterals;
 
 namespace tavrel {
 
 namespace L = AccountGridLayout;
 
 namespace {
+
 // Amount cells: whether the stored value was damaged (Qt::UserRole holds the amount).
 constexpr int DamagedRole = Qt::UserRole + 1;
+
+// What the grid shows for a sum that cannot be shown.
+const QString TooLarge = u"too large"_s;
+const QString Damaged = u"damaged"_s;
+
+// A subtotal or total cell: the sum, or why there is none.
+struct Sum
+{
+    Currency amount;
+    bool damaged = false;
+    bool tooLarge = false;
+    bool shown() const { return !damaged && !tooLarge; }
+};
+
+void putSum(AccountsSpread& grid, int column, int row, const Sum& sum)
+{
+    grid.setAmount(column, row, sum.amount);
+    grid.setText(column, row,
+                 sum.damaged    ? Damaged
+                 : sum.tooLarge ? TooLarge
+                                : sum.amount.toDisplayString());
+}
+
+QString accountOf(const AccountsSpread& grid, int row)
+{
+    const QString name = grid.text(L::NameColumn, row).trimmed();
+    const QString number = grid.text(L::NumberColumn, row);
+    return name.isEmpty() ? u"account %1"_s.arg(number) : u"account %1 (%2)"_s.arg(number, name);
+}
+
+// Recomputes the subtotal rows and "Total Expenses" from the amounts shown, in exact arithmetic.
+// A sum that would leave the range of amounts, or that includes a damaged total, shows why
+// instead of a figure; the result describes each such sum, naming the account, and is empty
+// when every sum could be shown.
+QStringList RecomputeTotals(AccountsSpread& grid)
+{
+    QStringList problems;
+    const auto tooLarge = [&](int column, const QString& total, const QString& adding) {
+        problems << u"The \"%1\" of the column \"%2\" cannot be shown: adding %3 takes it "
+                    "beyond the largest amount that can be kept."_s.arg(
+                        total, grid.headingText(column), adding);
+    };
+    for (int column : {L::MonthColumn, L::YearColumn}) {
+        Sum expenses;
+        for (const L::GroupBlock& g : L::groups()) {
+            Sum sum;
+            for (int row = g.accounts.first; row <= g.accounts.last && sum.shown(); ++row) {
+                if (grid.isDamaged(column, row)) {
+                    sum.damaged = true;
+                    problems << u"The \"%1\" of the column \"%2\" cannot be shown: the total "
+                                "of %3 is damaged."_s.arg(g.subtotalText, grid.headingText(column),
+                                                          accountOf(grid, row));
+                } else if (const auto added =
+                               Currency::checkedAdd(sum.amount, grid.amount(column, row))) {
+                    sum.amount = *added;
+                } else {
+                    sum.tooLarge = true;
+                    tooLarge(column, g.subtotalText, accountOf(grid, row));
+                }
+            }
+            putSum(grid, column, g.subtotalRow, sum);
+            if (AccountGroups::isIncome(g.group) || !expenses.shown())
+                continue;
+            if (!sum.shown()) {
+                expenses.damaged = sum.damaged;
+                expenses.tooLarge = sum.tooLarge;
+            } else if (const auto added = Currency::checkedAdd(expenses.amount, sum.amount)) {
+                expenses.amount = *added;
+            } else {
+                expenses.tooLarge = true;
+                tooLarge(column, L::totalExpensesText(), u"the \"%1\""_s.arg(g.subtotalText));
+            }
+        }
+        putSum(grid, column, L::TotalExpensesRow, expenses);
+    }
+    return problems;
+}
+
 } // namespace
 
 AccountsSpread::AccountsSpread(QWidget* parent) : QTableWidget(L::RowCount, L::ColumnCount, parent)
@@ -189,6 +272,40 @@ void AccountsSpread::onFocusChanged(QWidget* old, QWidget* now)
         setEditing(false);
         emit focusLost();
     }
+}
+
+void AccountsSpread::showChart(const ChartModel* chart, MessageBoxes* boxes)
+{
+    m_boxes = boxes;
+    const auto show = [this, chart](int first, int last) {
+        for (int position = first; position <= last; ++position) {
+            const int row = L::rowOfChartRow(position);
+            if (row < 0)
+                continue;
+            setText(L::NumberColumn, row, chart->number(position));
+            setName(row, chart->name(position));
+            setStoredAmount(L::MonthColumn, row, chart->monthTotal(position));
+            setStoredAmount(L::YearColumn, row, chart->yearTotal(position));
+        }
+        checkTotals();
+    };
+    connect(chart, &QAbstractItemModel::dataChanged, this,
+            [show](const QModelIndex& from, const QModelIndex& to) { show(from.row(), to.row()); });
+    connect(chart, &QAbstractItemModel::rowsInserted, this,
+            [show](const QModelIndex&, int first, int last) { show(first, last); });
+    show(0, chart->rowCount() - 1);
+}
+
+void AccountsSpread::checkTotals()
+{
+    m_totalsProblems = RecomputeTotals(*this);
+    // Said once, not at every change of the grid, until the sums that cannot be shown change.
+    const QString text = m_totalsProblems.join(u"\n\n"_s);
+    if (text == m_saidProblems)
+        return;
+    m_saidProblems = text;
+    if (!text.isEmpty() && m_boxes)
+        m_boxes->show(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 } // namespace tavrel

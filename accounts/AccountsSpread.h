@@ -7,6 +7,9 @@
 
 namespace tavrel {
 
+class ChartModel;
+class MessageBoxes;
+
 // The accounts grid: 111 rows by 4 columns in the fixed layout of AccountGridLayout, addressed
 // as the chart's grid has always been, column and row from 1, row 0 being the headings.
 //
@@ -39,6 +42,14 @@ public:
     QString headingText(int column) const;
     void setHeading(int column, const QString& text);
 
+    // Shows `chart` in the account rows and follows its changes, recomputing the subtotals and
+    // "Total Expenses" in exact arithmetic after each. A sum that would leave the range of
+    // amounts, or that includes a damaged total, shows why instead of a figure and is said
+    // through `boxes` (when given) once, until the sums that cannot be shown change.
+    void showChart(const ChartModel* chart, MessageBoxes* boxes = nullptr);
+    // Each sum the last recomputation could not show, naming the account; empty when all could.
+    const QStringList& totalsProblems() const { return m_totalsProblems; }
+
     bool isEditing() const { return m_editing; }
     void setEditing(bool editing);
     // The cell cursor to column 2 at the top of the grid.
@@ -54,10 +65,14 @@ signals:
 private:
     void onFocusChanged(QWidget* old, QWidget* now);
     QTableWidgetItem* cell(int column, int row) const;
+    void checkTotals();
 
     QMetaObject::Connection m_focusConnection;
     bool m_editing = false;
     bool m_hasFocus = false;
+    MessageBoxes* m_boxes = nullptr;
+    QStringList m_totalsProblems;
+    QString m_saidProblems;
 };
 
 } // namespace tavrel

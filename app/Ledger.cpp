@@ -5,8 +5,8 @@
 #include "app/KeyPreview.h"
 #include "app/ModelessWindows.h"
 #include "app/MonthMemo.h"
+#include "controls/ChartModel.h"
 #include "controls/MessageBoxes.h"
-#include "controls/TwoColumnPicker.h"
 #include "controls/WaitCursor.h"
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
@@ -80,16 +80,14 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
 
     SSTab1 = new QTabWidget(central);
     SSTab1->setObjectName(u"SSTab1"_s);
+    m_chart = new ChartModel(m_accounts, this);
     accountsSpread = new AccountsSpread(SSTab1);
+    accountsSpread->showChart(m_chart, &m_boxes);
     setHelpContext(accountsSpread, HelpAccounts);
     IncomeTab = new JournalTab(JournalKind::Income, *this, m_boxes, *m_ctx.clock);
     IncomeTab->setObjectName(u"IncomeTab"_s);
     ExpenseTab = new JournalTab(JournalKind::Expense, *this, m_boxes, *m_ctx.clock);
     ExpenseTab->setObjectName(u"ExpenseTab"_s);
-    MonthYearLabel = IncomeTab->monthYearLabel();
-    MonthYearLabelExp = ExpenseTab->monthYearLabel();
-    IncomeAcctsCombo = IncomeTab->accountPicker();
-    ExpAcctsCombo = ExpenseTab->accountPicker();
     SSTab1->addTab(accountsSpread, u"&Accounts"_s);
     setHelpContext(IncomeTab, HelpIncome);
     SSTab1->addTab(IncomeTab, u"&Income"_s);
@@ -444,11 +442,7 @@ void Ledger::SwitchMonth()
         for (JournalTab* tab : {IncomeTab, ExpenseTab})
             ignoringFailure([tab] { tab->RefreshGrid(); });
         MemoFrame->reload();
-        accountsSpread->setHeading(3, names.totalsCaption);
-        IncomeTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
-        ExpenseTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
-        MemoButton->setText(names.memoCaption);
-        MemoFrame->setTitle(names.memoCaption);
+        showMonthLabels(names);
     }
     IncomeTab->ClearDescriptionAndAmount();
     ignoringFailure([this] { ExpenseTab->ScrollToNewest(7); });
@@ -463,15 +457,7 @@ void Ledger::SwitchMonth()
 
 void Ledger::LoadAccounts()
 {
-    const QStringList problems = ChartProcedures::LoadAccounts(
-        m_accounts, m_ctx.CurrentMonthTotalField, *accountsSpread, ExpAcctsCombo, IncomeAcctsCombo);
-    // Said once, not at every reload of the grid, until the sums that cannot be shown change.
-    const QString text = problems.join(u"\n\n"_s);
-    if (text == m_chartProblems)
-        return;
-    m_chartProblems = text;
-    if (!text.isEmpty())
-        m_boxes.show(text, MsgButtons::Ok, MsgIcon::Exclamation);
+    m_chart->reload(m_ctx.CurrentMonthTotalField);
 }
 
 void Ledger::SaveAccounts()
@@ -479,23 +465,18 @@ void Ledger::SaveAccounts()
     ChartProcedures::SaveAccounts(m_accounts, *accountsSpread);
 }
 
-void Ledger::LoadCombos()
-{
-    ChartProcedures::LoadCombos(m_accounts, ExpAcctsCombo, IncomeAcctsCombo);
-}
-
 void Ledger::SavePendingNames()
 {
     accountsSpread->commitOpenEditor();
     SaveAccounts();
-    LoadCombos();
+    m_chart->reload();
 }
 
 void Ledger::onAccountsFocusLost()
 {
     try {
         SaveAccounts();
-        LoadCombos();
+        m_chart->reload();
     } catch (const EngineError& e) {
         m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
         end(1);
@@ -629,11 +610,16 @@ void Ledger::ResetToJanuary()
     m_income.SetRecordSource(january.incomeTable);
     m_expenses.SetRecordSource(january.expenseTable);
     m_memo.SetRecordSource(january.memoTable);
-    MemoButton->setText(january.memoCaption);
-    MemoFrame->setTitle(january.memoCaption);
-    accountsSpread->setHeading(3, january.totalsCaption);
-    IncomeTab->setMonthYearLabel(january.labelPrefix + m_ctx.CurrentTaxYear);
-    ExpenseTab->setMonthYearLabel(january.labelPrefix + m_ctx.CurrentTaxYear);
+    showMonthLabels(january);
+}
+
+void Ledger::showMonthLabels(const MonthNames& names)
+{
+    accountsSpread->setHeading(3, names.totalsCaption);
+    IncomeTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
+    ExpenseTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
+    MemoButton->setText(names.memoCaption);
+    MemoFrame->setTitle(names.memoCaption);
 }
 
 void Ledger::ShowMonthMemo()

@@ -25,13 +25,14 @@ namespace tavrel {
 
 struct AppContext;
 class AccountsSpread;
+struct MonthNames;
+class ChartModel;
 class JournalTab;
 class KeyPreview;
 class ModelessWindows;
 class ReportMenu;
 class MessageBoxes;
 class MonthMemo;
-class TwoColumnPicker;
 
 // Load's refusal of the ledger file that the "Startup" row names (no name, a name leading out of
 // the folder, a missing file, not a ledger file, a later version): start-up offers to open or
@@ -72,9 +73,10 @@ public:
     void ComeBack();
 
     void SwitchMonth();
-    void LoadAccounts() override;
+    // Re-reads the whole chart into the accounts grid and both pickers, with the totals of the
+    // month shown. Throws EngineError.
+    void LoadAccounts();
     void SaveAccounts();
-    void LoadCombos();
     // Commits a name being typed in the accounts grid and saves the names changed there.
     void SavePendingNames();
     void SaveStartupSettings();
@@ -95,6 +97,7 @@ public:
     // The month list's selection, if any.
     std::optional<MonthIndex> shownMonth() const override;
     DataConnection& accountsConnection() override { return m_accounts; }
+    ChartModel& chart() override { return *m_chart; }
     DataConnection& journalConnection(JournalKind kind) override;
     DataConnection& incomeConnection() { return m_income; }
     DataConnection& expensesConnection() { return m_expenses; }
@@ -103,27 +106,8 @@ public:
     DataConnection& startupSettingsConnection() { return m_startupSettings; }
     DataConnection& acctsReportConnection() { return m_acctsReport; }
     HelpViewer& help() { return m_help; }
-    NewFileForm* newFileForm() const { return m_newFileForm; }
-    SelectFileForm* selectFileForm() const { return m_selectFileForm; }
     ModelessWindows& companions() const { return *m_companions; }
     ReportMenu& reports() const { return *m_reports; }
-
-    QComboBox* MonthCombo;
-    QDateEdit* fpDateTime1;
-    QPushButton* CalculatorButton;
-    QPushButton* MemoButton;
-    QPushButton* SetupButton;
-    QPushButton* ExitButton;
-    QTabWidget* SSTab1;
-    AccountsSpread* accountsSpread;
-    JournalTab* IncomeTab;
-    JournalTab* ExpenseTab;
-    QLabel* MonthYearLabel;
-    QLabel* MonthYearLabelExp;
-    TwoColumnPicker* IncomeAcctsCombo;
-    TwoColumnPicker* ExpAcctsCombo;
-    MonthMemo* MemoFrame;
-    QLabel* KeyHints;
 
 signals:
     // The program should end now with this exit status.
@@ -157,12 +141,27 @@ private:
     // Shows the month and tab of `place` and reloads the chart.
     void showPlace(const StartupPlace& place);
     void placeMemoPanel();
+    // The captions that name the month shown (with the tax year): the accounts grid's month
+    // column, both journal tabs' month/year labels, the memo button and the memo panel.
+    void showMonthLabels(const MonthNames& names);
     void end(int exitCode);
     // Runs a restore step; a failure of the data layer skips it.
     static void ignoringFailure(const std::function<void()>& step);
 
     AppContext& m_ctx;
     MessageBoxes& m_boxes;
+    QComboBox* MonthCombo = nullptr;
+    QDateEdit* fpDateTime1 = nullptr;
+    QPushButton* CalculatorButton = nullptr;
+    QPushButton* MemoButton = nullptr;
+    QPushButton* SetupButton = nullptr;
+    QPushButton* ExitButton = nullptr;
+    QTabWidget* SSTab1 = nullptr;
+    AccountsSpread* accountsSpread = nullptr;
+    JournalTab* IncomeTab = nullptr;
+    JournalTab* ExpenseTab = nullptr;
+    MonthMemo* MemoFrame = nullptr;
+    QLabel* KeyHints = nullptr;
     DataConnection m_accounts;
     DataConnection m_income;
     DataConnection m_expenses;
@@ -177,8 +176,8 @@ private:
     ModelessWindows* m_companions = nullptr;
     ReportMenu* m_reports = nullptr;
     QString m_startupPassword;
-    QString m_boundFile;     // the stored name of the file the connections are pointed at
-    QString m_chartProblems; // the sums of the accounts grid last said to be beyond showing
+    QString m_boundFile; // the stored name of the file the connections are pointed at
+    ChartModel* m_chart = nullptr;
     QMetaObject::Connection m_focusWindowConnection;
     bool m_ending = false;
     bool m_awayInOwnWindow = false;

@@ -59,9 +59,12 @@ struct Ledger
                                  {},
                                  QStringLiteral("75"),
                                  Currency::fromCents(1234)};
-        if (!std::holds_alternative<QString>(posting.Check(entry, March)))
+        const auto checked = posting.Check(entry, March);
+        if (!std::holds_alternative<CheckedEntry>(checked)) {
             state.SkipWithError("the entry did not pass its checks");
-        posting.Post(entry, March, Today);
+            return;
+        }
+        posting.Post(std::get<CheckedEntry>(checked), Today);
         reloadChart(state);
     }
 

@@ -10,6 +10,7 @@
 #include "bench/BenchSupport.h"
 
 #include "app/Ledger.h"
+#include "controls/ChartModel.h"
 #include "controls/MessageBoxes.h"
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
@@ -109,6 +110,12 @@ struct Window
     std::unique_ptr<Ledger> window;
 };
 
+// The income tab, found by its name: the main window exposes none of its controls.
+JournalTab* incomeTab(Ledger& window)
+{
+    return window.findChild<JournalTab*>(QStringLiteral("IncomeTab"));
+}
+
 const JournalEntry Entry{3,
                          QStringLiteral("Invoice 1043, consulting for March"),
                          {},
@@ -116,15 +123,16 @@ const JournalEntry Entry{3,
                          Currency::fromCents(1234)};
 
 // What the income tab does with an entry: its checks (the account looked up), the entry posted,
-// the chart reloaded, the grid re-read and scrolled to its newest rows.
+// the chart told which account changed, the grid re-read and scrolled to its newest rows.
 void postThroughTab(Ledger& window, JournalPosting& posting)
 {
-    if (!std::holds_alternative<QString>(posting.Check(Entry, January)))
+    const auto checked = posting.Check(Entry, January);
+    if (!std::holds_alternative<CheckedEntry>(checked))
         std::abort();
-    posting.Post(Entry, January, Today);
-    window.LoadAccounts();
-    window.IncomeTab->RefreshGrid();
-    window.IncomeTab->ShowNewestEntries();
+    posting.Post(std::get<CheckedEntry>(checked), Today);
+    window.chart().accountChanged(std::get<CheckedEntry>(checked).account);
+    incomeTab(window)->RefreshGrid();
+    incomeTab(window)->ShowNewestEntries();
 }
 
 void BM_Startup(benchmark::State& state)
@@ -141,7 +149,7 @@ void BM_SwitchMonth(benchmark::State& state)
     int position = 0;
     for (auto _ : state) {
         position = 1 - position;
-        w.window->MonthCombo->setCurrentIndex(position);
+        w.window->findChild<QComboBox*>(QStringLiteral("MonthCombo"))->setCurrentIndex(position);
         w.paint();
     }
 }
@@ -162,7 +170,7 @@ void BM_Delete(benchmark::State& state)
     Window w;
     JournalPosting posting(JournalKind::Income, w.window->accountsConnection(),
                            w.window->incomeConnection());
-    auto* model = static_cast<JournalGridModel*>(w.window->IncomeTab->grid()->model());
+    auto* model = static_cast<JournalGridModel*>(incomeTab(*w.window)->grid()->model());
     for (auto _ : state) {
         state.PauseTiming();
         postThroughTab(*w.window, posting);
@@ -170,8 +178,8 @@ void BM_Delete(benchmark::State& state)
         state.ResumeTiming();
         if (!shown || posting.Delete(*shown, January) != DeleteOutcome::Deleted)
             std::abort();
-        w.window->LoadAccounts();
-        w.window->IncomeTab->RefreshGrid();
+        w.window->chart().accountChanged(75);
+        incomeTab(*w.window)->RefreshGrid();
         w.paint();
     }
 }
@@ -180,9 +188,9 @@ void BM_ShowNewest(benchmark::State& state)
 {
     Window w;
     for (auto _ : state) {
-        w.window->IncomeTab->RefreshGrid();
-        w.window->IncomeTab->ShowNewestEntries();
-        benchmark::DoNotOptimize(w.window->IncomeTab->grid()->grab());
+        incomeTab(*w.window)->RefreshGrid();
+        incomeTab(*w.window)->ShowNewestEntries();
+        benchmark::DoNotOptimize(incomeTab(*w.window)->grid()->grab());
     }
 }
 

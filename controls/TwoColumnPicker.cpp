@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -31,6 +32,33 @@ private:
     TwoColumnPicker* m_picker;
 };
 
+// A range of another model's rows, those with a second column that is not blank, and its first
+// three columns.
+class RowRange final : public QSortFilterProxyModel
+{
+public:
+    RowRange(QAbstractItemModel* source, int first, int count, QObject* parent)
+        : QSortFilterProxyModel(parent), m_first(first), m_count(count)
+    {
+        setSourceModel(source);
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        return row >= m_first && row < m_first + m_count &&
+               !sourceModel()->index(row, 1, parent).data().toString().trimmed().isEmpty();
+    }
+    bool filterAcceptsColumn(int column, const QModelIndex&) const override
+    {
+        return column <= ShownColumn;
+    }
+
+private:
+    int m_first;
+    int m_count;
+};
+
 } // namespace
 
 TwoColumnPicker::TwoColumnPicker(QWidget* parent)
@@ -55,8 +83,22 @@ TwoColumnPicker::TwoColumnPicker(QWidget* parent)
 
 // Rebuilding the rows is not a selection: like the list control, an emptied and refilled
 // picker has no row selected and raises no selection notification.
+void TwoColumnPicker::showRows(QAbstractItemModel* source, int first, int count)
+{
+    const QSignalBlocker quiet(this);
+    // The picker's own rows go with their model, which the combo box deletes.
+    m_model = nullptr;
+    setModel(new RowRange(source, first, count, this));
+    static_cast<QTreeView*>(view())->setColumnHidden(ShownColumn, true);
+    setModelColumn(ShownColumn);
+    setCurrentIndex(-1);
+    setColumnWidths(m_firstUnits, m_secondUnits);
+}
+
 void TwoColumnPicker::clearRows()
 {
+    if (!m_model)
+        return;
     const QSignalBlocker quiet(this);
     m_model->removeRows(0, m_model->rowCount());
     setCurrentIndex(-1);
@@ -75,6 +117,8 @@ void TwoColumnPicker::setColumnWidths(int firstUnits, int secondUnits)
 
 void TwoColumnPicker::addRow(const QString& first, const QString& second)
 {
+    if (!m_model)
+        return;
     const QSignalBlocker quiet(this);
     const int selected = currentIndex();
     m_model->appendRow({new QStandardItem(first), new QStandardItem(second),
@@ -84,7 +128,7 @@ void TwoColumnPicker::addRow(const QString& first, const QString& second)
 
 int TwoColumnPicker::rowCount() const
 {
-    return m_model->rowCount();
+    return model()->rowCount();
 }
 
 void TwoColumnPicker::setSelectedIndex(int row)
@@ -103,15 +147,15 @@ QString TwoColumnPicker::columnText(int column) const
 
 QString TwoColumnPicker::columnText(int row, int column) const
 {
-    if (row < 0 || row >= m_model->rowCount())
+    if (row < 0 || row >= model()->rowCount())
         return {};
-    return m_model->item(row, column)->text();
+    return model()->index(row, column).data().toString();
 }
 
 int TwoColumnPicker::findInColumn(int column, const QString& text, int fromRow) const
 {
-    for (int r = std::max(0, fromRow); r < m_model->rowCount(); ++r)
-        if (m_model->item(r, column)->text() == text)
+    for (int r = std::max(0, fromRow); r < model()->rowCount(); ++r)
+        if (columnText(r, column) == text)
             return r;
     return -1;
 }
@@ -123,7 +167,7 @@ int TwoColumnPicker::findTyped(const QString& typed) const
     const auto begins = [&typed](QStringView text) {
         return text.startsWith(typed, Qt::CaseInsensitive);
     };
-    const int rows = m_model->rowCount();
+    const int rows = model()->rowCount();
     for (int r = 0; r < rows; ++r)
         if (begins(columnText(r, 0)) || begins(columnText(r, 1)))
             return r;

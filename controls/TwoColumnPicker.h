@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 
+class QAbstractItemModel;
 class QStandardItemModel;
 
 namespace tavrel {
@@ -25,6 +26,11 @@ class TwoColumnPicker : public QComboBox
 public:
     explicit TwoColumnPicker(QWidget* parent = nullptr);
 
+    // Lists rows `first` to first + count - 1 of `source` that have a second column, in the
+    // source's order, following its changes, instead of rows of its own (clearRows and addRow do
+    // nothing afterwards). The source's first three columns are the picker's: the number, the
+    // name and what the closed box shows.
+    void showRows(QAbstractItemModel* source, int first, int count);
     void clearRows();
     void setColumnWidths(int firstUnits, int secondUnits);
     void addRow(const QString& first, const QString& second);
@@ -58,7 +64,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QStandardItemModel* m_model;
+    QStandardItemModel* m_model; // the picker's own rows; null once showRows() took another's
     int m_firstUnits = 3;
     int m_secondUnits = 30;
     QString m_typed;

@@ -289,8 +289,26 @@ void Recordset::Delete()
 void Recordset::AddToFields(const QStringList& fields, Currency amount)
 {
     requireCurrent();
+    addToRow(QStringLiteral("rowid"), *m_rowid, fields, amount);
+    MoveTo(*m_rowid);
+}
+
+bool Recordset::AddToFields(const QString& keyField, const QVariant& key, const QStringList& fields,
+                            Currency amount)
+{
+    const bool found =
+        addToRow(Database::quoted(m_db->column(m_table, keyField).name), key, fields, amount);
+    // The current row may be the one changed.
+    if (found && m_rowid && m_mode == Mode::None)
+        MoveTo(*m_rowid);
+    return found;
+}
+
+bool Recordset::addToRow(const QString& where, const QVariant& key, const QStringList& fields,
+                         Currency amount)
+{
     if (fields.isEmpty())
-        return;
+        return true;
     QStringList sets, checks, names;
     for (const QString& f : fields) {
         const QString q = Database::quoted(m_db->column(m_table, f).name);
@@ -305,11 +323,12 @@ void Recordset::AddToFields(const QStringList& fields, Currency amount)
         // add to a REAL and treat a text as zero.
         Statement& current =
             m_db->prepared(QStringLiteral("SELECT ") + names.join(u',') + QStringLiteral(" FROM ") +
-                           table + QStringLiteral(" WHERE rowid = ?1"));
-        current.bind({*m_rowid});
+                           table + QStringLiteral(" WHERE ") + where + QStringLiteral(" = ?1"));
+        current.bind({key});
         QString damaged;
         QString damagedField;
-        if (current.step())
+        const bool found = current.step();
+        if (found)
             for (int i = 0; i < fields.size() && damaged.isEmpty(); ++i) {
                 const StoredAmount total = StoredAmount::read(current.column(i));
                 if (total.isDamaged()) {
@@ -318,17 +337,21 @@ void Recordset::AddToFields(const QStringList& fields, Currency amount)
                 }
             }
         current.reset();
+        if (!found) {
+            m_db->commit();
+            return false;
+        }
         if (!damagedField.isEmpty())
             throw EngineError(EngineError::DamagedAmount,
                               StoredAmount::damagedMessage(
                                   QStringLiteral("in the field \"%1\" of \"%2\" in \"%3\"")
                                       .arg(damagedField, m_table, m_db->displayName()),
                                   damaged));
-        Statement& st = m_db->prepared(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                                       sets.join(QStringLiteral(", ")) +
-                                       QStringLiteral(" WHERE rowid = ?2 RETURNING ") +
-                                       checks.join(QStringLiteral(", ")));
-        st.bind({qint64(amount.stored()), *m_rowid});
+        Statement& st =
+            m_db->prepared(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                           sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where +
+                           QStringLiteral(" = ?2 RETURNING ") + checks.join(QStringLiteral(", ")));
+        st.bind({qint64(amount.stored()), key});
         bool inRange = true;
         while (st.step())
             for (int i = 0; i < fields.size(); ++i)
@@ -344,7 +367,7 @@ void Recordset::AddToFields(const QStringList& fields, Currency amount)
         m_db->rollback();
         throw;
     }
-    MoveTo(*m_rowid);
+    return true;
 }
 
 void Recordset::SetIndex(const QString& indexName)

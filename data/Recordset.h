@@ -63,6 +63,10 @@ public:
     // counts as zero. Throws, changing nothing: EngineError::AmountOutOfRange if a total would
     // leave the 64-bit range, EngineError::DamagedAmount if a total is not a stored amount.
     void AddToFields(const QStringList& fields, Currency amount);
+    // The same for the row whose `keyField` equals `key`, wherever the recordset stands. False,
+    // changing nothing, when no row has that key.
+    bool AddToFields(const QString& keyField, const QVariant& key, const QStringList& fields,
+                     Currency amount);
 
     void SetIndex(const QString& indexName);
     // Finds the first row whose indexed field equals `key` (comparison "=" only). On a miss
@@ -85,6 +89,9 @@ private:
     bool loadBlock(class Statement& st);
     QVariant typed(const ColumnInfo& col, const QVariant& raw) const;
     QString selectSql(const QString& where) const;
+    // AddToFields for the row where the quoted field or rowid `where` equals `key`.
+    bool addToRow(const QString& where, const QVariant& key, const QStringList& fields,
+                  Currency amount);
 
     std::shared_ptr<Database> m_db;
     QString m_table;

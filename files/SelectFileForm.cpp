@@ -18,6 +18,7 @@ SelectFileForm::SelectFileForm(AppContext& context, MessageBoxes& boxes, QWidget
       m_loadFileButton(new QPushButton(QStringLiteral("&Open Ledger"), this)),
       m_cancelButton(new QPushButton(QStringLiteral("&Cancel"), this))
 {
+    setObjectName(QStringLiteral("SelectFileForm"));
     setWindowTitle(QStringLiteral("Open"));
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

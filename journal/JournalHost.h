@@ -7,6 +7,7 @@
 
 namespace tavrel {
 
+class ChartModel;
 class DataConnection;
 
 // What a journal tab needs of the main window that holds it. The main window implements it; the
@@ -18,15 +19,14 @@ public:
 
     // The month list's selection; nullopt when nothing is selected.
     virtual std::optional<MonthIndex> shownMonth() const = 0;
-    // The main window's "Chart Of Accounts" connection (`Accounts`). The account lookup leaves it
-    // positioned on the account found.
+    // The main window's "Chart Of Accounts" connection (`Accounts`).
     virtual DataConnection& accountsConnection() = 0;
     // `Income` or `Expenses`: the month's table, which month switching re-points and refreshes
     // (and then calls JournalTab::RefreshGrid).
     virtual DataConnection& journalConnection(JournalKind kind) = 0;
-    // Rebuilds the accounts grid and both account pickers from the saved chart. May throw
-    // EngineError; the tab reports it.
-    virtual void LoadAccounts() = 0;
+    // The chart every window shows; the tab's account picker lists its range of it, and a
+    // posting or deletion tells it which account changed.
+    virtual ChartModel& chart() = 0;
 };
 
 } // namespace tavrel

@@ -5,9 +5,9 @@
 #include "data/EngineError.h"
 #include "data/MonthTableSet.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
 #include "data/Statement.h"
 #include "data/TransactionGuard.h"
-#include "journal/AccountLookup.h"
 #include "journal/JournalSide.h"
 #include "journal/MonthDayLimit.h"
 
@@ -15,7 +15,7 @@ namespace tavrel {
 
 namespace {
 
-const QString AccountNumber = QStringLiteral("Account Number");
+namespace Chart = Schema::Chart;
 
 // Both connections must reach the same file for the entry and the totals to share a transaction.
 Database& ledgerOf(DataConnection& accounts, DataConnection& journal)
@@ -27,23 +27,23 @@ Database& ledgerOf(DataConnection& accounts, DataConnection& journal)
     return db;
 }
 
-// "account 75 (Sales)", for messages about the account the accounts connection stands on.
-QString accountNamed(const Recordset& accounts)
+// "account 75 (Sales)", for messages about an account.
+QString accountNamed(int number, const QString& storedName)
 {
-    const QString name = accounts.Text(QStringLiteral("Account Name")).trimmed();
-    const QString number = accounts.Text(AccountNumber);
+    const QString name = storedName.trimmed();
     return name.isEmpty() ? QStringLiteral("account %1").arg(number)
-                          : QStringLiteral("account %1 (%2)").arg(number, name);
+                          : QStringLiteral("account %1 (%2)").arg(QString::number(number), name);
 }
 
-[[noreturn]] void refuseOutOfRange(const Recordset& accounts, Currency amount, bool takingOff)
+[[noreturn]] void refuseOutOfRange(int account, const QString& name, Currency amount,
+                                   bool takingOff)
 {
     throw EngineError(EngineError::AmountOutOfRange,
                       QStringLiteral("The amount %1 cannot be %2 %3: its totals would go beyond "
                                      "the largest amount that can be kept. Nothing was changed.")
                           .arg(amount.toString(),
                                takingOff ? QStringLiteral("taken off") : QStringLiteral("added to"),
-                               accountNamed(accounts)));
+                               accountNamed(account, name)));
 }
 
 } // namespace
@@ -63,64 +63,91 @@ QString JournalPosting::dayRangeMessage(MonthIndex month)
     return QStringLiteral("Day must be between 1 and %1").arg(MonthDayLimit(month));
 }
 
-std::variant<EntryProblem, QString> JournalPosting::Check(const JournalEntry& entry,
-                                                          std::optional<MonthIndex> month,
-                                                          const QString& amountProblem)
+std::optional<QString> JournalPosting::AccountName(int number)
+{
+    Recordset& accounts = m_accounts.recordset();
+    accounts.SetIndex(Chart::AccountNumberIndex);
+    accounts.Seek(QStringLiteral("="), number);
+    if (accounts.NoMatch())
+        return std::nullopt;
+    return accounts.Text(Chart::AccountName);
+}
+
+AccountLookupResult JournalPosting::LookUp(const QString& text)
+{
+    const JournalSide& side = sideOf(m_kind);
+    if (text.isEmpty())
+        return {AccountLookupResult::Blank,
+                0,
+                {},
+                QStringLiteral("Account number required."),
+                MsgIcon::Information};
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || !side.accepts(number))
+        return {AccountLookupResult::OutOfRange, 0, {}, side.rangeMessage, MsgIcon::Information};
+    const std::optional<QString> name = AccountName(number);
+    if (!name)
+        return {AccountLookupResult::NotFound,
+                number,
+                {},
+                QStringLiteral("Account number not found!"),
+                MsgIcon::Exclamation};
+    if (name->trimmed().isEmpty())
+        return {AccountLookupResult::Unnamed,
+                number,
+                {},
+                QStringLiteral("An account name must be assigned to #") + text +
+                    QStringLiteral(" before you can use this account."),
+                MsgIcon::Information};
+    return {AccountLookupResult::Found, number, *name, {}, MsgIcon::Information};
+}
+
+std::variant<EntryProblem, CheckedEntry> JournalPosting::Check(const JournalEntry& entry,
+                                                               std::optional<MonthIndex> month,
+                                                               const QString& amountProblem)
 {
     const JournalSide& side = sideOf(m_kind);
     if (!month)
         return EntryProblem{noMonthMessage(), MsgIcon::Information, EntryField::None};
     if (entry.description.isEmpty())
         return EntryProblem{side.descriptionMessage, MsgIcon::Information, EntryField::Description};
-    if (entry.account.isEmpty())
-        return EntryProblem{QStringLiteral("Account number required."), MsgIcon::Information,
-                            EntryField::Account};
-    const AccountLookupResult found = LookUpAccount(m_kind, entry.account, m_accounts.recordset());
-    switch (found.kind) {
-    case AccountLookupResult::Blank:
-    case AccountLookupResult::OutOfRange:
-        return EntryProblem{side.rangeMessage, MsgIcon::Information, EntryField::Account};
-    case AccountLookupResult::NotFound:
-        return EntryProblem{QStringLiteral("Account number not found!"), MsgIcon::Exclamation,
-                            EntryField::Account};
-    case AccountLookupResult::Unnamed:
-        return EntryProblem{QStringLiteral("An account name must be assigned to #") +
-                                entry.account + QStringLiteral(" before you can use this account."),
-                            MsgIcon::Information, EntryField::Account};
-    case AccountLookupResult::Found:
-        break;
-    }
+    const AccountLookupResult found = LookUp(entry.account);
+    if (found.kind != AccountLookupResult::Found)
+        return EntryProblem{found.message, found.icon, EntryField::Account};
     if (!amountProblem.isEmpty())
         return EntryProblem{amountProblem, MsgIcon::Information, EntryField::Amount};
     if (entry.amount.isZero())
         return EntryProblem{side.zeroAmountMessage, MsgIcon::Information, EntryField::Amount};
     if (entry.day < 1 || entry.day > MonthDayLimit(*month))
         return EntryProblem{dayRangeMessage(*month), MsgIcon::None, EntryField::Day};
-    return found.name;
+    return CheckedEntry{entry, *month, found.number, found.name};
 }
 
-void JournalPosting::Post(const JournalEntry& entry, MonthIndex month, QDate today)
+void JournalPosting::Post(const CheckedEntry& checked, QDate today)
 {
     const JournalSide& side = sideOf(m_kind);
+    const JournalEntry& entry = checked.entry;
     Recordset& accounts = m_accounts.recordset();
     Recordset& journal = m_journal.recordset();
     {
         TransactionGuard tx(ledgerOf(m_accounts, m_journal));
         journal.AddNew();
         try {
-            journal.SetValue(QStringLiteral("Day"), entry.day);
+            journal.SetValue(side.dayField, entry.day);
             journal.SetValue(side.descriptionField, entry.description);
-            journal.SetValue(AccountNumber, entry.account.toInt());
+            journal.SetValue(side.accountField, checked.account);
             if (side.hasReference())
                 journal.SetValue(side.referenceField, entry.reference);
             journal.SetValue(side.amountField, QVariant::fromValue(entry.amount));
-            journal.SetValue(QStringLiteral("Post Date"), today);
+            journal.SetValue(side.postDateField, today);
             journal.Update();
         } catch (...) {
             journal.CancelUpdate();
             throw;
         }
-        ApplyToAccountTotals(accounts, entry.amount, month);
+        ApplyToAccountTotals(accounts, checked.account, checked.accountName, entry.amount,
+                             checked.month);
         tx.commit();
     }
 }
@@ -159,21 +186,22 @@ DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
     const auto stored = Shown(shown.rowid);
     if (!stored || stored->values != shown.values || !journal.MoveTo(shown.rowid))
         return DeleteOutcome::ChangedElsewhere;
-    const QVariant account = journal.Value(AccountNumber);
+    const QVariant storedAccount = journal.Value(side.accountField);
     const Currency amount = journal.Amount(side.amountField);
-    accounts.SetIndex(AccountNumber);
-    accounts.Seek(QStringLiteral("="), account);
-    if (!account.isValid() || accounts.NoMatch())
+    const int account = storedAccount.toInt();
+    const std::optional<QString> name =
+        storedAccount.isValid() ? AccountName(account) : std::nullopt;
+    if (!name)
         return DeleteOutcome::NoAccount;
     // The most negative amount has no positive twin.
     const std::optional<Currency> negated = amount.checkedNegated();
     if (!negated)
-        refuseOutOfRange(accounts, amount, true);
+        refuseOutOfRange(account, *name, amount, true);
     try {
-        ApplyToAccountTotals(accounts, *negated, month);
+        ApplyToAccountTotals(accounts, account, *name, *negated, month);
     } catch (const EngineError& e) {
         if (e.number() == EngineError::AmountOutOfRange)
-            refuseOutOfRange(accounts, amount, true);
+            refuseOutOfRange(account, *name, amount, true);
         throw;
     }
     journal.Delete();
@@ -181,19 +209,25 @@ DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
     return DeleteOutcome::Deleted;
 }
 
-void JournalPosting::ApplyToAccountTotals(Recordset& accounts, Currency amount, MonthIndex month)
+void JournalPosting::ApplyToAccountTotals(Recordset& accounts, int account, const QString& name,
+                                          Currency amount, MonthIndex month)
 {
+    bool found = false;
     try {
-        accounts.AddToFields(
-            {QStringLiteral("Year-To-Date Total"), MonthTableSet::of(month).totalField}, amount);
+        found = accounts.AddToFields(Chart::AccountNumber, account,
+                                     {Chart::YearToDateTotal, MonthTableSet::of(month).totalField},
+                                     amount);
     } catch (const EngineError& e) {
         if (e.number() == EngineError::AmountOutOfRange)
-            refuseOutOfRange(accounts, amount, false);
+            refuseOutOfRange(account, name, amount, false);
         if (e.number() == EngineError::DamagedAmount)
             throw EngineError(e.number(), QStringLiteral("The totals of %1 cannot be changed. %2")
-                                              .arg(accountNamed(accounts), e.description()));
+                                              .arg(accountNamed(account, name), e.description()));
         throw;
     }
+    if (!found)
+        throw EngineError(EngineError::NoCurrentRecord,
+                          QStringLiteral("Account number not found! Nothing was changed."));
 }
 
 } // namespace tavrel

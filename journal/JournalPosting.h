@@ -18,6 +18,25 @@ namespace tavrel {
 class DataConnection;
 class Recordset;
 
+struct AccountLookupResult
+{
+    enum Kind
+    {
+        Blank,
+        OutOfRange,
+        NotFound,
+        Unnamed,
+        Found
+    };
+    Kind kind = Blank;
+    int number = 0; // the account number read from the field, when it is one
+    QString name;   // the stored "Account Name" when Found
+    // What the user is told when the account cannot take an entry (every kind but Found), with
+    // its icon.
+    QString message;
+    MsgIcon icon = MsgIcon::Information;
+};
+
 // The field of the entry strip that a failed check sends the user back to.
 enum class EntryField
 {
@@ -43,6 +62,16 @@ struct ShownEntry
     QVariantList values;
 };
 
+// An entry that passed every check, with the account it goes to as the chart holds it. Posting
+// takes this value, so what is written is what was checked.
+struct CheckedEntry
+{
+    JournalEntry entry;
+    MonthIndex month;
+    int account;         // the account number
+    QString accountName; // its stored "Account Name"
+};
+
 enum class DeleteOutcome
 {
     Deleted,
@@ -62,19 +91,19 @@ public:
     // The checks, one at a time in this order: a month is shown, the description, the account
     // field, the account lookup, the amount, the day lies within the month. The day is checked
     // here as well as when the day field is left, since a strip can be posted without leaving it
-    // (Alt+P) and the month can change after the day was typed. On success gives the account's
-    // name and leaves the accounts connection on its record, ready for Post(). Throws
-    // EngineError.
+    // (Alt+P) and the month can change after the day was typed. On success gives the checked
+    // entry, for Post(). Throws EngineError.
     // `amountProblem` says why the amount field's text is no amount, when it is none; it is
     // reported in the amount's turn.
-    std::variant<EntryProblem, QString> Check(const JournalEntry& entry,
-                                              std::optional<MonthIndex> month,
-                                              const QString& amountProblem = {});
+    std::variant<EntryProblem, CheckedEntry> Check(const JournalEntry& entry,
+                                                   std::optional<MonthIndex> month,
+                                                   const QString& amountProblem = {});
 
-    // Appends the checked entry to the month's table and adds its amount to the account found by
-    // Check(), all or nothing. Throws EngineError, with nothing written; once it returns, the
-    // entry is saved (the grid re-reads the month by itself).
-    void Post(const JournalEntry& entry, MonthIndex month, QDate today);
+    // Appends the checked entry to its month's table and adds its amount to the totals of its
+    // account, found by number, all or nothing. Throws EngineError, with nothing written (also
+    // when the account has left the chart since the check); once it returns, the entry is saved
+    // (the grid re-reads the month by itself).
+    void Post(const CheckedEntry& checked, QDate today);
 
     // Takes the entry that was shown out of the month's table and its amount off its account's
     // totals, all or nothing. Rowids are reused once the last entry is gone, so the row is taken
@@ -85,9 +114,18 @@ public:
     // The entry with this rowid as a grid would show it now; nullopt when there is none.
     std::optional<ShownEntry> Shown(qint64 rowid);
 
-    // Adds `amount` to "Year-To-Date Total" and the month's total of the account record that
-    // `accounts` stands on. A total with no value counts as zero.
-    static void ApplyToAccountTotals(Recordset& accounts, Currency amount, MonthIndex month);
+    // Adds `amount` to "Year-To-Date Total" and the month's total of the account with this
+    // number (named `name` in messages). A total with no value counts as zero. Throws
+    // EngineError, changing nothing, when the chart has no such account.
+    static void ApplyToAccountTotals(Recordset& accounts, int account, const QString& name,
+                                     Currency amount, MonthIndex month);
+
+    // The one lookup of an account in the chart: its stored "Account Name" (perhaps blank), or
+    // nullopt when the chart has no account of that number. Throws EngineError.
+    std::optional<QString> AccountName(int number);
+    // Checks an account field's text against the kind's range and the chart, and says what the
+    // user is told about it. Shows nothing; callers report. Throws EngineError.
+    AccountLookupResult LookUp(const QString& text);
 
     static QString noMonthMessage();
     // "Day must be between 1 and 29" (30, 31): the month's last day in the text.

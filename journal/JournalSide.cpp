@@ -1,6 +1,7 @@
 #include "journal/JournalSide.h"
 
 #include "data/Database.h"
+#include "data/Schema.h"
 
 namespace tavrel {
 
@@ -15,12 +16,16 @@ JournalSide incomeSide()
     s.rangeMessage = QStringLiteral("Income account numbers are from 70 - 89");
     s.descriptionMessage = QStringLiteral("Income description required.");
     s.zeroAmountMessage = QStringLiteral("Income amount cannot be zero.");
-    s.descriptionField = QStringLiteral("Description");
-    s.amountField = QStringLiteral("Income Amount");
-    s.gridColumns = {{QStringLiteral("Day"), QStringLiteral("Day")},
-                     {QStringLiteral("Description"), QStringLiteral("Description")},
-                     {QStringLiteral("Account #"), QStringLiteral("Account Number")},
-                     {QStringLiteral("Amount"), QStringLiteral("Income Amount")}};
+    namespace I = Schema::Income;
+    s.dayField = I::Day;
+    s.descriptionField = I::Description;
+    s.accountField = I::AccountNumber;
+    s.amountField = I::Amount;
+    s.postDateField = I::PostDate;
+    s.gridColumns = {{QStringLiteral("Day"), I::Day},
+                     {QStringLiteral("Description"), I::Description},
+                     {QStringLiteral("Account #"), I::AccountNumber},
+                     {QStringLiteral("Amount"), I::Amount}};
     s.gridAccountColumn = 2;
     s.gridAmountColumn = 3;
     s.descriptionCaption = QStringLiteral("Description");
@@ -50,14 +55,18 @@ JournalSide expenseSide()
     s.rangeMessage = QStringLiteral("Expense account numbers are from 1 - 65");
     s.descriptionMessage = QStringLiteral("Expense description required.");
     s.zeroAmountMessage = QStringLiteral("Expense amount cannot be zero.");
-    s.descriptionField = QStringLiteral("Payee");
-    s.referenceField = QStringLiteral("Reference Number");
-    s.amountField = QStringLiteral("Amount");
-    s.gridColumns = {{QStringLiteral("Day"), QStringLiteral("Day")},
-                     {QStringLiteral("Payee"), QStringLiteral("Payee")},
-                     {QStringLiteral("Reference #"), QStringLiteral("Reference Number")},
-                     {QStringLiteral("Account #"), QStringLiteral("Account Number")},
-                     {QStringLiteral("Amount"), QStringLiteral("Amount")}};
+    namespace E = Schema::Expense;
+    s.dayField = E::Day;
+    s.descriptionField = E::Payee;
+    s.referenceField = E::ReferenceNumber;
+    s.accountField = E::AccountNumber;
+    s.amountField = E::Amount;
+    s.postDateField = E::PostDate;
+    s.gridColumns = {{QStringLiteral("Day"), E::Day},
+                     {QStringLiteral("Payee"), E::Payee},
+                     {QStringLiteral("Reference #"), E::ReferenceNumber},
+                     {QStringLiteral("Account #"), E::AccountNumber},
+                     {QStringLiteral("Amount"), E::Amount}};
     s.gridAccountColumn = 3;
     s.gridAmountColumn = 4;
     s.descriptionCaption = QStringLiteral("Payee");

@@ -20,9 +20,12 @@ struct JournalSide
     QString zeroAmountMessage;
 
     // Month-table fields.
+    QString dayField;
     QString descriptionField; // "Description" / "Payee"
     QString referenceField;   // empty on the income side
-    QString amountField;      // "Income Amount" / "Amount"
+    QString accountField;
+    QString amountField; // "Income Amount" / "Amount"
+    QString postDateField;
 
     // Grid columns in order: (heading, field).
     QList<std::pair<QString, QString>> gridColumns;

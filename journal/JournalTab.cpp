@@ -1,5 +1,6 @@
 #include "journal/JournalTab.h"
 
+#include "controls/ChartModel.h"
 #include "controls/MessageBoxes.h"
 #include "controls/TextCellDelegate.h"
 #include "controls/Twips.h"
@@ -7,7 +8,6 @@
 #include "data/Clock.h"
 #include "data/DataConnection.h"
 #include "data/EngineError.h"
-#include "journal/AccountLookup.h"
 #include "journal/AmountField.h"
 #include "journal/JournalGridModel.h"
 #include "journal/JournalHost.h"
@@ -64,6 +64,12 @@ JournalTab::JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes,
     m_monthYear->setText(QStringLiteral("Current Month/Year"));
     m_picker = new TwoColumnPicker(this);
     m_picker->setObjectName(side.pickerName);
+    // Chart rows 1 to 65 are the expense accounts, the next 20 the income accounts.
+    if (kind == JournalKind::Income)
+        m_picker->showRows(&host.chart(), ChartModel::ExpenseRows, ChartModel::IncomeRows);
+    else
+        m_picker->showRows(&host.chart(), 0, ChartModel::ExpenseRows);
+    m_picker->setColumnWidths(3, 30);
     m_picker->setToolTip(side.pickerToolTip);
     m_picker->setMinimumWidth(fromTwips(4500));
     m_rowLabel = boldLabel(side.rowLabelName, this);
@@ -544,6 +550,7 @@ void JournalTab::PostEntry()
 {
     const JournalEntry entry = stripEntry();
     const auto month = m_host.shownMonth();
+    int account = 0;
     try {
         const auto checked = m_posting.Check(entry, month, m_amount->reading().problem);
         if (const auto* problem = std::get_if<EntryProblem>(&checked)) {
@@ -551,14 +558,16 @@ void JournalTab::PostEntry()
             focusField(problem->field);
             return;
         }
-        m_entryLabel->setText(std::get<QString>(checked));
-        m_posting.Post(entry, *month, m_clock.today());
+        const CheckedEntry& ready = std::get<CheckedEntry>(checked);
+        m_entryLabel->setText(ready.accountName);
+        m_posting.Post(ready, m_clock.today());
+        account = ready.account;
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         return;
     }
     try {
-        m_host.LoadAccounts();
+        m_host.chart().accountChanged(account);
     } catch (const EngineError& e) {
         reportEngineError(e.description());
     }
@@ -570,40 +579,26 @@ void JournalTab::PostEntry()
 
 void JournalTab::AccountEntered()
 {
-    AccountLookupResult found{AccountLookupResult::Blank, {}};
+    AccountLookupResult found;
     try {
-        found = LookUpAccount(m_kind, m_account->text(), m_host.accountsConnection().recordset());
+        found = m_posting.LookUp(m_account->text());
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         return;
     }
-    const JournalSide& side = sideOf(m_kind);
-    switch (found.kind) {
-    case AccountLookupResult::Blank:
+    if (found.kind == AccountLookupResult::Blank)
         return;
-    case AccountLookupResult::OutOfRange:
-        m_boxes.show(side.rangeMessage, MsgButtons::Ok, MsgIcon::Information);
-        break;
-    case AccountLookupResult::NotFound:
-        m_boxes.show(QStringLiteral("Account number not found!"), MsgButtons::Ok,
-                     MsgIcon::Exclamation);
-        break;
-    case AccountLookupResult::Unnamed:
-        m_boxes.show(QStringLiteral("An account name must be assigned to #") + m_account->text() +
-                         QStringLiteral(" before you can use this account."),
-                     MsgButtons::Ok, MsgIcon::Information);
-        break;
-    case AccountLookupResult::Found: {
-        m_entryLabel->setText(found.name);
-        // A number the picker does not list as typed ("05") keeps the strip as it is.
-        const int row = m_picker->findInColumn(0, m_account->text());
-        if (row >= 0)
-            m_picker->setSelectedIndex(row);
-        m_amount->setFocus(Qt::OtherFocusReason);
+    if (found.kind != AccountLookupResult::Found) {
+        m_boxes.show(found.message, MsgButtons::Ok, found.icon);
+        m_account->setFocus(Qt::OtherFocusReason);
         return;
     }
-    }
-    m_account->setFocus(Qt::OtherFocusReason);
+    m_entryLabel->setText(found.name);
+    // A number the picker does not list as typed ("05") keeps the strip as it is.
+    const int row = m_picker->findInColumn(0, m_account->text());
+    if (row >= 0)
+        m_picker->setSelectedIndex(row);
+    m_amount->setFocus(Qt::OtherFocusReason);
 }
 
 void JournalTab::pickerSelected(int row)
@@ -623,11 +618,7 @@ void JournalTab::ShowRowAccountName()
     const int number = cell.toInt(&ok);
     if (ok) {
         try {
-            Recordset& accounts = m_host.accountsConnection().recordset();
-            accounts.SetIndex(QStringLiteral("Account Number"));
-            accounts.Seek(QStringLiteral("="), number);
-            if (!accounts.NoMatch())
-                name = accounts.Text(QStringLiteral("Account Name"));
+            name = m_posting.AccountName(number).value_or(QString());
         } catch (const EngineError&) {
             name.clear();
         }
@@ -656,15 +647,11 @@ void JournalTab::DeleteEntry(DeleteWay way)
     const int row = m_grid->currentIndex().row();
     const auto shown = m_model->shownAt(row);
     bool known = false;
+    bool ok = false;
+    const int number = m_model->cellText(row, sideOf(m_kind).gridAccountColumn).toInt(&ok);
     try {
-        bool ok = false;
-        const int number = m_model->cellText(row, sideOf(m_kind).gridAccountColumn).toInt(&ok);
-        if (shown && ok) {
-            Recordset& accounts = m_host.accountsConnection().recordset();
-            accounts.SetIndex(QStringLiteral("Account Number"));
-            accounts.Seek(QStringLiteral("="), number);
-            known = !accounts.NoMatch();
-        }
+        if (shown && ok)
+            known = m_posting.AccountName(number).has_value();
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         return;
@@ -691,8 +678,12 @@ void JournalTab::DeleteEntry(DeleteWay way)
         m_boxes.show(noEntry, MsgButtons::Ok, MsgIcon::Exclamation);
     else if (outcome == DeleteOutcome::ChangedElsewhere)
         m_boxes.show(changedElsewhereMessage(), MsgButtons::Ok, MsgIcon::Exclamation);
+    // Another copy changed what was shown: the whole chart is read again.
     try {
-        m_host.LoadAccounts();
+        if (outcome == DeleteOutcome::Deleted)
+            m_host.chart().accountChanged(number);
+        else
+            m_host.chart().reload();
     } catch (const EngineError& e) {
         reportEngineError(e.description());
     }

@@ -47,7 +47,7 @@ public:
 
     JournalKind kind() const { return m_kind; }
 
-    // Filled by the main window's LoadCombos.
+    // Lists the tab's range of the host's chart.
     TwoColumnPicker* accountPicker() const { return m_picker; }
     void setMonthYearLabel(const QString& text);
 

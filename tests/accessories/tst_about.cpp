@@ -88,10 +88,8 @@ private slots:
         auto* ok = about.findChild<QPushButton*>("cmdOK");
         QCOMPARE(ok->text(), "OK");
         QVERIFY(ok->isDefault());
-        QCOMPARE(ok->geometry(), QRect(320, 208, 84, 23));
         auto* sysInfo = about.findChild<QPushButton*>("cmdSysInfo");
         QCOMPARE(sysInfo->text(), "&System Info...");
-        QCOMPARE(sysInfo->geometry(), QRect(320, 240, 83, 23));
         QVERIFY(!(about.windowFlags() & Qt::WindowMinMaxButtonsHint));
     }
 

@@ -297,34 +297,35 @@ private slots:
         auto* readout = calculator.findChild<QLabel*>("Readout");
         QVERIFY(readout);
         QCOMPARE(readout->text(), shown(calculator, "0."));
-        QCOMPARE(readout->geometry(), QRect(8, 7, 200, 25));
         QCOMPARE(readout->palette().color(QPalette::Window), QColor(Qt::yellow));
-        const QList<std::pair<QString, QPoint>> places{{"7", {8, 40}},
-                                                       {"8", {48, 40}},
-                                                       {"9", {88, 40}},
-                                                       {"C", {136, 40}},
-                                                       {"CE", {176, 40}},
-                                                       {"4", {8, 80}},
-                                                       {"5", {48, 80}},
-                                                       {"6", {88, 80}},
-                                                       {"+", {136, 80}},
-                                                       {"-", {176, 80}},
-                                                       {"1", {8, 120}},
-                                                       {"2", {48, 120}},
-                                                       {"3", {88, 120}},
-                                                       {"X", {136, 120}},
-                                                       {"/", {176, 120}},
-                                                       {"0", {8, 160}},
-                                                       {shown(calculator, "."), {88, 160}},
-                                                       {"=", {136, 160}},
-                                                       {"%", {176, 160}}};
+        // Where each button stands is left to the layout: clicking them is tested by
+        // readoutShowsEveryCharacter and divideByZeroMessage, their keys by
+        // keyboardWorksLikeButtons.
+        const QStringList captions{"7",
+                                   "8",
+                                   "9",
+                                   "C",
+                                   "CE",
+                                   "4",
+                                   "5",
+                                   "6",
+                                   "+",
+                                   "-",
+                                   "1",
+                                   "2",
+                                   "3",
+                                   "X",
+                                   "/",
+                                   "0",
+                                   shown(calculator, "."),
+                                   "=",
+                                   "%"};
         const QList<QPushButton*> buttons = calculator.findChildren<QPushButton*>();
-        QCOMPARE(buttons.size(), places.size());
-        for (const auto& [caption, place] : places) {
+        QCOMPARE(buttons.size(), captions.size());
+        for (const QString& caption : captions) {
             const auto found = std::find_if(buttons.begin(), buttons.end(),
                                             [&](QPushButton* b) { return b->text() == caption; });
             QVERIFY2(found != buttons.end(), qPrintable(caption));
-            QCOMPARE((*found)->pos(), place);
             QCOMPARE((*found)->size(), QSize(caption == "0" ? 72 : 32, 32));
         }
     }

@@ -1,11 +1,13 @@
 #include "accounts/AccountGridLayout.h"
 #include "accounts/AccountsSpread.h"
 #include "accounts/ChartProcedures.h"
+#include "controls/ChartModel.h"
 #include "controls/TwoColumnPicker.h"
 #include "data/DataConnection.h"
 #include "data/EngineError.h"
 #include "tests/support/TestFolder.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -23,20 +25,24 @@ class TestAccountsGrid : public QObject
 
     struct Fixture
     {
-        TestFolder folder;
-        QString ledger;
+        LedgerFolder folder;
+        QString ledger = folder.ledger;
         DataConnection accounts;
+        ChartModel chart{accounts};
         AccountsSpread grid;
         TwoColumnPicker expense;
         TwoColumnPicker income;
         Fixture()
         {
-            ledger = folder.file(folder.makeLedger("Acme", "2004"));
             accounts = DataConnection(ledger, "Chart Of Accounts");
+            grid.showChart(&chart);
+            expense.showRows(&chart, 0, ChartModel::ExpenseRows);
+            income.showRows(&chart, ChartModel::ExpenseRows, ChartModel::IncomeRows);
         }
         QStringList load(const QString& field = "Mar Total")
         {
-            return ChartProcedures::LoadAccounts(accounts, field, grid, &expense, &income);
+            chart.reload(field);
+            return grid.totalsProblems();
         }
         QStringList pickerNumbers(const TwoColumnPicker& p) const
         {
@@ -141,6 +147,41 @@ private slots:
                               "beyond the largest amount that can be kept."}));
     }
 
+    // A posting tells the chart which account changed: that account alone is read again, and
+    // the grid's subtotals and the pickers follow it; the rest waits for the next reload.
+    void aChangedAccountAloneIsReadAgain()
+    {
+        Fixture f;
+        QAbstractItemModelTester tester(&f.chart,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = 0, "
+                          "\"Year-To-Date Total\" = 0");
+        f.load();
+        QCOMPARE(f.grid.text(3, 54), QString("0.00"));
+        const int pickerRows = f.expense.rowCount();
+        // Account 3 posted to; account 4 changed by another copy meanwhile.
+        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = 50000, "
+                          "\"Year-To-Date Total\" = 50000 WHERE \"Account Number\" = 3");
+        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = 70000, "
+                          "\"Account Name\" = '' WHERE \"Account Number\" = 4");
+        QSignalSpy changed(&f.chart, &QAbstractItemModel::dataChanged);
+        f.chart.accountChanged(3);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 2);
+        QCOMPARE(f.grid.text(3, 6), QString("5.00"));
+        QCOMPARE(f.grid.text(4, 6), QString("5.00"));
+        QCOMPARE(f.grid.text(3, 7), QString("0.00"));
+        QCOMPARE(f.grid.text(3, 54), QString("5.00"));
+        QCOMPARE(f.grid.text(3, 81), QString("5.00"));
+        QCOMPARE(f.expense.rowCount(), pickerRows);
+        // The next reload (a month switch, a return from another window) shows the rest.
+        f.chart.reload();
+        QCOMPARE(f.grid.text(3, 7), QString("7.00"));
+        QCOMPARE(f.grid.text(3, 54), QString("12.00"));
+        QCOMPARE(f.expense.rowCount(), pickerRows - 1);
+        QCOMPARE(f.expense.findInColumn(0, "4"), -1);
+    }
+
     void anUnknownTotalFieldLeavesItsCells()
     {
         Fixture f;
@@ -165,7 +206,7 @@ private slots:
         f.grid.setText(2, 85, "Sales");    // account 70
         f.grid.setText(2, 109, "Refunds"); // account 89
         ChartProcedures::SaveAccounts(f.accounts, f.grid);
-        ChartProcedures::LoadCombos(f.accounts, &f.expense, &f.income);
+        f.chart.reload();
         QCOMPARE(queryValue(f.ledger, "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
                                       "WHERE \"Account Number\" = 12")
                      .toString(),
@@ -186,7 +227,7 @@ private slots:
         // Clearing a name stores the empty text and takes it out of its picker.
         f.grid.setText(2, 15, "");
         ChartProcedures::SaveAccounts(f.accounts, f.grid);
-        ChartProcedures::LoadCombos(f.accounts, &f.expense, &f.income);
+        f.chart.reload();
         QCOMPARE(queryValue(f.ledger, "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
                                       "WHERE \"Account Number\" = 12"),
                  QVariant(QString("")));

@@ -14,6 +14,7 @@
 #include "reports/ReportMenu.h"
 #include "reports/RptForm.h"
 #include "setup/SetupForm.h"
+#include "tests/app/LedgerControls.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestFolder.h"
 
@@ -78,17 +79,11 @@ class TestLedgerWindow : public QObject
 
     struct Fixture
     {
-        TestFolder folder;
-        QString ledger;
-        AppContext ctx;
+        LedgerFolder folder;
+        QString ledger = folder.ledger;
+        AppContext ctx = folder.context();
         ScriptedMessageBoxes boxes;
         std::unique_ptr<Ledger> window;
-        Fixture()
-        {
-            ledger = folder.file(folder.makeLedger("Acme", "2004"));
-            ctx.folder = folder.path();
-            ctx.clock = std::make_shared<FixedClock>(QDate(2004, 3, 9));
-        }
         QString startup() const { return folder.file(StoredFileName::Startup()); }
         QVariant setting(const char* field) const
         {
@@ -144,8 +139,8 @@ class TestLedgerWindow : public QObject
     static void typeIncome(Ledger& w, const char* day, const char* description, const char* account,
                            const char* amount)
     {
-        w.SSTab1->setCurrentIndex(1);
-        JournalTab* t = w.IncomeTab;
+        ui(w).SSTab1->setCurrentIndex(1);
+        JournalTab* t = ui(w).IncomeTab;
         QCOMPARE(QApplication::focusWidget(), t->dayField());
         QTest::keyClicks(t->dayField(), day);
         QTest::keyClick(t->dayField(), Qt::Key_Return);
@@ -167,21 +162,21 @@ private slots:
         f.setSetting("Last Tab Setting Used", 2);
         Ledger& w = f.open();
         QCOMPARE(w.windowTitle(), QString("Tavrel - Acme"));
-        QCOMPARE(w.KeyHints->text(),
+        QCOMPARE(ui(w).KeyHints->text(),
                  QStringList({"[F2] Account List", "[F3] Month", "[F4] Calendar", "[F5] Calculator",
                               "[F6] Memo", "[F7] Setup/Utilities", "[F12] Exit"})
                      .join(QString(13, ' ')));
-        QCOMPARE(w.ExitButton->text(), QString(" Exit   "));
-        QCOMPARE(w.SSTab1->tabText(0), QString("&Accounts"));
-        QCOMPARE(w.MonthCombo->count(), 12);
-        QCOMPARE(w.MonthCombo->currentText(), QString("December"));
-        QCOMPARE(w.SSTab1->currentIndex(), 2);
-        QCOMPARE(w.MonthYearLabel->text(), QString("December 2004"));
-        QCOMPARE(w.MonthYearLabelExp->text(), QString("December 2004"));
-        QCOMPARE(w.accountsSpread->headingText(3), QString("December Totals"));
-        QCOMPARE(w.MemoButton->text(), QString("December Memo"));
+        QCOMPARE(ui(w).ExitButton->text(), QString(" Exit   "));
+        QCOMPARE(ui(w).SSTab1->tabText(0), QString("&Accounts"));
+        QCOMPARE(ui(w).MonthCombo->count(), 12);
+        QCOMPARE(ui(w).MonthCombo->currentText(), QString("December"));
+        QCOMPARE(ui(w).SSTab1->currentIndex(), 2);
+        QCOMPARE(ui(w).MonthYearLabel->text(), QString("December 2004"));
+        QCOMPARE(ui(w).MonthYearLabelExp->text(), QString("December 2004"));
+        QCOMPARE(ui(w).accountsSpread->headingText(3), QString("December Totals"));
+        QCOMPARE(ui(w).MemoButton->text(), QString("December Memo"));
         QCOMPARE(f.ctx.CurrentMonthTotalField, QString("Dec Total"));
-        QCOMPARE(w.accountsSpread->text(1, 109), QString("89"));
+        QCOMPARE(ui(w).accountsSpread->text(1, 109), QString("89"));
         QCOMPARE(w.incomeConnection().RecordSource(), QString("Dec Income"));
         QCOMPARE(w.expensesConnection().RecordSource(), QString("Dec Expense"));
         QCOMPARE(w.memoConnection().RecordSource(), QString("Dec Memo"));
@@ -190,8 +185,8 @@ private slots:
         f.setSetting("Last Month Used", 14);
         f.setSetting("Last Tab Setting Used", 7);
         w.Activate();
-        QCOMPARE(w.MonthCombo->currentIndex(), 11);
-        QCOMPARE(w.SSTab1->currentIndex(), 2);
+        QCOMPARE(ui(w).MonthCombo->currentIndex(), 11);
+        QCOMPARE(ui(w).SSTab1->currentIndex(), 2);
     }
 
     void switchingMonthsRenamesRereadsAndRemembers()
@@ -199,15 +194,15 @@ private slots:
         Fixture f;
         const QVariant savedTotalField = f.setting("Last CurrentMonthTotal Used");
         Ledger& w = f.open();
-        QCOMPARE(w.MonthCombo->currentText(), QString("January"));
+        QCOMPARE(ui(w).MonthCombo->currentText(), QString("January"));
         execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = 150000 "
                           "WHERE \"Account Number\" = 3");
-        w.MonthCombo->setCurrentIndex(2);
-        QCOMPARE(w.accountsSpread->headingText(3), QString("March Totals"));
-        QCOMPARE(w.MonthYearLabel->text(), QString("March 2004"));
-        QCOMPARE(w.MemoButton->text(), QString("March Memo"));
-        QCOMPARE(w.MemoFrame->title(), QString("March Memo"));
-        QCOMPARE(w.accountsSpread->text(3, 6), QString("15.00"));
+        ui(w).MonthCombo->setCurrentIndex(2);
+        QCOMPARE(ui(w).accountsSpread->headingText(3), QString("March Totals"));
+        QCOMPARE(ui(w).MonthYearLabel->text(), QString("March 2004"));
+        QCOMPARE(ui(w).MemoButton->text(), QString("March Memo"));
+        QCOMPARE(ui(w).MemoFrame->title(), QString("March Memo"));
+        QCOMPARE(ui(w).accountsSpread->text(3, 6), QString("15.00"));
         QCOMPARE(f.setting("Last Month Used").toInt(), 2);
         QCOMPARE(f.ctx.CurrentMonthTotalField, QString("Mar Total"));
         // The total field saved at exit is not written by a switch.
@@ -218,8 +213,8 @@ private slots:
                           "WHERE \"Account Number\" = 3");
         f.setSetting("Last Month Used", 2);
         w.Activate();
-        QCOMPARE(w.accountsSpread->text(3, 6), QString("25.00"));
-        QCOMPARE(w.accountsSpread->text(3, 54), QString("25.00"));
+        QCOMPARE(ui(w).accountsSpread->text(3, 6), QString("25.00"));
+        QCOMPARE(ui(w).accountsSpread->text(3, 54), QString("25.00"));
     }
 
     void switchingTidiesTheJournalTabs()
@@ -233,23 +228,23 @@ private slots:
                     "INSERT INTO \"Mar Income\" (\"Day\", \"Description\", "
                     "\"Account Number\", \"Income Amount\") VALUES (1, 'Sale', 70, 10000)");
         Ledger& w = f.open();
-        w.IncomeTab->descriptionField()->setText("Typed");
-        w.ExpenseTab->descriptionField()->setText("Kept payee");
-        w.MonthCombo->setCurrentIndex(2);
-        QCOMPARE(w.IncomeTab->descriptionField()->text(), QString());
-        QCOMPARE(w.ExpenseTab->descriptionField()->text(), QString("Kept payee"));
-        QCOMPARE(w.IncomeTab->gridModel()->entryCount(), 9);
-        QCOMPARE(w.ExpenseTab->gridModel()->entryCount(), 40);
-        w.SSTab1->setCurrentIndex(2);
-        QVERIFY(w.ExpenseTab->grid()->rowAt(0) > 0); // the newest entries in view
-        w.SSTab1->setCurrentIndex(1);
-        QCOMPARE(w.IncomeTab->grid()->rowAt(0), 0); // 9 minus 8 is 1: no scrolling
+        ui(w).IncomeTab->descriptionField()->setText("Typed");
+        ui(w).ExpenseTab->descriptionField()->setText("Kept payee");
+        ui(w).MonthCombo->setCurrentIndex(2);
+        QCOMPARE(ui(w).IncomeTab->descriptionField()->text(), QString());
+        QCOMPARE(ui(w).ExpenseTab->descriptionField()->text(), QString("Kept payee"));
+        QCOMPARE(ui(w).IncomeTab->gridModel()->entryCount(), 9);
+        QCOMPARE(ui(w).ExpenseTab->gridModel()->entryCount(), 40);
+        ui(w).SSTab1->setCurrentIndex(2);
+        QVERIFY(ui(w).ExpenseTab->grid()->rowAt(0) > 0); // the newest entries in view
+        ui(w).SSTab1->setCurrentIndex(1);
+        QCOMPARE(ui(w).IncomeTab->grid()->rowAt(0), 0); // 9 minus 8 is 1: no scrolling
         // A change of tab puts the focus into that side's day field.
-        QCOMPARE(QApplication::focusWidget(), w.IncomeTab->dayField());
-        w.SSTab1->setCurrentIndex(2);
-        QCOMPARE(QApplication::focusWidget(), w.ExpenseTab->dayField());
+        QCOMPARE(QApplication::focusWidget(), ui(w).IncomeTab->dayField());
+        ui(w).SSTab1->setCurrentIndex(2);
+        QCOMPARE(QApplication::focusWidget(), ui(w).ExpenseTab->dayField());
         // The day field of the income side starts with today's day.
-        QCOMPARE(w.IncomeTab->dayField()->text(), QString("9"));
+        QCOMPARE(ui(w).IncomeTab->dayField()->text(), QString("9"));
     }
 
     // The caption over the month list; F3, a month chosen by the keyboard, and the focus is back
@@ -263,15 +258,15 @@ private slots:
             captions << label->text();
         QVERIFY(captions.contains("Current Month"));
         QVERIFY(!captions.contains("Currrent Month"));
-        w.SSTab1->setCurrentIndex(2);
-        QCOMPARE(QApplication::focusWidget(), w.ExpenseTab->dayField());
+        ui(w).SSTab1->setCurrentIndex(2);
+        QCOMPARE(QApplication::focusWidget(), ui(w).ExpenseTab->dayField());
         press(w, Qt::Key_F3);
-        QVERIFY(w.MonthCombo->view()->isVisible());
-        QTest::keyClick(w.MonthCombo->view(), Qt::Key_Down);
-        QTest::keyClick(w.MonthCombo->view(), Qt::Key_Return);
-        QTRY_VERIFY(!w.MonthCombo->view()->isVisible());
-        QCOMPARE(w.MonthCombo->currentText(), QString("February"));
-        QCOMPARE(QApplication::focusWidget(), w.ExpenseTab->dayField());
+        QVERIFY(ui(w).MonthCombo->view()->isVisible());
+        QTest::keyClick(ui(w).MonthCombo->view(), Qt::Key_Down);
+        QTest::keyClick(ui(w).MonthCombo->view(), Qt::Key_Return);
+        QTRY_VERIFY(!ui(w).MonthCombo->view()->isVisible());
+        QCOMPARE(ui(w).MonthCombo->currentText(), QString("February"));
+        QCOMPARE(QApplication::focusWidget(), ui(w).ExpenseTab->dayField());
     }
 
     // Totals and subtotals on the accounts tab show the locale's digit grouping.
@@ -282,40 +277,66 @@ private slots:
         execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Jan Total\" = 15000000, "
                           "\"Year-To-Date Total\" = 123456780000 WHERE \"Account Number\" = 3");
         Ledger& w = f.open();
-        QCOMPARE(w.accountsSpread->text(3, 6), QString("1,500.00"));
-        QCOMPARE(w.accountsSpread->text(4, 6), QString("12,345,678.00"));
-        QCOMPARE(w.accountsSpread->text(4, 54), QString("12,345,678.00"));
+        QCOMPARE(ui(w).accountsSpread->text(3, 6), QString("1,500.00"));
+        QCOMPARE(ui(w).accountsSpread->text(4, 6), QString("12,345,678.00"));
+        QCOMPARE(ui(w).accountsSpread->text(4, 54), QString("12,345,678.00"));
         QLocale::setDefault(QLocale::system());
+    }
+
+    // A posting typed on the income tab shows at once on the accounts tab, the account's totals
+    // and its group's subtotal; the picker keeps its list and the strip's account.
+    void aPostingShowsOnTheAccountsTab()
+    {
+        Fixture f;
+        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = 0, "
+                          "\"Year-To-Date Total\" = 0");
+        Ledger& w = f.open();
+        w.findChild<QComboBox*>("MonthCombo")->setCurrentIndex(2);
+        auto* grid = w.findChild<AccountsSpread*>("AccountsSpread");
+        auto* picker = w.findChild<TwoColumnPicker*>("IncomeAcctsCombo");
+        const int pickerRows = picker->rowCount();
+        typeIncome(w, "3", "Sale", "75", "12.50");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // "&Post"
+        QCOMPARE(f.boxes.texts(), QStringList());
+        QCOMPARE(queryValue(f.ledger, "SELECT count(*) FROM \"Mar Income\"").toInt(), 1);
+        QCOMPARE(grid->text(1, 90), QString("75"));
+        QCOMPARE(grid->text(3, 90), QString("12.50"));
+        QCOMPARE(grid->text(4, 90), QString("12.50"));
+        QCOMPARE(grid->text(3, 96), QString("12.50"));
+        QCOMPARE(grid->text(4, 96), QString("12.50"));
+        QCOMPARE(picker->rowCount(), pickerRows);
+        QCOMPARE(picker->columnText(0), QString("75"));
     }
 
     void theMemoIsKeptPerMonth()
     {
         Fixture f;
         Ledger& w = f.open();
-        w.MonthCombo->setCurrentIndex(2);
+        ui(w).MonthCombo->setCurrentIndex(2);
         press(w, Qt::Key_F6);
-        QVERIFY(w.MemoFrame->isVisible());
-        QCOMPARE(QApplication::focusWidget(), w.MemoFrame->field());
-        QTest::keyClicks(w.MemoFrame->field(), "Call the bank");
-        w.MonthCombo->setFocus(Qt::MouseFocusReason);
-        QVERIFY(!w.MemoFrame->isVisible());
+        QVERIFY(ui(w).MemoFrame->isVisible());
+        QCOMPARE(QApplication::focusWidget(), ui(w).MemoFrame->field());
+        QTest::keyClicks(ui(w).MemoFrame->field(), "Call the bank");
+        ui(w).MonthCombo->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!ui(w).MemoFrame->isVisible());
         QCOMPARE(queryValue(f.ledger, "SELECT \"Memo\" FROM \"Mar Memo\"").toString(),
                  QString("Call the bank"));
-        w.MonthCombo->setCurrentIndex(3);
-        w.MemoButton->click();
-        QCOMPARE(w.MemoFrame->field()->toPlainText(), QString());
-        QCOMPARE(w.MemoFrame->title(), QString("April Memo"));
-        w.MonthCombo->setFocus(Qt::MouseFocusReason);
-        w.MonthCombo->setCurrentIndex(2);
+        ui(w).MonthCombo->setCurrentIndex(3);
+        ui(w).MemoButton->click();
+        QCOMPARE(ui(w).MemoFrame->field()->toPlainText(), QString());
+        QCOMPARE(ui(w).MemoFrame->title(), QString("April Memo"));
+        ui(w).MonthCombo->setFocus(Qt::MouseFocusReason);
+        ui(w).MonthCombo->setCurrentIndex(2);
         w.ShowMonthMemo();
-        QCOMPARE(w.MemoFrame->field()->toPlainText(), QString("Call the bank"));
+        QCOMPARE(ui(w).MemoFrame->field()->toPlainText(), QString("Call the bank"));
         QCOMPARE(queryValue(f.ledger, "SELECT \"Memo\" FROM \"Apr Memo\"").toString(), QString());
 
         // A memo being typed when the program is left is written before the question.
-        QTest::keyClicks(w.MemoFrame->field(), ", then the tax office");
+        QTest::keyClicks(ui(w).MemoFrame->field(), ", then the tax office");
         f.boxes.answerNext(MsgAnswer::Yes);
-        w.ExitButton->setFocus(Qt::MouseFocusReason);
-        w.ExitButton->click();
+        ui(w).ExitButton->setFocus(Qt::MouseFocusReason);
+        ui(w).ExitButton->click();
         QCOMPARE(queryValue(f.ledger, "SELECT \"Memo\" FROM \"Mar Memo\"").toString(),
                  QString("Call the bank, then the tax office"));
     }
@@ -324,8 +345,8 @@ private slots:
     {
         Fixture f;
         Ledger& w = f.open();
-        w.MonthCombo->setCurrentIndex(4);
-        w.SSTab1->setCurrentIndex(1);
+        ui(w).MonthCombo->setCurrentIndex(4);
+        ui(w).SSTab1->setCurrentIndex(1);
         QSignalSpy ended(&w, &Ledger::ended);
         const auto before = queryRows(f.startup(), "SELECT * FROM \"Startup\"");
         f.boxes.answerNext(MsgAnswer::No);
@@ -336,8 +357,8 @@ private slots:
         QCOMPARE(f.boxes.shown().last().icon, MsgIcon::Question);
         QCOMPARE(ended.size(), 0);
         QCOMPARE(queryRows(f.startup(), "SELECT * FROM \"Startup\""), before);
-        QCOMPARE(w.MonthCombo->currentIndex(), 4);
-        QCOMPARE(w.SSTab1->currentIndex(), 1);
+        QCOMPARE(ui(w).MonthCombo->currentIndex(), 4);
+        QCOMPARE(ui(w).SSTab1->currentIndex(), 1);
 
         // The close box asks the same question; No keeps the window open.
         f.boxes.answerNext(MsgAnswer::No);
@@ -350,10 +371,10 @@ private slots:
     {
         Fixture f;
         Ledger& w = f.open();
-        w.MonthCombo->setCurrentIndex(2);
-        w.SSTab1->setCurrentIndex(2);
-        w.IncomeTab->accountField()->setText("75");
-        w.ExpenseTab->accountField()->setText("12");
+        ui(w).MonthCombo->setCurrentIndex(2);
+        ui(w).SSTab1->setCurrentIndex(2);
+        ui(w).IncomeTab->accountField()->setText("75");
+        ui(w).ExpenseTab->accountField()->setText("12");
         QSignalSpy ended(&w, &Ledger::ended);
         f.boxes.answerNext(MsgAnswer::Yes);
         w.ExitLedger();
@@ -372,29 +393,29 @@ private slots:
         Ledger second(f.ctx, again.boxes);
         second.Load();
         second.Activate();
-        QCOMPARE(second.MonthCombo->currentText(), QString("March"));
-        QCOMPARE(second.SSTab1->currentIndex(), 2);
+        QCOMPARE(ui(second).MonthCombo->currentText(), QString("March"));
+        QCOMPARE(ui(second).SSTab1->currentIndex(), 2);
     }
 
     void namesTypedInTheGridReachThePickers()
     {
         Fixture f;
         Ledger& w = f.open();
-        QCOMPARE(w.ExpAcctsCombo->findInColumn(0, "12"), -1);
-        const int incomeRows = w.IncomeAcctsCombo->rowCount();
-        w.accountsSpread->setFocus(Qt::TabFocusReason);
-        w.accountsSpread->editItem(w.accountsSpread->item(14, 1));
+        QCOMPARE(ui(w).ExpAcctsCombo->findInColumn(0, "12"), -1);
+        const int incomeRows = ui(w).IncomeAcctsCombo->rowCount();
+        ui(w).accountsSpread->setFocus(Qt::TabFocusReason);
+        ui(w).accountsSpread->editItem(ui(w).accountsSpread->item(14, 1));
         QTest::keyClicks(QApplication::focusWidget(), "Rent");
-        w.SSTab1->setCurrentIndex(1);
-        QVERIFY(!w.accountsSpread->hasFocusWithin());
+        ui(w).SSTab1->setCurrentIndex(1);
+        QVERIFY(!ui(w).accountsSpread->hasFocusWithin());
         QCOMPARE(queryValue(f.ledger, "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
                                       "WHERE \"Account Number\" = 12")
                      .toString(),
                  QString("Rent"));
-        const int row = w.ExpAcctsCombo->findInColumn(0, "12");
+        const int row = ui(w).ExpAcctsCombo->findInColumn(0, "12");
         QVERIFY(row >= 0);
-        QCOMPARE(w.ExpAcctsCombo->columnText(row, 1), QString("Rent"));
-        QCOMPARE(w.IncomeAcctsCombo->rowCount(), incomeRows);
+        QCOMPARE(ui(w).ExpAcctsCombo->columnText(row, 1), QString("Rent"));
+        QCOMPARE(ui(w).IncomeAcctsCombo->rowCount(), incomeRows);
     }
 
     void functionKeys()
@@ -405,22 +426,22 @@ private slots:
         Ledger& w = f.open();
         // F5 and the Calculator button show the one calculator; F7 and the Setup button the
         // setup window; leaving the program closes them.
-        w.MonthCombo->setFocus();
-        QTest::keyClick(w.MonthCombo, Qt::Key_F5);
+        ui(w).MonthCombo->setFocus();
+        QTest::keyClick(ui(w).MonthCombo, Qt::Key_F5);
         Calculator* calculator = w.companions().calculator();
         QVERIFY(calculator && calculator->isVisible());
         w.activateWindow();
-        w.CalculatorButton->click();
+        ui(w).CalculatorButton->click();
         QCOMPARE(w.findChildren<Calculator*>().size(), 1);
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.MonthCombo->setFocus();
-        QTest::keyClick(w.MonthCombo, Qt::Key_F7);
+        ui(w).MonthCombo->setFocus();
+        QTest::keyClick(ui(w).MonthCombo, Qt::Key_F7);
         QVERIFY(w.companions().setupForm() && w.companions().setupForm()->isVisible());
         w.companions().CloseAll();
         QVERIFY(!calculator->isVisible());
         QTRY_VERIFY(!w.companions().setupForm());
-        w.SetupButton->click();
+        ui(w).SetupButton->click();
         QVERIFY(w.companions().setupForm()->isVisible());
         w.companions().CloseSetup();
         QVERIFY(f.boxes.shown().isEmpty());
@@ -428,15 +449,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
 
         // F2 opens the picker of the journal tab shown, and does nothing on the accounts tab.
-        w.SSTab1->setCurrentIndex(0);
-        w.accountsSpread->setFocus();
+        ui(w).SSTab1->setCurrentIndex(0);
+        ui(w).accountsSpread->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-        QVERIFY(w.accountsSpread->hasFocusWithin());
-        w.SSTab1->setCurrentIndex(2);
+        QVERIFY(ui(w).accountsSpread->hasFocusWithin());
+        ui(w).SSTab1->setCurrentIndex(2);
         press(w, Qt::Key_F2);
-        QVERIFY(w.ExpAcctsCombo->view()->isVisible());
-        w.ExpAcctsCombo->hidePopup();
-        QCOMPARE(QApplication::focusWidget(), w.ExpAcctsCombo);
+        QVERIFY(ui(w).ExpAcctsCombo->view()->isVisible());
+        ui(w).ExpAcctsCombo->hidePopup();
+        QCOMPARE(QApplication::focusWidget(), ui(w).ExpAcctsCombo);
 
         // Help: the Help menu shows context 10, F1 the topic of the focused field.
         w.findChild<QAction*>("Help")->trigger();
@@ -446,8 +467,8 @@ private slots:
         QVERIFY(!w.help().isShown());
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.MonthCombo->setFocus();
-        QTest::keyClick(w.MonthCombo, Qt::Key_F1);
+        ui(w).MonthCombo->setFocus();
+        QTest::keyClick(ui(w).MonthCombo, Qt::Key_F1);
         QVERIFY(w.help().isShown());
         QVERIFY(f.boxes.shown().isEmpty());
     }
@@ -460,18 +481,18 @@ private slots:
                              "'\\Acme 2004 Ledger.mdb', \"Company Name\" = 'Acme', "
                              "\"Tax Year\" = '2004', \"Last Month Used\" = 4");
         Ledger& w = f.open();
-        QCOMPARE(w.MonthCombo->currentIndex(), 4);
+        QCOMPARE(ui(w).MonthCombo->currentIndex(), 4);
         w.ShowSetup();
         w.OpenLedgerFile();
-        SelectFileForm* form = w.selectFileForm();
+        SelectFileForm* form = ui(w).selectFileForm();
         QVERIFY(form && form->isVisible());
         QVERIFY(form->selectFile("Beta 2005 Ledger.mdb"));
         form->LoadFileButton()->click();
         QVERIFY(!form->isVisible());
         QTRY_VERIFY(!w.companions().setupForm());
         QCOMPARE(w.windowTitle(), QString("Tavrel  - Beta"));
-        QCOMPARE(w.MonthCombo->currentIndex(), 0);
-        QCOMPARE(w.MonthYearLabel->text(), QString("January 2005"));
+        QCOMPARE(ui(w).MonthCombo->currentIndex(), 0);
+        QCOMPARE(ui(w).MonthYearLabel->text(), QString("January 2005"));
         QCOMPARE(w.accountsConnection().DatabaseName(),
                  QDir(f.folder.path()).filePath("Beta 2005 Ledger.mdb"));
     }
@@ -491,7 +512,7 @@ private slots:
     {
         Fixture f;
         Ledger& w = f.open();
-        w.MonthCombo->setCurrentIndex(6);
+        ui(w).MonthCombo->setCurrentIndex(6);
         const auto before = queryRows(f.startup(), "SELECT * FROM \"Startup\"");
         QSignalSpy ended(&w, &Ledger::ended);
         w.ShowSetup();
@@ -506,10 +527,10 @@ private slots:
     {
         Fixture f;
         Ledger& w = f.open();
-        w.MonthCombo->setCurrentIndex(5);
-        w.SSTab1->setCurrentIndex(2);
+        ui(w).MonthCombo->setCurrentIndex(5);
+        ui(w).SSTab1->setCurrentIndex(2);
         w.CreateNewLedgerFile();
-        NewFileForm* form = w.newFileForm();
+        NewFileForm* form = ui(w).newFileForm();
         QVERIFY(form && form->isVisible());
         form->NewCompanyName->setText("Beta");
         form->NewTaxYear->setText("2005");
@@ -517,12 +538,12 @@ private slots:
         form->CreateNewButton->click();
         QVERIFY(!form->isVisible());
         QCOMPARE(w.windowTitle(), QString("Tavrel  - Beta"));
-        QCOMPARE(w.MonthCombo->currentIndex(), 0);
-        QCOMPARE(w.SSTab1->currentIndex(), 0);
-        QCOMPARE(w.MonthYearLabel->text(), QString("January 2005"));
-        QCOMPARE(w.MonthYearLabelExp->text(), QString("January 2005"));
-        QCOMPARE(w.accountsSpread->headingText(3), QString("January Totals"));
-        QCOMPARE(w.MemoButton->text(), QString("January Memo"));
+        QCOMPARE(ui(w).MonthCombo->currentIndex(), 0);
+        QCOMPARE(ui(w).SSTab1->currentIndex(), 0);
+        QCOMPARE(ui(w).MonthYearLabel->text(), QString("January 2005"));
+        QCOMPARE(ui(w).MonthYearLabelExp->text(), QString("January 2005"));
+        QCOMPARE(ui(w).accountsSpread->headingText(3), QString("January Totals"));
+        QCOMPARE(ui(w).MemoButton->text(), QString("January Memo"));
         QCOMPARE(f.ctx.CurrentMonthTotalField, QString("Jan Total"));
         const QString beta = QDir(f.folder.path()).filePath("Beta 2005 Ledger.mdb");
         QCOMPARE(w.accountsConnection().DatabaseName(), beta);
@@ -531,11 +552,11 @@ private slots:
         execSql(beta, "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = 'Beta rent' "
                       "WHERE \"Account Number\" = 12");
         w.LoadAccounts();
-        QCOMPARE(w.accountsSpread->text(2, 15), QString("Beta rent"));
+        QCOMPARE(ui(w).accountsSpread->text(2, 15), QString("Beta rent"));
 
         // Cancelling the window changes nothing.
         w.CreateNewLedgerFile();
-        w.newFileForm()->CancelNew->click();
+        ui(w).newFileForm()->CancelNew->click();
         QCOMPARE(w.windowTitle(), QString("Tavrel  - Beta"));
         QCOMPARE(w.accountsConnection().DatabaseName(), beta);
     }
@@ -552,10 +573,10 @@ private slots:
         company->setText("Acme Trading");
         company->setModified(true);
         w.CreateNewLedgerFile();
-        w.newFileForm()->NewCompanyName->setText("Beta");
-        w.newFileForm()->NewTaxYear->setText("2005");
+        ui(w).newFileForm()->NewCompanyName->setText("Beta");
+        ui(w).newFileForm()->NewTaxYear->setText("2005");
         f.boxes.answerNext(MsgAnswer::Ok);
-        w.newFileForm()->CreateNewButton->click();
+        ui(w).newFileForm()->CreateNewButton->click();
         QTRY_VERIFY(!w.companions().setupForm());
         const QList<QVariantList> row =
             queryRows(f.startup(), "SELECT \"Ledger Data Base Name\", \"Company Name\", "
@@ -571,9 +592,9 @@ private slots:
         QSignalSpy ended(&w, &Ledger::ended);
         QFile::remove(f.folder.file(StoredFileName::DefaultLedger()));
         w.CreateNewLedgerFile();
-        w.newFileForm()->NewCompanyName->setText("Beta");
+        ui(w).newFileForm()->NewCompanyName->setText("Beta");
         f.boxes.answerNext(MsgAnswer::Ok);
-        w.newFileForm()->CreateNewButton->click();
+        ui(w).newFileForm()->CreateNewButton->click();
         QCOMPARE(ended.size(), 1);
         QVERIFY(ended.first().first().toInt() != 0);
         QVERIFY(f.boxes.lastText().contains("Ledger.mdb"));
@@ -587,14 +608,14 @@ private slots:
                 "\"Account Name\" = 'Big' WHERE \"Account Number\" IN (1, 2)",
                 {std::numeric_limits<qint64>::max() - 10});
         Ledger& w = f.open();
-        QCOMPARE(w.accountsSpread->text(4, 54), QString("too large"));
+        QCOMPARE(ui(w).accountsSpread->text(4, 54), QString("too large"));
         QCOMPARE(f.boxes.texts(),
                  QStringList{"The \"Deductible Accounts Subtotal\" of the column "
                              "\"Year-To-Date\" cannot be shown: adding account 2 (Big) takes it "
                              "beyond the largest amount that can be kept."});
         QCOMPARE(f.boxes.shown().first().icon, MsgIcon::Exclamation);
         // Said once, not at every reload of the grid.
-        w.MonthCombo->setCurrentIndex(4);
+        ui(w).MonthCombo->setCurrentIndex(4);
         QCOMPARE(f.boxes.shown().size(), 1);
     }
 
@@ -603,13 +624,13 @@ private slots:
     {
         Fixture f;
         Ledger& w = f.open();
-        w.MonthCombo->setCurrentIndex(2);
+        ui(w).MonthCombo->setCurrentIndex(2);
         typeIncome(w, "12", "Half typed", "75", "12.50");
         QCOMPARE(f.setting("Last Tab Setting Used").toInt(), 0);
         visitCalculator(w);
-        JournalTab* t = w.IncomeTab;
-        QCOMPARE(w.SSTab1->currentIndex(), 1);
-        QCOMPARE(w.MonthCombo->currentIndex(), 2);
+        JournalTab* t = ui(w).IncomeTab;
+        QCOMPARE(ui(w).SSTab1->currentIndex(), 1);
+        QCOMPARE(ui(w).MonthCombo->currentIndex(), 2);
         QCOMPARE(t->dayField()->text(), QString("12"));
         QCOMPARE(t->descriptionField()->text(), QString("Half typed"));
         QCOMPARE(t->accountField()->text(), QString("75"));
@@ -620,7 +641,7 @@ private slots:
         QVERIFY(moveTo(w.companions().setupForm()));
         f.setSetting("Tax Year", "2005");
         QVERIFY(moveTo(&w));
-        QCOMPARE(w.MonthYearLabel->text(), QString("March 2005"));
+        QCOMPARE(ui(w).MonthYearLabel->text(), QString("March 2005"));
         QCOMPARE(t->descriptionField()->text(), QString("Half typed"));
     }
 
@@ -630,14 +651,14 @@ private slots:
     {
         Fixture f;
         Ledger& w = f.open();
-        w.MonthCombo->setCurrentIndex(2);
+        ui(w).MonthCombo->setCurrentIndex(2);
         const QString beta = f.folder.file(f.folder.makeLedger("Beta", "2005"));
         QCOMPARE(f.setting("Ledger Data Base Name").toString(), QString("\\Beta 2005 Ledger.mdb"));
         visitCalculator(w);
         QCOMPARE(w.windowTitle(), QString("Tavrel - Acme"));
-        QCOMPARE(w.MonthYearLabel->text(), QString("March 2004"));
+        QCOMPARE(ui(w).MonthYearLabel->text(), QString("March 2004"));
         typeIncome(w, "3", "Sale", "75", "5.00");
-        QTest::keyClick(w.IncomeTab->amountField(), Qt::Key_Return);
+        QTest::keyClick(ui(w).IncomeTab->amountField(), Qt::Key_Return);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // "&Post"
         QCOMPARE(queryValue(f.ledger, "SELECT count(*) FROM \"Mar Income\"").toInt(), 1);
         QCOMPARE(queryValue(beta, "SELECT count(*) FROM \"Mar Income\"").toInt(), 0);
@@ -663,10 +684,10 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.Activate();
-        w.SSTab1->setCurrentIndex(0);
-        w.accountsSpread->setFocus(Qt::TabFocusReason);
-        w.accountsSpread->setCurrentCell(60, 0); // account 52's number: no name editor opens
-        const int top = w.accountsSpread->rowAt(0);
+        ui(w).SSTab1->setCurrentIndex(0);
+        ui(w).accountsSpread->setFocus(Qt::TabFocusReason);
+        ui(w).accountsSpread->setCurrentCell(60, 0); // account 52's number: no name editor opens
+        const int top = ui(w).accountsSpread->rowAt(0);
         QVERIFY(top > 0);
         // Pressed from the event loop, as a user's key arrives.
         QTimer::singleShot(0, &w, [&w] { press(w, Qt::Key_F12); }); // "   Exit Tavrel?", No
@@ -674,10 +695,10 @@ private slots:
             [&] { return !boxes.texts.isEmpty() && !QApplication::activeModalWidget(); }));
         QCOMPARE(boxes.texts, QStringList{"   Exit Tavrel?"}); // asked once
         QVERIFY(moveTo(&w));
-        QVERIFY(w.accountsSpread->hasFocusWithin());
-        QCOMPARE(w.accountsSpread->currentRow(), 60);
-        QCOMPARE(w.accountsSpread->currentColumn(), 0);
-        QCOMPARE(w.accountsSpread->rowAt(0), top);
+        QVERIFY(ui(w).accountsSpread->hasFocusWithin());
+        QCOMPARE(ui(w).accountsSpread->currentRow(), 60);
+        QCOMPARE(ui(w).accountsSpread->currentColumn(), 0);
+        QCOMPARE(ui(w).accountsSpread->rowAt(0), top);
     }
 
     // Saving the names writes only those this copy changed: a name another copy gave meanwhile
@@ -686,13 +707,13 @@ private slots:
     {
         Fixture f;
         Ledger& w = f.open();
-        w.accountsSpread->setFocus(Qt::TabFocusReason);
-        w.accountsSpread->setCurrentCell(15, 1); // account 13
-        w.accountsSpread->editItem(w.accountsSpread->item(15, 1));
+        ui(w).accountsSpread->setFocus(Qt::TabFocusReason);
+        ui(w).accountsSpread->setCurrentCell(15, 1); // account 13
+        ui(w).accountsSpread->editItem(ui(w).accountsSpread->item(15, 1));
         QTest::keyClicks(QApplication::focusWidget(), "Repairs");
         execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = 'Wages B' "
                           "WHERE \"Account Number\" = 12");
-        w.SSTab1->setCurrentIndex(1);
+        ui(w).SSTab1->setCurrentIndex(1);
         const auto name = [&](int account) {
             return queryValue(f.ledger,
                               "SELECT \"Account Name\" FROM \"Chart Of Accounts\" "
@@ -709,9 +730,9 @@ private slots:
     {
         Fixture f;
         Ledger& w = f.open();
-        w.accountsSpread->setFocus(Qt::TabFocusReason);
-        w.accountsSpread->setCurrentCell(14, 1); // account 12
-        w.accountsSpread->editItem(w.accountsSpread->item(14, 1));
+        ui(w).accountsSpread->setFocus(Qt::TabFocusReason);
+        ui(w).accountsSpread->setCurrentCell(14, 1); // account 12
+        ui(w).accountsSpread->editItem(ui(w).accountsSpread->item(14, 1));
         QTest::keyClicks(QApplication::focusWidget(), "Rent");
         w.findChild<QAction*>("ChartOfAccounts")->trigger();
         QCOMPARE(queryValue(f.folder.file(StoredFileName::AcctsReport()),
@@ -723,9 +744,9 @@ private slots:
                                       "WHERE \"Account Number\" = 12")
                      .toString(),
                  QString("Rent"));
-        const int row = w.ExpAcctsCombo->findInColumn(0, "12");
+        const int row = ui(w).ExpAcctsCombo->findInColumn(0, "12");
         QVERIFY(row >= 0);
-        QCOMPARE(w.ExpAcctsCombo->columnText(row, 1), QString("Rent"));
+        QCOMPARE(ui(w).ExpAcctsCombo->columnText(row, 1), QString("Rent"));
     }
 
     // A click on the tab bar, which takes no focus, hides the memo too and keeps its text.
@@ -733,14 +754,14 @@ private slots:
     {
         Fixture f;
         Ledger& w = f.open();
-        w.MonthCombo->setCurrentIndex(2);
-        w.SSTab1->setCurrentIndex(1);
+        ui(w).MonthCombo->setCurrentIndex(2);
+        ui(w).SSTab1->setCurrentIndex(1);
         press(w, Qt::Key_F6);
-        QVERIFY(w.MemoFrame->isVisible());
-        QTest::keyClicks(w.MemoFrame->field(), "Call the bank");
-        QTabBar* bar = w.SSTab1->tabBar();
+        QVERIFY(ui(w).MemoFrame->isVisible());
+        QTest::keyClicks(ui(w).MemoFrame->field(), "Call the bank");
+        QTabBar* bar = ui(w).SSTab1->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-        QVERIFY(!w.MemoFrame->isVisible());
+        QVERIFY(!ui(w).MemoFrame->isVisible());
         QCOMPARE(queryValue(f.ledger, "SELECT \"Memo\" FROM \"Mar Memo\"").toString(),
                  QString("Call the bank"));
         QVERIFY(f.boxes.shown().isEmpty());
@@ -752,17 +773,17 @@ private slots:
         Fixture f;
         execSql(f.ledger, "DELETE FROM \"Apr Memo\"");
         Ledger& w = f.open();
-        w.MonthCombo->setCurrentIndex(3);
+        ui(w).MonthCombo->setCurrentIndex(3);
         press(w, Qt::Key_F6);
-        QCOMPARE(w.MemoFrame->field()->toPlainText(), QString());
-        QTest::keyClicks(w.MemoFrame->field(), "Lost words");
-        QTabBar* bar = w.SSTab1->tabBar();
+        QCOMPARE(ui(w).MemoFrame->field()->toPlainText(), QString());
+        QTest::keyClicks(ui(w).MemoFrame->field(), "Lost words");
+        QTabBar* bar = ui(w).SSTab1->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-        QVERIFY(!w.MemoFrame->isVisible());
+        QVERIFY(!ui(w).MemoFrame->isVisible());
         QCOMPARE(f.boxes.texts(), QStringList{"The April Memo cannot be kept: the ledger file "
                                               "has no memo row for this month."});
         w.ShowMonthMemo();
-        QCOMPARE(w.MemoFrame->field()->toPlainText(), QString());
+        QCOMPARE(ui(w).MemoFrame->field()->toPlainText(), QString());
         QCOMPARE(queryValue(f.ledger, "SELECT count(*) FROM \"Apr Memo\"").toInt(), 0);
     }
 };

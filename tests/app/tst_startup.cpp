@@ -11,6 +11,7 @@
 #include "data/StoredFileName.h"
 #include "files/FirstTimeForm.h"
 #include "files/SelectFileForm.h"
+#include "tests/app/LedgerControls.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestFolder.h"
 
@@ -61,8 +62,7 @@ class TestStartup : public QObject
         std::unique_ptr<Main> main;
         explicit Run(const TestFolder& folder)
         {
-            ctx.folder = folder.path();
-            ctx.clock = std::make_shared<FixedClock>(QDate(2004, 3, 9));
+            ctx = folder.context();
             main = std::make_unique<Main>(ctx, boxes);
         }
         void settle() { QCoreApplication::processEvents(); }
@@ -121,11 +121,11 @@ private slots:
         QVERIFY(w && w->isVisible());
         QVERIFY(!run.main->splash()->isVisible());
         QCOMPARE(w->windowTitle(), QString("Tavrel - Acme"));
-        QCOMPARE(w->MonthCombo->currentText(), QString("January"));
-        QCOMPARE(w->SSTab1->currentIndex(), 0);
-        QCOMPARE(w->MonthYearLabel->text(), QString("January 2004"));
-        QCOMPARE(w->accountsSpread->text(1, 4), QString("1"));
-        QCOMPARE(w->accountsSpread->text(1, 109), QString("89"));
+        QCOMPARE(ui(*w).MonthCombo->currentText(), QString("January"));
+        QCOMPARE(ui(*w).SSTab1->currentIndex(), 0);
+        QCOMPARE(ui(*w).MonthYearLabel->text(), QString("January 2004"));
+        QCOMPARE(ui(*w).accountsSpread->text(1, 4), QString("1"));
+        QCOMPARE(ui(*w).accountsSpread->text(1, 109), QString("89"));
         QCOMPARE(queryValue(folder.file("\\Acme 2004 Ledger.mdb"),
                             "SELECT \"Company Name\" FROM \"Company Setup\"")
                      .toString(),
@@ -167,8 +167,7 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QString, typed);
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, stored);
         Run run(folder);
         run.main->start();
@@ -186,8 +185,7 @@ private slots:
 
     void noPasswordAsksNothing()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, "");
         Run run(folder);
         run.main->start();
@@ -197,8 +195,7 @@ private slots:
 
     void aRefusedPasswordTurnsRedAndOffersExit()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, MakePasswordVerifier("right"));
         const auto before = startupRow(folder);
         Run run(folder);
@@ -239,8 +236,7 @@ private slots:
 
     void theRightPasswordStillLetsInAfterARefusal()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, MakePasswordVerifier("right"));
         Run run(folder);
         run.main->start();
@@ -256,8 +252,8 @@ private slots:
 
     void passwordIsReadFromTheBlankLedger()
     {
-        TestFolder folder;
-        const QString acme = folder.file(folder.makeLedger("Acme", "2004"));
+        LedgerFolder folder;
+        const QString acme = folder.ledger;
         execSql(acme, "UPDATE \"Company Setup\" SET \"Password\" = 'ignored'");
         Run run(folder);
         run.main->start();
@@ -279,8 +275,7 @@ private slots:
     void leftoverWorkFilesGoWhenNoOtherCopyRuns()
     {
         QFETCH(bool, otherCopy);
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         const QStringList leftovers{".Acme 2004 Ledger.mdb.Zz09Yy.tmp", ".new ledger 77.tmp",
                                     ".ReportsNew.mdb.p0O9i8"};
         for (const QString& name : leftovers) {
@@ -307,8 +302,7 @@ private slots:
 
     void lockFileThatIsASymbolicLinkEndsWithAMessage()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         QTemporaryDir elsewhere;
         QVERIFY(
             QFile::link(elsewhere.filePath("lock"), QDir(folder.path()).filePath(".tavrel.lock")));
@@ -328,8 +322,7 @@ private slots:
 
     void theFolderLockKeepsTheRepairUtilityOut()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         {
             Run run(folder);
             run.main->start();
@@ -361,8 +354,7 @@ private slots:
         QFETCH(QString, removed);
         QFETCH(int, exitCode);
         QFETCH(QString, named);
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         QVERIFY(QFile::remove(QDir(folder.path()).filePath(removed)));
         Run run(folder);
         QSignalSpy finished(run.main.get(), &Main::finished);
@@ -378,8 +370,8 @@ private slots:
 
     void olderFilesAreBroughtUpToDateAtStartUp()
     {
-        TestFolder folder;
-        const QString acme = folder.file(folder.makeLedger("Acme", "2004"));
+        LedgerFolder folder;
+        const QString acme = folder.ledger;
         const QString blank = folder.file(StoredFileName::DefaultLedger());
         for (const QString& path : {acme, blank})
             makeLedgerLayoutOne(path);
@@ -505,8 +497,7 @@ private slots:
 
     void aMonthOutOfRangeShowsJanuary()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         execSql(folder.file(StoredFileName::Startup()),
                 "UPDATE \"Startup\" SET \"Last Month Used\" = 14");
         Run run(folder);
@@ -515,8 +506,8 @@ private slots:
         QCOMPARE(run.boxes.shown().size(), 1);
         QVERIFY2(run.boxes.lastText().contains("14 as the last month used"),
                  qPrintable(run.boxes.lastText()));
-        QCOMPARE(run.main->ledger()->MonthCombo->currentText(), QString("January"));
-        QCOMPARE(run.main->ledger()->MonthYearLabel->text(), QString("January 2004"));
+        QCOMPARE(ui(*run.main->ledger()).MonthCombo->currentText(), QString("January"));
+        QCOMPARE(ui(*run.main->ledger()).MonthYearLabel->text(), QString("January 2004"));
         QCOMPARE(queryValue(folder.file(StoredFileName::Startup()),
                             "SELECT \"Last Month Used\" FROM \"Startup\"")
                      .toInt(),
@@ -538,8 +529,7 @@ private slots:
         QFETCH(QString, costly);
         QString verifier = MakePasswordVerifier("right");
         verifier.replace(QRegularExpression(parameter), costly);
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, verifier);
         Run run(folder);
         QSignalSpy finished(run.main.get(), &Main::finished);
@@ -554,8 +544,7 @@ private slots:
 
     void aBlankLedgerWithoutItsSetupRowStops()
     {
-        TestFolder folder;
-        folder.makeLedger("Acme", "2004");
+        LedgerFolder folder;
         setPassword(folder, MakePasswordVerifier("right"));
         execSql(folder.file(StoredFileName::DefaultLedger()), "DELETE FROM \"Company Setup\"");
         Run run(folder);

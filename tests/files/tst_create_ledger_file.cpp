@@ -38,13 +38,7 @@ class TestCreateLedgerFile : public QObject
     {
         return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
-    AppContext context(const TestFolder& folder)
-    {
-        AppContext ctx;
-        ctx.folder = folder.path();
-        ctx.clock = std::make_shared<FixedClock>(QDate(2004, 3, 9));
-        return ctx;
-    }
+    AppContext context(const TestFolder& folder) { return folder.context(); }
 
 private slots:
     void createsRegistersAndStamps()

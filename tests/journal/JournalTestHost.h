@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/TwoColumnPicker.h"
+#include "controls/ChartModel.h"
 #include "data/DataConnection.h"
 #include "data/MonthTableSet.h"
 #include "journal/JournalHost.h"
@@ -12,13 +12,13 @@
 namespace tavrel::test {
 
 // The main window's side of a journal tab, over a fresh ledger: the three connections, the month
-// shown, and a LoadAccounts that refills the tabs' pickers from the chart as the main window does.
+// shown, the chart model, and a LoadAccounts that re-reads the whole chart as the main window
+// does.
 class JournalTestHost final : public JournalHost
 {
 public:
     explicit JournalTestHost(int month = 3)
     {
-        ledger = folder.file(folder.makeLedger("Acme", "2004"));
         accounts = DataConnection(ledger, "Chart Of Accounts");
         income = DataConnection(ledger, "Jan Income");
         expenses = DataConnection(ledger, "Jan Expense");
@@ -47,26 +47,17 @@ public:
     {
         return kind == JournalKind::Income ? income : expenses;
     }
-    void LoadAccounts() override
+    ChartModel& chart() override { return chartModel; }
+    void LoadAccounts()
     {
         ++loadAccountsCalls;
-        accounts.Refresh();
-        Recordset& rs = accounts.recordset();
-        for (JournalTab* tab : {expenseTab.data(), incomeTab.data()})
-            if (tab)
-                tab->accountPicker()->clearRows();
-        int k = 0;
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++k) {
-            JournalTab* tab = k < 65 ? expenseTab.data() : incomeTab.data();
-            const QString name = rs.Text("Account Name");
-            if (tab && !name.trimmed().isEmpty())
-                tab->accountPicker()->addRow(rs.Text("Account Number"), name);
-        }
+        chartModel.reload(MonthTableSet::of(m_month.value_or(MonthIndex(1))).totalField);
     }
 
-    TestFolder folder;
-    QString ledger;
+    LedgerFolder folder;
+    QString ledger = folder.ledger;
     DataConnection accounts, income, expenses;
+    ChartModel chartModel{accounts};
     QPointer<JournalTab> incomeTab, expenseTab;
     int loadAccountsCalls = 0;
 

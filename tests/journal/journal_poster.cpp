@@ -41,10 +41,12 @@ int main(int argc, char** argv)
             const auto newest =
                 income.database()->scalar(QStringLiteral("SELECT max(rowid) FROM \"Mar Income\""));
             const auto shown = posting.Shown(newest.toLongLong());
-            if (!shown || posting.Delete(*shown, MonthIndex(3)) != DeleteOutcome::Deleted ||
-                !std::holds_alternative<QString>(posting.Check(entry, MonthIndex(3))))
+            if (!shown || posting.Delete(*shown, MonthIndex(3)) != DeleteOutcome::Deleted)
                 return 1;
-            posting.Post(entry, MonthIndex(3), QDate::currentDate());
+            const auto checked = posting.Check(entry, MonthIndex(3));
+            if (!std::holds_alternative<CheckedEntry>(checked))
+                return 1;
+            posting.Post(std::get<CheckedEntry>(checked), QDate::currentDate());
             return 0;
         } catch (const EngineError& e) {
             std::fprintf(stderr, "%s\n", qPrintable(e.description()));
@@ -57,11 +59,12 @@ int main(int argc, char** argv)
             for (DataConnection* c : {&accounts, &income})
                 if (!c->isOpen())
                     c->Refresh();
-            if (!std::holds_alternative<QString>(posting.Check(entry, MonthIndex(3)))) {
+            const auto checked = posting.Check(entry, MonthIndex(3));
+            if (!std::holds_alternative<CheckedEntry>(checked)) {
                 std::fprintf(stderr, "the entry did not pass its checks\n");
                 return 1;
             }
-            posting.Post(entry, MonthIndex(3), QDate::currentDate());
+            posting.Post(std::get<CheckedEntry>(checked), QDate::currentDate());
             ++posted;
         } catch (const EngineError& e) {
             if (e.number() != EngineError::ExclusivelyLocked || ++busy > 100) {

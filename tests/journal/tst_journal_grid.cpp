@@ -44,8 +44,8 @@ private slots:
 
 void TestJournalGrid::largeMonthIsReadInBlocks()
 {
-    TestFolder folder;
-    const QString ledger = folder.file(folder.makeLedger("Acme", "2004"));
+    LedgerFolder folder;
+    const QString ledger = folder.ledger;
     execSql(ledger, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                     "WHERE i < 100000) INSERT INTO \"Mar Expense\" SELECT i % 28 + 1, "
                     "'Payee ' || i, 'R' || i, 9, i * 100, '2026-12-15' FROM n");

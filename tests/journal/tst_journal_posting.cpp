@@ -2,7 +2,6 @@
 // together, exact to the cent, and never half written.
 #include "data/DataConnection.h"
 #include "data/EngineError.h"
-#include "journal/AccountLookup.h"
 #include "journal/JournalPosting.h"
 #include "journal/JournalSide.h"
 #include "journal/MonthDayLimit.h"
@@ -25,7 +24,7 @@ struct Ledger
 {
     Ledger()
     {
-        path = folder.file(folder.makeLedger("Acme", "2004"));
+        path = folder.ledger;
         accounts = DataConnection(path, "Chart Of Accounts");
         income = DataConnection(path, "Mar Income");
         expenses = DataConnection(path, "Mar Expense");
@@ -65,7 +64,7 @@ struct Ledger
         return queryRows(path, "SELECT * FROM \"Chart Of Accounts\" ORDER BY rowid");
     }
 
-    TestFolder folder;
+    LedgerFolder folder;
     QString path;
     DataConnection accounts, income, expenses;
 };
@@ -84,6 +83,14 @@ qint64 stored(const char* amount)
 const QDate Today(2026, 12, 15);
 const MonthIndex March(3);
 
+// Checks an entry for March and posts what was checked, as the Post button does.
+void checkAndPost(JournalPosting& posting, const JournalEntry& e)
+{
+    const auto checked = posting.Check(e, March);
+    QVERIFY(std::holds_alternative<CheckedEntry>(checked));
+    posting.Post(std::get<CheckedEntry>(checked), Today);
+}
+
 } // namespace
 
 class TestJournalPosting : public QObject
@@ -94,7 +101,8 @@ private slots:
     void checksInOrder_data();
     void checksInOrder();
     void noMonthIsRefused();
-    void lookupLeavesTheChartOnTheAccount();
+    void lookupReadsTheChart();
+    void postGoesToTheCheckedAccount();
     void monthDayLimit_data();
     void monthDayLimit();
     void postWritesEntryAndBothTotals_data();
@@ -221,19 +229,57 @@ void TestJournalPosting::noMonthIsRefused()
     QCOMPARE(std::get<EntryProblem>(result).message, JournalPosting::noMonthMessage());
 }
 
-void TestJournalPosting::lookupLeavesTheChartOnTheAccount()
+void TestJournalPosting::lookupReadsTheChart()
 {
     Ledger l;
-    Recordset& chart = l.accounts.recordset();
-    const auto found = LookUpAccount(JournalKind::Expense, "9", chart);
+    JournalPosting expense(JournalKind::Expense, l.accounts, l.expenses);
+    JournalPosting income(JournalKind::Income, l.accounts, l.income);
+    const auto found = expense.LookUp("9");
     QCOMPARE(found.kind, AccountLookupResult::Found);
+    QCOMPARE(found.number, 9);
     QCOMPARE(found.name, QString("Office Expense"));
-    QCOMPARE(chart.Integer("Account Number"), 9);
-    QCOMPARE(LookUpAccount(JournalKind::Expense, "", chart).kind, AccountLookupResult::Blank);
+    QCOMPARE(expense.LookUp("").kind, AccountLookupResult::Blank);
     // A leading zero still finds the account in the chart.
-    QCOMPARE(LookUpAccount(JournalKind::Expense, "09", chart).kind, AccountLookupResult::Found);
-    QCOMPARE(LookUpAccount(JournalKind::Income, "89", chart).kind, AccountLookupResult::Unnamed);
-    QCOMPARE(LookUpAccount(JournalKind::Income, "70", chart).name, QString("Sales"));
+    QCOMPARE(expense.LookUp("09").kind, AccountLookupResult::Found);
+    QCOMPARE(income.LookUp("89").kind, AccountLookupResult::Unnamed);
+    QCOMPARE(income.LookUp("70").name, QString("Sales"));
+    QCOMPARE(income.AccountName(70).value_or("none"), QString("Sales"));
+    QVERIFY(!income.AccountName(66));
+}
+
+// Post() writes to the account of the entry it is given, by number, wherever the chart's
+// connection stands: the other tab's strip looks accounts up on the same connection.
+void TestJournalPosting::postGoesToTheCheckedAccount()
+{
+    Ledger l;
+    const auto before = l.chart();
+    JournalPosting posting(JournalKind::Expense, l.accounts, l.expenses);
+    const auto checked = posting.Check(entry("Paper", "9", "12.34"), March);
+    QVERIFY(std::holds_alternative<CheckedEntry>(checked));
+    QCOMPARE(JournalPosting(JournalKind::Income, l.accounts, l.income).LookUp("75").kind,
+             AccountLookupResult::Found);
+    l.accounts.recordset().MoveFirst();
+    posting.Post(std::get<CheckedEntry>(checked), Today);
+    QCOMPARE(l.total(9, "Mar Total").toLongLong(), stored("12.34"));
+    QCOMPARE(l.total(9, "Year-To-Date Total").toLongLong(), stored("12.34"));
+    QCOMPARE(l.total(75, "Mar Total"), before[65 + 5][5]);
+    QCOMPARE(l.total(1, "Mar Total"), before[0][5]);
+    QCOMPARE(queryValue(l.path, "SELECT \"Account Number\" FROM \"Mar Expense\"").toInt(), 9);
+
+    // An account gone from the chart since the check (another copy of the program): nothing is
+    // written, and the user is told why.
+    const auto again = posting.Check(entry("Paper", "9", "1.00"), March);
+    QVERIFY(std::holds_alternative<CheckedEntry>(again));
+    execSql(l.path, "DELETE FROM \"Chart Of Accounts\" WHERE \"Account Number\" = 9");
+    const auto chart = l.chart();
+    try {
+        posting.Post(std::get<CheckedEntry>(again), Today);
+        QFAIL("posting to an account that is gone succeeded");
+    } catch (const EngineError& error) {
+        QCOMPARE(error.description(), QString("Account number not found! Nothing was changed."));
+    }
+    QCOMPARE(l.entries(JournalKind::Expense), 1);
+    QCOMPARE(l.chart(), chart);
 }
 
 void TestJournalPosting::monthDayLimit_data()
@@ -273,8 +319,9 @@ void TestJournalPosting::postWritesEntryAndBothTotals()
     JournalPosting posting(kind, l.accounts, l.journal(kind));
     const JournalEntry e = entry("Invoice 1043", QString::number(account), "12.34", 3, "CHK 881");
     const auto checked = posting.Check(e, March);
-    QVERIFY(std::holds_alternative<QString>(checked));
-    posting.Post(e, March, Today);
+    QVERIFY(std::holds_alternative<CheckedEntry>(checked));
+    QCOMPARE(std::get<CheckedEntry>(checked).account, account);
+    posting.Post(std::get<CheckedEntry>(checked), Today);
 
     QCOMPARE(l.total(account, "Year-To-Date Total").toLongLong(), stored("112.34"));
     QCOMPARE(l.total(account, "Mar Total").toLongLong(), stored("52.34"));
@@ -303,8 +350,7 @@ void TestJournalPosting::negativeAndRepeatedPostings()
     JournalPosting posting(JournalKind::Income, l.accounts, l.income);
     for (const char* amount : {"-25.00", "7.01", "7.01"}) {
         const JournalEntry e = entry("Refund", "70", amount);
-        QVERIFY(std::holds_alternative<QString>(posting.Check(e, March)));
-        posting.Post(e, March, Today);
+        checkAndPost(posting, e);
     }
     QCOMPARE(l.entries(JournalKind::Income), 3);
     QCOMPARE(queryValue(l.path, "SELECT \"Income Amount\" FROM \"Mar Income\" ORDER BY rowid")
@@ -321,8 +367,7 @@ void TestJournalPosting::totalWithNoValueCountsAsZero()
     l.setTotal(70, "Year-To-Date Total", QVariant());
     JournalPosting posting(JournalKind::Income, l.accounts, l.income);
     const JournalEntry e = entry("Sale", "70", "12.34");
-    QVERIFY(std::holds_alternative<QString>(posting.Check(e, March)));
-    posting.Post(e, March, Today);
+    checkAndPost(posting, e);
     QCOMPARE(l.total(70, "Mar Total").toLongLong(), stored("12.34"));
     QCOMPARE(l.total(70, "Year-To-Date Total").toLongLong(), stored("12.34"));
 }
@@ -350,14 +395,12 @@ void TestJournalPosting::postThenDeleteRestoresEverything()
     l.setTotal(account.toInt(), "Mar Total", stored("40.00"));
     JournalPosting posting(kind, l.accounts, l.journal(kind));
     const JournalEntry keep = entry("Kept", account, "1.00");
-    QVERIFY(std::holds_alternative<QString>(posting.Check(keep, March)));
-    posting.Post(keep, March, Today);
+    checkAndPost(posting, keep);
     const auto chartBefore = l.chart();
     const auto entriesBefore = queryRows(l.path, "SELECT rowid, * FROM \"" + l.table(kind) + "\"");
 
     const JournalEntry e = entry("Gone", account, amount.toLatin1().constData());
-    QVERIFY(std::holds_alternative<QString>(posting.Check(e, March)));
-    posting.Post(e, March, Today);
+    checkAndPost(posting, e);
     const qint64 rowid =
         queryValue(l.path, "SELECT max(rowid) FROM \"" + l.table(kind) + "\"").toLongLong();
     QCOMPARE(posting.Delete(*posting.Shown(rowid), March), DeleteOutcome::Deleted);
@@ -401,8 +444,7 @@ void TestJournalPosting::deleteTakesOnlyTheEntryShown()
     JournalPosting posting(JournalKind::Income, l.accounts, l.income);
     for (const char* description : {"First", "Second", "Third"}) {
         const JournalEntry e = entry(description, "70", "3.00");
-        QVERIFY(std::holds_alternative<QString>(posting.Check(e, March)));
-        posting.Post(e, March, Today);
+        checkAndPost(posting, e);
     }
     const auto shown = posting.Shown(3);
     QVERIFY(shown);
@@ -452,7 +494,7 @@ void TestJournalPosting::dayIsCheckedOnPosting()
     JournalEntry e = entry(description, "9", "5.00", day);
     const auto result = posting.Check(e, MonthIndex(month));
     if (message.isEmpty()) {
-        QVERIFY(std::holds_alternative<QString>(result));
+        QVERIFY(std::holds_alternative<CheckedEntry>(result));
         return;
     }
     const auto* problem = std::get_if<EntryProblem>(&result);
@@ -474,12 +516,16 @@ void TestJournalPosting::engineFailureWritesNothing()
     const auto before = l.chart();
     JournalPosting posting(JournalKind::Income, l.accounts, l.income);
     const JournalEntry e = entry("Sale", "70", "12.34");
-    QVERIFY(std::holds_alternative<QString>(posting.Check(e, March)));
+    const auto checked = posting.Check(e, March);
+    QVERIFY(std::holds_alternative<CheckedEntry>(checked));
     try {
-        posting.Post(e, March, Today);
+        posting.Post(std::get<CheckedEntry>(checked), Today);
         QFAIL("posting past the largest total succeeded");
     } catch (const EngineError& error) {
-        QVERIFY(!error.description().isEmpty());
+        QCOMPARE(error.description(),
+                 QString("The amount 12.34 cannot be added to account 70 (Sales): its totals "
+                         "would go beyond the largest amount that can be kept. Nothing was "
+                         "changed."));
     }
     QCOMPARE(l.entries(JournalKind::Income), 0);
     QCOMPARE(l.chart(), before);
@@ -494,8 +540,7 @@ void TestJournalPosting::engineFailureWritesNothing()
     QCOMPARE(l.chart(), beforeDelete);
     // And the ledger is usable afterwards.
     l.setTotal(70, "Year-To-Date Total", 0);
-    posting.Check(e, March);
-    posting.Post(e, March, Today);
+    checkAndPost(posting, e);
     QCOMPARE(l.entries(JournalKind::Income), 2);
 }
 

@@ -1,5 +1,6 @@
 // A journal tab in a small window over a fresh ledger, driven the way a user drives it: keys,
 // focus and clicks; effects checked in the ledger file, in the boxes shown and on screen.
+#include "controls/TwoColumnPicker.h"
 #include "data/Clock.h"
 #include "journal/AmountField.h"
 #include "journal/JournalGridModel.h"
@@ -59,8 +60,8 @@ struct Window
     explicit Window(int month = 3, bool boxWindows = false) : host(month), windowed(boxes)
     {
         MessageBoxes& shown = boxWindows ? static_cast<MessageBoxes&>(windowed) : boxes;
-        income = new JournalTab(JournalKind::Income, host, shown, clock);
-        expense = new JournalTab(JournalKind::Expense, host, shown, clock);
+        income = new JournalTab(JournalKind::Income, host, shown, *clock);
+        expense = new JournalTab(JournalKind::Expense, host, shown, *clock);
         tabs.addTab(new QWidget, "&Accounts");
         tabs.addTab(income, "&Income");
         tabs.addTab(expense, "&Expenses");
@@ -131,7 +132,7 @@ struct Window
     JournalTestHost host;
     ScriptedMessageBoxes boxes;
     WindowedBoxes windowed;
-    FixedClock clock{QDate(2026, 12, 15)};
+    std::shared_ptr<FixedClock> clock = testClock(QDate(2026, 12, 15));
     QTabWidget tabs;
     JournalTab* income;
     JournalTab* expense;
@@ -242,7 +243,14 @@ void TestJournalTab::keyboardPostingPath()
     QCOMPARE(w.total(account, "Year-To-Date Total"), money("12.34").stored());
     QCOMPARE(queryValue(w.host.ledger, "SELECT \"Post Date\" FROM \"" + w.table(kind) + "\""),
              QVariant("2026-12-15"));
-    QCOMPARE(w.host.loadAccountsCalls, 2);
+    // The chart every tab reads shows the new totals: the posting told it which account
+    // changed, and the chart was not read again as a whole.
+    const ChartModel& chart = w.host.chartModel;
+    const int row = account <= 65 ? account - 1 : account - 70 + 65;
+    QCOMPARE(chart.number(row), QString::number(account));
+    QCOMPARE(chart.monthTotal(row).amount(), money("12.34"));
+    QCOMPARE(chart.yearTotal(row).amount(), money("12.34"));
+    QCOMPARE(w.host.loadAccountsCalls, 1);
     // The grid shows the entry; the strip is ready for the next entry of the same day and
     // account.
     const auto* model = t->gridModel();

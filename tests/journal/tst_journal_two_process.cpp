@@ -20,8 +20,8 @@ private slots:
 
 void TestTwoProcesses::concurrentPostingsAllCount()
 {
-    TestFolder folder;
-    const QString ledger = folder.file(folder.makeLedger("Acme", "2004"));
+    LedgerFolder folder;
+    const QString ledger = folder.ledger;
     execSql(ledger,
             "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = ?1, "
             "\"Year-To-Date Total\" = ?2 WHERE \"Account Number\" = 75",
@@ -66,8 +66,8 @@ void TestTwoProcesses::concurrentPostingsAllCount()
 void TestTwoProcesses::deletingAnEntryReplacedElsewhere()
 {
     using namespace tavrel;
-    TestFolder folder;
-    const QString ledger = folder.file(folder.makeLedger("Acme", "2004"));
+    LedgerFolder folder;
+    const QString ledger = folder.ledger;
     DataConnection accounts(ledger, "Chart Of Accounts");
     DataConnection income(ledger, "Mar Income");
     accounts.Refresh();
@@ -75,8 +75,9 @@ void TestTwoProcesses::deletingAnEntryReplacedElsewhere()
     JournalPosting posting(JournalKind::Income, accounts, income);
     for (const char* amount : {"1.00", "2.00", "3.00"}) {
         const JournalEntry e{3, "Here", {}, "75", money(amount)};
-        QVERIFY(std::holds_alternative<QString>(posting.Check(e, MonthIndex(3))));
-        posting.Post(e, MonthIndex(3), QDate(2026, 12, 15));
+        const auto checked = posting.Check(e, MonthIndex(3));
+        QVERIFY(std::holds_alternative<CheckedEntry>(checked));
+        posting.Post(std::get<CheckedEntry>(checked), QDate(2026, 12, 15));
     }
     const auto shown = posting.Shown(3);
     QVERIFY(shown);

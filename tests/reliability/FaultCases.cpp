@@ -2,6 +2,7 @@
 
 #include "accounts/AccountsSpread.h"
 #include "accounts/ChartProcedures.h"
+#include "controls/ChartModel.h"
 #include "controls/MessageBoxes.h"
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
@@ -139,7 +140,7 @@ struct Posting
         const auto checked = posting.Check(entry, MonthIndex(3));
         if (const auto* problem = std::get_if<EntryProblem>(&checked))
             throw EngineError(0, u"refused: "_s + problem->message);
-        posting.Post(entry, MonthIndex(3), Today);
+        posting.Post(std::get<CheckedEntry>(checked), Today);
     }
     DataConnection accounts;
     DataConnection income;
@@ -216,8 +217,10 @@ CaseOutcome savingNamesWhenFull()
     TestFolder folder;
     const QString ledger = folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s));
     DataConnection accounts(ledger, u"Chart Of Accounts"_s);
+    ChartModel chart(accounts);
     AccountsSpread grid;
-    ChartProcedures::LoadAccounts(accounts, u"Mar Total"_s, grid, nullptr, nullptr);
+    grid.showChart(&chart);
+    chart.reload(u"Mar Total"_s);
     for (int row = 1; row <= 111; ++row) {
         bool isAccount = false;
         grid.text(1, row).toInt(&isAccount);

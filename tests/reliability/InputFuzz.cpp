@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QValidator>
 
 #include <random>
 
@@ -131,8 +132,8 @@ FuzzStats fuzzInputs(unsigned seed, int rounds, const QString& templateFolder)
 
     JournalTestHost host;
     QuietBoxes boxes;
-    FixedClock clock(QDate(2026, 12, 15));
-    JournalTab tab(JournalKind::Income, host, boxes, clock);
+    const auto clock = testClock(QDate(2026, 12, 15));
+    JournalTab tab(JournalKind::Income, host, boxes, *clock);
     auto* day = tab.findChild<QLineEdit*>(u"IncomeDay"_s);
     const QString dayAlphabet = u"0123456789 -+.x\u0663"_s;
     for (int i = 0; i < rounds && day; ++i, ++stats.days) {

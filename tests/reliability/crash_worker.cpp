@@ -148,10 +148,11 @@ int runJournal(const QString& ledger, int run, int seconds)
             const JournalEntry entry{1 + below(28), QStringLiteral("crash %1").arg(id),
                                      QStringLiteral("R%1").arg(k % 1000), QString::number(account),
                                      Currency::fromCents(cents == 0 ? 1 : cents)};
-            if (!std::holds_alternative<QString>(j.posting->Check(entry, j.month)))
+            const auto checked = j.posting->Check(entry, j.month);
+            if (!std::holds_alternative<CheckedEntry>(checked))
                 return 5;
             say("p", id);
-            j.posting->Post(entry, j.month, QDate(2026, 12, 15));
+            j.posting->Post(std::get<CheckedEntry>(checked), QDate(2026, 12, 15));
             say("P", id);
             posted.push_back({id, ji});
         } catch (const EngineError& e) {
@@ -205,9 +206,10 @@ int runCopies(const QString& ledger, int run, int seconds)
                                      {},
                                      QStringLiteral("70"),
                                      Currency::fromCents(1 + below(100000))};
-            if (!std::holds_alternative<QString>(posting.Check(entry, MonthIndex(3))))
+            const auto checked = posting.Check(entry, MonthIndex(3));
+            if (!std::holds_alternative<CheckedEntry>(checked))
                 return 5;
-            posting.Post(entry, MonthIndex(3), QDate(2026, 12, 15));
+            posting.Post(std::get<CheckedEntry>(checked), QDate(2026, 12, 15));
             say("P", id);
         } catch (const EngineError& e) {
             say("E", e.number()); // the user is told the file is in use, and tries again

@@ -32,6 +32,14 @@ TestFolder::TestFolder()
     }
 }
 
+AppContext TestFolder::context(QDate today) const
+{
+    AppContext ctx;
+    ctx.folder = path();
+    ctx.clock = testClock(today);
+    return ctx;
+}
+
 QString TestFolder::file(const QString& storedName) const
 {
     return StoredFileName(storedName).pathIn(path());

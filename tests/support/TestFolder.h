@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/AppContext.h"
 #include "data/Currency.h"
 
 #include <QString>
@@ -23,9 +24,31 @@ public:
     // Copies the blank ledger to `fileName` and stamps company and year into it and into the
     // "Startup" row, as creating a ledger file does. Returns the stored name ("\Acme 2004 ...").
     QString makeLedger(const QString& company, const QString& year);
+    // The application context a window of a test takes: this folder, and the tests' clock
+    // (testClock) fixed at `today`.
+    AppContext context(QDate today = testToday()) const;
+
+    // The day tests take as today unless they need another: in the tax year of LedgerFolder.
+    static QDate testToday() { return QDate(2004, 3, 9); }
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The one clock of the tests: a FixedClock at `today`; a test moves it with set().
+inline std::shared_ptr<FixedClock> testClock(QDate today = TestFolder::testToday())
+{
+    return std::make_shared<FixedClock>(today);
+}
+
+// The ledger folder of most tests: a fresh application folder with one ledger file, "Acme" 2004
+// ("\Acme 2004 Ledger.mdb"), made current in the "Startup" row.
+class LedgerFolder : public TestFolder
+{
+public:
+    LedgerFolder() : ledger(file(makeLedger(QStringLiteral("Acme"), QStringLiteral("2004")))) {}
+
+    const QString ledger; // the ledger file's path
 };
 
 // Turns a ledger file of the current layout back into layout 1 as earlier versions made it: the
