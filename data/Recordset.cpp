@@ -6,8 +6,6 @@
 
 #include <QDate>
 
-#include <sqlite3.h>
-
 #include <limits>
 
 namespace tavrel {
@@ -105,7 +103,7 @@ bool Recordset::loadBlock(Statement& st)
         throw;
     }
     st.reset();
-    m_aheadChanges = sqlite3_total_changes64(m_db->handle());
+    m_aheadChanges = m_db->totalChanges();
     return true;
 }
 
@@ -126,7 +124,7 @@ void Recordset::MoveNext()
         throw EngineError(EngineError::NoCurrentRecord, QStringLiteral("No current record."));
     m_mode = Mode::None;
     m_afterDelete = false;
-    if (!m_ahead.isEmpty() && m_aheadChanges == sqlite3_total_changes64(m_db->handle())) {
+    if (!m_ahead.isEmpty() && m_aheadChanges == m_db->totalChanges()) {
         AheadRow next = m_ahead.takeFirst();
         m_rowid = next.rowid;
         m_lastRowid = next.rowid;
@@ -353,9 +351,10 @@ void Recordset::SetIndex(const QString& indexName)
         return;
     const QString field = m_db->indexField(m_table, indexName);
     if (field.isEmpty())
-        throw EngineError(3800, QStringLiteral("\"%1\" is not an index of the table \"%2\" in "
-                                               "\"%3\".")
-                                    .arg(indexName, m_table, m_db->displayName()));
+        throw EngineError(EngineError::NotAnIndex,
+                          QStringLiteral("\"%1\" is not an index of the table \"%2\" in "
+                                         "\"%3\".")
+                              .arg(indexName, m_table, m_db->displayName()));
     m_indexField = field;
     m_indexName = indexName;
 }
@@ -363,9 +362,11 @@ void Recordset::SetIndex(const QString& indexName)
 void Recordset::Seek(const QString& comparison, const QVariant& key)
 {
     if (m_indexField.isEmpty())
-        throw EngineError(3019, QStringLiteral("Operation invalid without a current index."));
+        throw EngineError(EngineError::NoCurrentIndex,
+                          QStringLiteral("Operation invalid without a current index."));
     if (comparison != u"=")
-        throw EngineError(3001, QStringLiteral("Invalid argument: only \"=\" is supported."));
+        throw EngineError(EngineError::InvalidArgument,
+                          QStringLiteral("Invalid argument: only \"=\" is supported."));
     m_mode = Mode::None;
     Statement& st =
         m_db->prepared(selectSql(QStringLiteral("WHERE ") + Database::quoted(m_indexField) +

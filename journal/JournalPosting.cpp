@@ -22,8 +22,9 @@ Database& ledgerOf(DataConnection& accounts, DataConnection& journal)
 {
     Database& db = journal.recordset().database();
     if (&accounts.recordset().database() != &db)
-        throw EngineError(3001, QStringLiteral("The chart of accounts and the month's entries are "
-                                               "not in the same ledger file."));
+        throw EngineError(EngineError::InvalidArgument,
+                          QStringLiteral("The chart of accounts and the month's entries are "
+                                         "not in the same ledger file."));
     return db;
 }
 
@@ -172,7 +173,7 @@ DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
     try {
         ApplyToAccountTotals(accounts, *negated, month);
     } catch (const EngineError& e) {
-        if (e.number() == EngineError::AmountOutOfRange)
+        if (e.kind() == EngineError::AmountOutOfRange)
             refuseOutOfRange(accounts, amount, true);
         throw;
     }
@@ -187,11 +188,12 @@ void JournalPosting::ApplyToAccountTotals(Recordset& accounts, Currency amount, 
         accounts.AddToFields(
             {QStringLiteral("Year-To-Date Total"), MonthTableSet::of(month).totalField}, amount);
     } catch (const EngineError& e) {
-        if (e.number() == EngineError::AmountOutOfRange)
+        if (e.kind() == EngineError::AmountOutOfRange)
             refuseOutOfRange(accounts, amount, false);
-        if (e.number() == EngineError::DamagedAmount)
-            throw EngineError(e.number(), QStringLiteral("The totals of %1 cannot be changed. %2")
-                                              .arg(accountNamed(accounts), e.description()));
+        if (e.kind() == EngineError::DamagedAmount)
+            throw EngineError(e.kind(), e.number(),
+                              QStringLiteral("The totals of %1 cannot be changed. %2")
+                                  .arg(accountNamed(accounts), e.description()));
         throw;
     }
 }

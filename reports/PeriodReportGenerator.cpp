@@ -11,8 +11,6 @@
 #include "data/StoredFileName.h"
 #include "reports/MonthWalk.h"
 
-#include <sqlite3.h>
-
 namespace tavrel {
 
 namespace {
@@ -32,11 +30,7 @@ public:
     {
         m_db.execute(QStringLiteral("ATTACH DATABASE ?1 AS ") + ledgerAlias, {ledgerPath});
     }
-    ~AttachedLedger()
-    {
-        if (m_db.isOpen())
-            sqlite3_exec(m_db.handle(), "DETACH DATABASE tavrel_ledger", nullptr, nullptr, nullptr);
-    }
+    ~AttachedLedger() { m_db.detach(ledgerAlias); }
     AttachedLedger(const AttachedLedger&) = delete;
     AttachedLedger& operator=(const AttachedLedger&) = delete;
 
@@ -104,7 +98,7 @@ QString PeriodReportGenerator::Stage(const QString& reportName, const QString& s
             StageIncomeStatement(startText, endText);
         } else {
             throw EngineError(
-                SQLITE_MISUSE,
+                EngineError::Misuse,
                 QStringLiteral("There is no period report named \"%1\".").arg(reportName));
         }
         m_state.DateRange = MonthWalk::DateRange(startText, endText, m_context.CurrentTaxYear);
@@ -166,7 +160,7 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
         QStringLiteral(", ?1, ?2 FROM ") + sourceTable + QStringLiteral(" ORDER BY rowid"));
     copy.bind({names.longName, month.value()});
     copy.run();
-    if (sqlite3_changes(staging.handle()) == 0)
+    if (staging.changes() == 0)
         staging
             .prepared(QStringLiteral("INSERT INTO ") + target +
                       QStringLiteral(" (\"Month\", \"Month Number\") VALUES (?1, ?2)"))
