@@ -148,6 +148,11 @@ void Database::detach(const QString& alias) noexcept
     sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
 }
 
+ScopedStatement Database::statement(const QString& sql)
+{
+    return ScopedStatement(prepared(sql));
+}
+
 Statement& Database::prepared(const QString& sql)
 {
     auto it = m_statements.find(sql);
@@ -183,12 +188,10 @@ Recordset Database::OpenRecordset(const QString& table)
 
 bool Database::hasTable(const QString& table)
 {
-    Statement& st =
-        prepared(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
+    ScopedStatement st =
+        statement(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
     st.bind({table});
-    const bool found = st.step();
-    st.reset();
-    return found;
+    return st.step();
 }
 
 const QList<ColumnInfo>& Database::columns(const QString& table)
@@ -253,9 +256,9 @@ void Database::begin()
 {
     // Cached: posting opens a transaction and a savepoint for every entry.
     if (m_depth == 0)
-        prepared(QStringLiteral("BEGIN IMMEDIATE")).run();
+        statement(QStringLiteral("BEGIN IMMEDIATE")).run();
     else
-        prepared(QStringLiteral("SAVEPOINT tavrel_%1").arg(m_depth)).run();
+        statement(QStringLiteral("SAVEPOINT tavrel_%1").arg(m_depth)).run();
     ++m_depth;
 }
 
@@ -264,9 +267,9 @@ void Database::commit()
     if (m_depth <= 0)
         return;
     if (m_depth == 1)
-        prepared(QStringLiteral("COMMIT")).run();
+        statement(QStringLiteral("COMMIT")).run();
     else
-        prepared(QStringLiteral("RELEASE tavrel_%1").arg(m_depth - 1)).run();
+        statement(QStringLiteral("RELEASE tavrel_%1").arg(m_depth - 1)).run();
     --m_depth;
 }
 

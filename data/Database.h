@@ -15,6 +15,7 @@ struct sqlite3;
 namespace tavrel {
 
 class RowCounts;
+class ScopedStatement;
 class Statement;
 class Recordset;
 class WorkMeter;
@@ -47,7 +48,10 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     void close();
 
-    // A statement prepared once and kept; it is reset and re-bound by each user.
+    // A statement prepared once and kept for the connection, in use until the returned scope
+    // ends, which resets it. Each user binds it afresh.
+    ScopedStatement statement(const QString& sql);
+    // The kept statement itself, for a user that resets it by hand; prefer statement().
     Statement& prepared(const QString& sql);
     void execute(const QString& sql, std::initializer_list<QVariant> params = {});
     QVariant scalar(const QString& sql, std::initializer_list<QVariant> params = {});

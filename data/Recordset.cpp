@@ -33,7 +33,6 @@ bool Recordset::loadFrom(Statement& st)
     m_ahead.clear();
     m_afterDelete = false;
     if (!st.step()) {
-        st.reset();
         m_rowid.reset();
         m_row.clear();
         return false;
@@ -43,7 +42,6 @@ bool Recordset::loadFrom(Statement& st)
     m_row.resize(m_columns.size());
     for (int i = 0; i < m_columns.size(); ++i)
         m_row[i] = st.column(i + 1);
-    st.reset();
     return true;
 }
 
@@ -81,7 +79,6 @@ bool Recordset::loadBlock(Statement& st)
     m_afterDelete = false;
     try {
         if (!st.step()) {
-            st.reset();
             m_rowid.reset();
             m_row.clear();
             return false;
@@ -98,11 +95,9 @@ bool Recordset::loadBlock(Statement& st)
         while (st.step())
             m_ahead.append({st.columnInt(0), readRow()});
     } catch (...) {
-        st.reset();
         m_ahead.clear();
         throw;
     }
-    st.reset();
     m_aheadChanges = m_db->totalChanges();
     return true;
 }
@@ -113,7 +108,7 @@ void Recordset::MoveFirst()
 {
     m_mode = Mode::None;
     m_noMatch = false;
-    Statement& st = m_db->prepared(selectSql(QStringLiteral("ORDER BY rowid LIMIT 1")));
+    ScopedStatement st = m_db->statement(selectSql(QStringLiteral("ORDER BY rowid LIMIT 1")));
     st.bind({});
     loadFrom(st);
 }
@@ -131,7 +126,7 @@ void Recordset::MoveNext()
         m_row = std::move(next.values);
         return;
     }
-    Statement& st = m_db->prepared(
+    ScopedStatement st = m_db->statement(
         selectSql(QStringLiteral("WHERE rowid > ?1 ORDER BY rowid LIMIT %1").arg(BlockRows)));
     st.bind({m_lastRowid});
     loadBlock(st);
@@ -140,7 +135,7 @@ void Recordset::MoveNext()
 bool Recordset::MoveTo(qint64 rowid)
 {
     m_mode = Mode::None;
-    Statement& st = m_db->prepared(selectSql(QStringLiteral("WHERE rowid = ?1")));
+    ScopedStatement st = m_db->statement(selectSql(QStringLiteral("WHERE rowid = ?1")));
     st.bind({rowid});
     return loadFrom(st);
 }
@@ -250,7 +245,7 @@ void Recordset::Update()
                    : u'(' + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                          marks.join(QStringLiteral(", ")) + u')');
     }
-    Statement& st = m_db->prepared(sql);
+    ScopedStatement st = m_db->statement(sql);
     st.bind({});
     int k = 1;
     for (const auto& p : m_pending)
@@ -274,8 +269,9 @@ void Recordset::Delete()
 {
     requireCurrent();
     m_mode = Mode::None;
-    Statement& st = m_db->prepared(QStringLiteral("DELETE FROM ") + Database::quoted(m_table) +
-                                   QStringLiteral(" WHERE rowid = ?1"));
+    ScopedStatement st =
+        m_db->statement(QStringLiteral("DELETE FROM ") + Database::quoted(m_table) +
+                        QStringLiteral(" WHERE rowid = ?1"));
     st.bind({*m_rowid});
     st.run();
     m_lastRowid = *m_rowid;
@@ -301,37 +297,39 @@ void Recordset::AddToFields(const QStringList& fields, Currency amount)
     try {
         // A total that is not a stored amount is refused as it stands, not added to: SQL would
         // add to a REAL and treat a text as zero.
-        Statement& current =
-            m_db->prepared(QStringLiteral("SELECT ") + names.join(u',') + QStringLiteral(" FROM ") +
-                           table + QStringLiteral(" WHERE rowid = ?1"));
-        current.bind({*m_rowid});
         QString damaged;
         QString damagedField;
-        if (current.step())
-            for (int i = 0; i < fields.size() && damaged.isEmpty(); ++i) {
-                const StoredAmount total = StoredAmount::read(current.column(i));
-                if (total.isDamaged()) {
-                    damaged = total.rawText();
-                    damagedField = fields[i];
+        {
+            ScopedStatement current = m_db->statement(QStringLiteral("SELECT ") + names.join(u',') +
+                                                      QStringLiteral(" FROM ") + table +
+                                                      QStringLiteral(" WHERE rowid = ?1"));
+            current.bind({*m_rowid});
+            if (current.step())
+                for (int i = 0; i < fields.size() && damaged.isEmpty(); ++i) {
+                    const StoredAmount total = StoredAmount::read(current.column(i));
+                    if (total.isDamaged()) {
+                        damaged = total.rawText();
+                        damagedField = fields[i];
+                    }
                 }
-            }
-        current.reset();
+        }
         if (!damagedField.isEmpty())
             throw EngineError(EngineError::DamagedAmount,
                               StoredAmount::damagedMessage(
                                   QStringLiteral("in the field \"%1\" of \"%2\" in \"%3\"")
                                       .arg(damagedField, m_table, m_db->displayName()),
                                   damaged));
-        Statement& st = m_db->prepared(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                                       sets.join(QStringLiteral(", ")) +
-                                       QStringLiteral(" WHERE rowid = ?2 RETURNING ") +
-                                       checks.join(QStringLiteral(", ")));
-        st.bind({qint64(amount.stored()), *m_rowid});
         bool inRange = true;
-        while (st.step())
-            for (int i = 0; i < fields.size(); ++i)
-                inRange = inRange && st.column(i).toString() == u"integer";
-        st.reset();
+        {
+            ScopedStatement st = m_db->statement(
+                QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?2 RETURNING ") +
+                checks.join(QStringLiteral(", ")));
+            st.bind({qint64(amount.stored()), *m_rowid});
+            while (st.step())
+                for (int i = 0; i < fields.size(); ++i)
+                    inRange = inRange && st.column(i).toString() == u"integer";
+        }
         if (!inRange)
             throw EngineError(EngineError::AmountOutOfRange,
                               QStringLiteral("The amount would take a total of \"%1\" beyond "
@@ -368,9 +366,9 @@ void Recordset::Seek(const QString& comparison, const QVariant& key)
         throw EngineError(EngineError::InvalidArgument,
                           QStringLiteral("Invalid argument: only \"=\" is supported."));
     m_mode = Mode::None;
-    Statement& st =
-        m_db->prepared(selectSql(QStringLiteral("WHERE ") + Database::quoted(m_indexField) +
-                                 QStringLiteral(" = ?1 ORDER BY rowid LIMIT 1")));
+    ScopedStatement st =
+        m_db->statement(selectSql(QStringLiteral("WHERE ") + Database::quoted(m_indexField) +
+                                  QStringLiteral(" = ?1 ORDER BY rowid LIMIT 1")));
     st.bind({key});
     m_noMatch = !loadFrom(st);
 }

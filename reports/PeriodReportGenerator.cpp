@@ -138,23 +138,21 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
     // The entries are copied as they are stored, so a damaged amount is refused here, where its
     // month can still be named.
     const QString amountField = Database::quoted(fields.at(income ? 3 : 4));
-    Statement& damaged = staging.prepared(
+    ScopedStatement damaged = staging.statement(
         QStringLiteral("SELECT ") + amountField + QStringLiteral(" FROM ") + sourceTable +
         QStringLiteral(" WHERE ") + StoredAmount::damagedCondition(amountField) +
         QStringLiteral(" ORDER BY rowid LIMIT 1"));
     damaged.bind({});
     if (damaged.step()) {
         const StoredAmount amount = StoredAmount::read(damaged.column(0));
-        damaged.reset();
         throw EngineError(EngineError::DamagedAmount,
                           StoredAmount::damagedMessage(
                               QStringLiteral("of an entry of \"%1\" in \"%2\"")
                                   .arg(source.RecordSource(), source.database()->displayName()),
                               amount.rawText()));
     }
-    damaged.reset();
     staging.columns(income ? incomeSummary : expenseSummary);
-    Statement& copy = staging.prepared(
+    ScopedStatement copy = staging.statement(
         QStringLiteral("INSERT INTO ") + target + u'(' + fieldList(fields) +
         QStringLiteral(", \"Month\", \"Month Number\") SELECT ") + fieldList(fields) +
         QStringLiteral(", ?1, ?2 FROM ") + sourceTable + QStringLiteral(" ORDER BY rowid"));
@@ -162,8 +160,8 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
     copy.run();
     if (staging.changes() == 0)
         staging
-            .prepared(QStringLiteral("INSERT INTO ") + target +
-                      QStringLiteral(" (\"Month\", \"Month Number\") VALUES (?1, ?2)"))
+            .statement(QStringLiteral("INSERT INTO ") + target +
+                       QStringLiteral(" (\"Month\", \"Month Number\") VALUES (?1, ?2)"))
             .bind({names.longName, month.value()})
             .run();
 }

@@ -5,6 +5,7 @@
 #include "data/Layouts.h"
 #include "data/MonthTableSet.h"
 #include "data/Recordset.h"
+#include "data/Statement.h"
 #include "data/StoredFileName.h"
 #include "data/TransactionGuard.h"
 #include "tests/support/TestFolder.h"
@@ -485,6 +486,29 @@ private slots:
             DBEngine::RepairDatabase(path);
         });
         QVERIFY(number != 0);
+    }
+
+    // A kept statement left by an exception in the middle of a read is reset all the same: it
+    // keeps no read lock, so another connection can still write the file.
+    void statementLeftByAnExceptionKeepsNoLock()
+    {
+        Database::setBusyTimeout(100);
+        auto db = DBEngine::OpenDatabase(ledger);
+        const auto readAndFail = [&] {
+            ScopedStatement st = db->statement("SELECT \"Account Number\" FROM \"Chart Of "
+                                               "Accounts\" ORDER BY rowid");
+            st.bind({});
+            QVERIFY(st.step());
+            throw std::runtime_error("stopped while reading");
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, readAndFail());
+        auto other = Database::open(ledger);
+        other->execute("UPDATE \"Chart Of Accounts\" SET \"Account Name\" = 'Changed' "
+                       "WHERE \"Account Number\" = 1");
+        Database::setBusyTimeout(5000);
+        QCOMPARE(db->scalar("SELECT \"Account Name\" FROM \"Chart Of Accounts\" WHERE "
+                            "\"Account Number\" = 1"),
+                 QVariant("Changed"));
     }
 
     void fileHeldExclusivelyGives3356()
