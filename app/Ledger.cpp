@@ -36,8 +36,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <sqlite3.h>
-
 using namespace Qt::StringLiterals;
 
 namespace tavrel {
@@ -237,8 +235,9 @@ std::shared_ptr<Database> openUpToDate(const QString& path, const FileLayout& la
         Layouts::bringUpToDate(*db, layout);
         return db;
     } catch (const EngineError& e) {
-        throw EngineError(e.number(), u"%1 \"%2\" cannot be opened.\n\n%3"_s.arg(
-                                          what, QFileInfo(path).fileName(), e.description()));
+        throw EngineError(e.kind(), e.number(),
+                          u"%1 \"%2\" cannot be opened.\n\n%3"_s.arg(
+                              what, QFileInfo(path).fileName(), e.description()));
     }
 }
 
@@ -246,7 +245,7 @@ std::shared_ptr<Database> openUpToDate(const QString& path, const FileLayout& la
 void checkLedgerFile(const AppContext& ctx)
 {
     if (ctx.LedgerFileName.isEmpty())
-        throw LedgerFileUnusable(SQLITE_CANTOPEN,
+        throw LedgerFileUnusable(EngineError::NotFound,
                                  u"The start-up settings name no ledger file: the setting \"%1\" "
                                  "is empty."_s.arg(LedgerNameSetting));
     try {
@@ -254,12 +253,12 @@ void checkLedgerFile(const AppContext& ctx)
             StoredFileName::fromSetting(LedgerNameSetting, ctx.LedgerFileName);
         const QString path = name.pathIn(ctx.folder);
         if (!QFileInfo::exists(path))
-            throw EngineError(SQLITE_CANTOPEN,
+            throw EngineError(EngineError::NotFound,
                               u"The ledger file \"%1\", which the start-up settings name, is not "
                               "in Tavrel's folder."_s.arg(name.fileName()));
         openUpToDate(path, Layouts::ledger(), u"The ledger file"_s);
     } catch (const EngineError& e) {
-        throw LedgerFileUnusable(e.number(), e.description());
+        throw LedgerFileUnusable(e.kind(), e.number(), e.description());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "data/AppFolderLock.h"
 
 #include "data/EngineError.h"
+#include "data/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ bool AppFolderLock::tryLock(Mode mode)
             errno = ELOOP;
         }
         if (m_fd < 0 && errno == ELOOP)
-            throw EngineError(SQLITE_CANTOPEN,
+            throw EngineError(EngineError::NotFound,
                               QStringLiteral("The lock file \"%1\" of the application folder "
                                              "\"%2\" is a symbolic link or not a regular file, "
                                              "so Tavrel cannot lock the folder. Remove \"%1\" "
@@ -60,10 +61,9 @@ bool AppFolderLock::tryLock(Mode mode)
                                   .arg(fileName(), QDir::toNativeSeparators(m_folder)));
         if (m_fd < 0) {
             const int err = errno;
-            throw EngineError(SQLITE_CANTOPEN,
+            throw EngineError(EngineError::NotFound,
                               QStringLiteral("The application folder \"%1\" cannot be locked: %2")
-                                  .arg(QDir::toNativeSeparators(m_folder),
-                                       QString::fromLocal8Bit(std::strerror(err))));
+                                  .arg(QDir::toNativeSeparators(m_folder), SystemErrorText(err)));
         }
     }
     int rc;
@@ -73,10 +73,9 @@ bool AppFolderLock::tryLock(Mode mode)
     if (rc != 0) {
         if (errno != EWOULDBLOCK) {
             const int err = errno;
-            throw EngineError(SQLITE_IOERR,
+            throw EngineError(EngineError::IoError,
                               QStringLiteral("The application folder \"%1\" cannot be locked: %2")
-                                  .arg(QDir::toNativeSeparators(m_folder),
-                                       QString::fromLocal8Bit(std::strerror(err))));
+                                  .arg(QDir::toNativeSeparators(m_folder), SystemErrorText(err)));
         }
         // flock() may drop a lock it failed to convert, so a refusal leaves none held.
         unlock();

@@ -4,6 +4,7 @@
 #include "data/DatabaseSalvage.h"
 #include "data/EngineError.h"
 #include "data/Statement.h"
+#include "data/SystemError.h"
 #include "data/WorkFile.h"
 
 #include <QDir>
@@ -36,12 +37,7 @@ QString key(const QString& path)
 
 [[noreturn]] void raiseErrno(const QString& what, const QString& path)
 {
-    const int err = errno;
-    const bool full = err == ENOSPC || err == EFBIG || err == EDQUOT;
-    throw EngineError(
-        full ? SQLITE_FULL : SQLITE_IOERR,
-        QStringLiteral("%1 \"%2\" failed: %3")
-            .arg(what, QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(err))));
+    RaiseSystemError(errno, what, path);
 }
 
 } // namespace
@@ -96,6 +92,20 @@ void renameNoReplace(const QString& from, const QString& to)
     RenameNoReplace(from, to);
 }
 
+void WriteCompactedCopy(Database& source, const QString& destination, Placement placement,
+                        const std::function<void()>& beforePlacing)
+{
+    WorkFile work(destination, source.path());
+    // VACUUM INTO needs a file that is absent or empty; the work file is empty.
+    source.execute(QStringLiteral("VACUUM INTO ?1"), {work.path()});
+    if (beforePlacing)
+        beforePlacing();
+    if (placement == Placement::NoReplace)
+        work.placeNoReplace();
+    else
+        work.placeReplacing();
+}
+
 void CompactDatabase(const QString& source, const QString& destination)
 {
     if (QFileInfo::exists(destination))
@@ -103,7 +113,6 @@ void CompactDatabase(const QString& source, const QString& destination)
                           QStringLiteral("The file \"%1\" already exists.")
                               .arg(QFileInfo(destination).fileName()));
     auto db = OpenDatabase(source);
-    WorkFile work(destination, db->path());
     // The source is checked on a connection of its own while it is copied, so the check costs
     // little more time than the copy. A damaged file is not compacted: its copy can look sound
     // while rows behind a damaged page are missing from it. (Checking the copy instead would
@@ -113,25 +122,26 @@ void CompactDatabase(const QString& source, const QString& destination)
         return DatabaseSalvage::integrityProblems(*own);
     });
     try {
-        db->execute(QStringLiteral("VACUUM INTO ?1"), {work.path()});
+        WriteCompactedCopy(*db, destination, Placement::NoReplace, [&] {
+            if (const QStringList problems = sourceCheck.get(); !problems.isEmpty())
+                throw EngineError(EngineError::Damaged,
+                                  QStringLiteral("The file \"%1\" failed its check (%2) and was "
+                                                 "not compacted; it was left as it was.")
+                                      .arg(db->displayName(), problems.first()));
+        });
     } catch (...) {
-        sourceCheck.wait();
+        if (sourceCheck.valid())
+            sourceCheck.wait();
         throw;
     }
-    if (const QStringList problems = sourceCheck.get(); !problems.isEmpty())
-        throw EngineError(SQLITE_CORRUPT,
-                          QStringLiteral("The file \"%1\" failed its check (%2) and was not "
-                                         "compacted; it was left as it was.")
-                              .arg(db->displayName(), problems.first()));
-    work.placeNoReplace();
 }
 
 void RepairDatabase(const QString& path)
 {
     auto db = OpenDatabase(path);
     if (const QStringList problems = DatabaseSalvage::integrityProblems(*db); !problems.isEmpty())
-        throw EngineError(SQLITE_CORRUPT, QStringLiteral("The file \"%1\" is damaged (%2).")
-                                              .arg(db->displayName(), problems.first()));
+        throw EngineError(EngineError::Damaged, QStringLiteral("The file \"%1\" is damaged (%2).")
+                                                    .arg(db->displayName(), problems.first()));
     db->execute(QStringLiteral("REINDEX"));
 }
 
@@ -144,8 +154,7 @@ std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayou
     } catch (const EngineError& e) {
         // A damaged header or table list keeps SQLite from opening the file; its pages can
         // still be read.
-        const int code = e.number() & 0xff;
-        if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB)
+        if (e.kind() != EngineError::Damaged)
             throw;
         return DatabaseSalvage::salvage(path, layout, hints);
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,14 +27,30 @@ void CloseWorkspace();
 // True when this process holds a connection to `path`.
 bool isOpen(const QString& path);
 
+// How a finished copy takes its name: never over a file of that name (EngineError AlreadyExists),
+// or replacing one in a single step.
+enum class Placement
+{
+    NoReplace,
+    Replacing
+};
+// The one way a compacted copy of a data file is written (compaction and backup). The copy is a
+// consistent snapshot of `source` (VACUUM INTO reads it in one transaction) written as a WorkFile:
+// a hidden name in the destination's folder with the source's permission bits. `beforePlacing`,
+// when given, runs once the copy is written and may refuse it by throwing. The copy is then
+// flushed to disk and given its name as `placement` says, so `destination` is never a part of a
+// file; on any failure the work file is removed. Throws EngineError.
+void WriteCompactedCopy(Database& source, const QString& destination, Placement placement,
+                        const std::function<void()>& beforePlacing = {});
+
 // Writes a compacted copy of `source` to `destination`, which must not exist. The copy is made
 // as a WorkFile (a hidden name in the destination's folder, the source's permission bits),
 // flushed to disk, and only then given its name, so `destination` is either absent or a
 // complete copy. A source that fails SQLite's
-// integrity check (run beside the copy) raises EngineError (SQLITE_CORRUPT) and gets no copy.
+// integrity check (run beside the copy) raises EngineError (Damaged) and gets no copy.
 void CompactDatabase(const QString& source, const QString& destination);
 // Checks `path` and rebuilds its indexes. A file that fails SQLite's integrity check raises
-// EngineError (SQLITE_CORRUPT) and is left as it is.
+// EngineError (Damaged) and is left as it is.
 void RepairDatabase(const QString& path);
 // Repairs a data file of `layout` in place. A file that passes SQLite's integrity check has its
 // indexes rebuilt and the result is empty. A damaged file, also one SQLite cannot open (damaged

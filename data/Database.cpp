@@ -4,12 +4,11 @@
 #include "data/Recordset.h"
 #include "data/RowCounts.h"
 #include "data/Statement.h"
+#include "data/SystemError.h"
 
 #include <QFileInfo>
 
 #include <sqlite3.h>
-
-#include <cerrno>
 
 namespace tavrel {
 
@@ -61,20 +60,9 @@ std::shared_ptr<Database> Database::open(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        throw EngineError(SQLITE_CANTOPEN,
+        throw EngineError(EngineError::NotFound,
                           QStringLiteral("Could not find the file \"%1\".").arg(path));
-    std::shared_ptr<Database> db(new Database(info.absoluteFilePath()));
-    const int rc = sqlite3_open_v2(
-        QFile::encodeName(db->m_path).constData(), &db->m_db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString detail = QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(db->m_db);
-        db->m_db = nullptr;
-        throw EngineError(rc, describe(rc, db->displayName(), detail));
-    }
-    db->configure();
-    return db;
+    return connect(info.absoluteFilePath(), SQLITE_OPEN_READWRITE);
 }
 
 std::shared_ptr<Database> Database::create(const QString& path)
@@ -83,16 +71,20 @@ std::shared_ptr<Database> Database::create(const QString& path)
     if (info.exists())
         throw EngineError(EngineError::AlreadyExists,
                           QStringLiteral("The file \"%1\" already exists.").arg(path));
-    std::shared_ptr<Database> db(new Database(info.absoluteFilePath()));
-    const int rc = sqlite3_open_v2(QFile::encodeName(db->m_path).constData(), &db->m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                                   nullptr);
+    return connect(info.absoluteFilePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+std::shared_ptr<Database> Database::connect(const QString& absolutePath, int openFlags)
+{
+    std::shared_ptr<Database> db(new Database(absolutePath));
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(db->m_path).constData(), &db->m_db,
+                        openFlags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
         const QString detail = QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db->m_db);
         db->m_db = nullptr;
-        throw EngineError(rc, describe(rc, db->displayName(), detail));
+        throw EngineError::fromResultCode(rc, describe(rc, db->displayName(), detail));
     }
     db->configure();
     return db;
@@ -138,6 +130,29 @@ sqlite3* Database::handle() const
     return m_db;
 }
 
+qint64 Database::changes() const
+{
+    return sqlite3_changes64(handle());
+}
+
+qint64 Database::totalChanges() const
+{
+    return sqlite3_total_changes64(handle());
+}
+
+void Database::detach(const QString& alias) noexcept
+{
+    if (!m_db)
+        return;
+    const QByteArray sql = (QStringLiteral("DETACH DATABASE ") + quoted(alias)).toUtf8();
+    sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+ScopedStatement Database::statement(const QString& sql)
+{
+    return ScopedStatement(prepared(sql));
+}
+
 Statement& Database::prepared(const QString& sql)
 {
     auto it = m_statements.find(sql);
@@ -173,12 +188,10 @@ Recordset Database::OpenRecordset(const QString& table)
 
 bool Database::hasTable(const QString& table)
 {
-    Statement& st =
-        prepared(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
+    ScopedStatement st =
+        statement(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
     st.bind({table});
-    const bool found = st.step();
-    st.reset();
-    return found;
+    return st.step();
 }
 
 const QList<ColumnInfo>& Database::columns(const QString& table)
@@ -192,9 +205,10 @@ const QList<ColumnInfo>& Database::columns(const QString& table)
     while (st.step())
         cols.append({st.column(0).toString(), fieldTypeFromDeclared(st.column(1).toString())});
     if (cols.isEmpty())
-        throw EngineError(SQLITE_ERROR, QStringLiteral("The file \"%1\" has no table \"%2\"; it "
-                                                       "is not a complete Tavrel data file.")
-                                            .arg(displayName(), table));
+        throw EngineError(EngineError::Other,
+                          QStringLiteral("The file \"%1\" has no table \"%2\"; it "
+                                         "is not a complete Tavrel data file.")
+                              .arg(displayName(), table));
     return *m_columns.insert(table, cols);
 }
 
@@ -242,9 +256,9 @@ void Database::begin()
 {
     // Cached: posting opens a transaction and a savepoint for every entry.
     if (m_depth == 0)
-        prepared(QStringLiteral("BEGIN IMMEDIATE")).run();
+        statement(QStringLiteral("BEGIN IMMEDIATE")).run();
     else
-        prepared(QStringLiteral("SAVEPOINT tavrel_%1").arg(m_depth)).run();
+        statement(QStringLiteral("SAVEPOINT tavrel_%1").arg(m_depth)).run();
     ++m_depth;
 }
 
@@ -253,9 +267,9 @@ void Database::commit()
     if (m_depth <= 0)
         return;
     if (m_depth == 1)
-        prepared(QStringLiteral("COMMIT")).run();
+        statement(QStringLiteral("COMMIT")).run();
     else
-        prepared(QStringLiteral("RELEASE tavrel_%1").arg(m_depth - 1)).run();
+        statement(QStringLiteral("RELEASE tavrel_%1").arg(m_depth - 1)).run();
     --m_depth;
 }
 
@@ -280,17 +294,17 @@ void Database::raise(int resultCode) const
     // SQLite reports a write refused for the file size limit (or a quota) as an I/O error.
     if (primary == SQLITE_IOERR && m_db) {
         const int err = sqlite3_system_errno(m_db);
-        if (err == ENOSPC || err == EFBIG || err == EDQUOT)
+        if (NoRoomToWrite(err))
             resultCode = primary = SQLITE_FULL;
     }
     const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                                 : QString::fromUtf8(sqlite3_errstr(resultCode));
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        throw EngineError(EngineError::ExclusivelyLocked,
+        throw EngineError(EngineError::InUse,
                           QStringLiteral("The file \"%1\" is in use by another user; it cannot be "
                                          "used now.")
                               .arg(displayName()));
-    throw EngineError(primary, describe(resultCode, displayName(), detail));
+    throw EngineError::fromResultCode(primary, describe(resultCode, displayName(), detail));
 }
 
 QString Database::quoted(const QString& name)

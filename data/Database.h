@@ -15,8 +15,10 @@ struct sqlite3;
 namespace tavrel {
 
 class RowCounts;
+class ScopedStatement;
 class Statement;
 class Recordset;
+class WorkMeter;
 
 struct ColumnInfo
 {
@@ -38,19 +40,28 @@ public:
     ~Database();
     Database(const Database&) = delete;
     // How long a connection opened from now on waits for another process's lock before it gives
-    // up with EngineError::ExclusivelyLocked (5 s unless changed).
+    // up with EngineError::InUse (5 s unless changed).
     static void setBusyTimeout(int milliseconds);
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
     bool isOpen() const { return m_db != nullptr; }
     void close();
-    sqlite3* handle() const;
 
-    // A statement prepared once and kept; it is reset and re-bound by each user.
+    // A statement prepared once and kept for the connection, in use until the returned scope
+    // ends, which resets it. Each user binds it afresh.
+    ScopedStatement statement(const QString& sql);
+    // The kept statement itself, for a user that resets it by hand; prefer statement().
     Statement& prepared(const QString& sql);
     void execute(const QString& sql, std::initializer_list<QVariant> params = {});
     QVariant scalar(const QString& sql, std::initializer_list<QVariant> params = {});
+    // The rows the last finished INSERT, UPDATE or DELETE changed, and all rows changed since
+    // the connection was opened.
+    qint64 changes() const;
+    qint64 totalChanges() const;
+    // Detaches a file attached as `alias`; does nothing when it is not attached or the
+    // connection is closed.
+    void detach(const QString& alias) noexcept;
 
     Recordset OpenRecordset(const QString& table);
 
@@ -76,17 +87,24 @@ public:
     void rollback() noexcept;
     bool inTransaction() const { return m_depth > 0; }
 
-    // Throws the EngineError for an SQLite result code, described for this file.
-    [[noreturn]] void raise(int resultCode) const;
-
     // A name quoted for SQL text. Only layout constants are passed here, never user input.
     static QString quoted(const QString& name);
     // A short form of the file for messages: its file name.
     QString displayName() const;
 
 private:
+    // The engine's own parts reach the connection itself; nothing outside data/ does.
+    friend class Statement;
+    friend class RowCounts;
+    friend class WorkMeter;
+
     explicit Database(QString path);
+    static std::shared_ptr<Database> connect(const QString& absolutePath, int openFlags);
     void configure();
+    // The connection; throws EngineError::ConnectionClosed after close().
+    sqlite3* handle() const;
+    // Throws the EngineError for an SQLite result code, described for this file.
+    [[noreturn]] void raise(int resultCode) const;
 
     QString m_path;
     sqlite3* m_db = nullptr;

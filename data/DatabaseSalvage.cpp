@@ -48,8 +48,8 @@ namespace {
 // Damage shows as several result codes; contention and a closed connection are not damage.
 bool isDamage(const EngineError& e)
 {
-    return e.number() != EngineError::ExclusivelyLocked &&
-           e.number() != EngineError::ConnectionClosed && e.number() != SQLITE_NOMEM;
+    return e.kind() != EngineError::InUse && e.kind() != EngineError::ConnectionClosed &&
+           e.kind() != EngineError::NoMemory;
 }
 
 QString keptName(const QString& path)
@@ -85,7 +85,7 @@ public:
         for (int i = 0; i < m_width; ++i)
             m_insert->bindAt(i + 2, i < row.values.size() ? row.values.at(i) : QVariant());
         m_insert->run();
-        return sqlite3_changes(m_to.handle()) > 0;
+        return m_to.changes() > 0;
     }
 
 private:
@@ -221,7 +221,7 @@ SalvageResult salvage(const QString& path, const FileLayout& layout, const Salva
             makeStartupWhole(*fresh, hints, result);
         fresh->commit();
         if (const QStringList problems = integrityProblems(*fresh); !problems.isEmpty())
-            throw EngineError(SQLITE_CORRUPT,
+            throw EngineError(EngineError::Damaged,
                               QStringLiteral("The rebuilt copy of \"%1\" failed its check (%2); "
                                              "the file was left as it was.")
                                   .arg(target.fileName(), problems.first()));

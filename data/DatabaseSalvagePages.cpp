@@ -352,16 +352,16 @@ PageScan scanPages(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EngineError(SQLITE_CANTOPEN,
+        throw EngineError(EngineError::NotFound,
                           QStringLiteral("The file \"%1\" cannot be read: %2")
                               .arg(QFileInfo(path).fileName(), file.errorString()));
     PageReader reader(file.readAll());
     PageScan scan;
     if (!reader.readLayout(scan))
-        throw EngineError(SQLITE_NOTADB,
-                          QStringLiteral("The file \"%1\" is not a Tavrel data file: none of it "
-                                         "could be read. It was left as it is.")
-                              .arg(QFileInfo(path).fileName()));
+        throw EngineError::fromResultCode(
+            SQLITE_NOTADB, QStringLiteral("The file \"%1\" is not a Tavrel data file: none of it "
+                                          "could be read. It was left as it is.")
+                               .arg(QFileInfo(path).fileName()));
     scan.pageSize = reader.pageSize();
 
     QList<PageRow> schema;

@@ -15,7 +15,7 @@ const TableLayout& FileLayout::table(const QString& name) const
     for (const TableLayout& t : tables)
         if (t.name == name)
             return t;
-    throw EngineError(SQLITE_ERROR,
+    throw EngineError(EngineError::Other,
                       QStringLiteral("No table \"%1\" in the %2 layout.").arg(name, kind));
 }
 
@@ -176,9 +176,10 @@ int versionOf(Database& db)
 void refuseLaterVersion(Database& db, const FileLayout& layout)
 {
     if (versionOf(db) > layout.version)
-        throw EngineError(SQLITE_ERROR, QStringLiteral("The file \"%1\" was made by a later "
-                                                       "version of Tavrel and cannot be used.")
-                                            .arg(db.displayName()));
+        throw EngineError(EngineError::Other,
+                          QStringLiteral("The file \"%1\" was made by a later "
+                                         "version of Tavrel and cannot be used.")
+                              .arg(db.displayName()));
 }
 
 // Rebuilds `table` with the declared types of `layout` for the fields it knows; other fields
@@ -255,9 +256,9 @@ void verify(Database& db, const FileLayout& layout)
     refuseLaterVersion(db, layout);
     for (const TableLayout& t : layout.tables) {
         if (!db.hasTable(t.name))
-            throw EngineError(SQLITE_ERROR, QStringLiteral("The file \"%1\" is not a %2: it "
-                                                           "has no table \"%3\".")
-                                                .arg(db.displayName(), layout.kind, t.name));
+            throw EngineError(EngineError::Other, QStringLiteral("The file \"%1\" is not a %2: it "
+                                                                 "has no table \"%3\".")
+                                                      .arg(db.displayName(), layout.kind, t.name));
         for (const FieldLayout& fl : t.fields)
             db.columnIndex(t.name, fl.name);
     }

@@ -6,8 +6,6 @@
 
 #include <QDate>
 
-#include <sqlite3.h>
-
 #include <limits>
 
 namespace tavrel {
@@ -35,7 +33,6 @@ bool Recordset::loadFrom(Statement& st)
     m_ahead.clear();
     m_afterDelete = false;
     if (!st.step()) {
-        st.reset();
         m_rowid.reset();
         m_row.clear();
         return false;
@@ -45,7 +42,6 @@ bool Recordset::loadFrom(Statement& st)
     m_row.resize(m_columns.size());
     for (int i = 0; i < m_columns.size(); ++i)
         m_row[i] = st.column(i + 1);
-    st.reset();
     return true;
 }
 
@@ -83,7 +79,6 @@ bool Recordset::loadBlock(Statement& st)
     m_afterDelete = false;
     try {
         if (!st.step()) {
-            st.reset();
             m_rowid.reset();
             m_row.clear();
             return false;
@@ -100,12 +95,10 @@ bool Recordset::loadBlock(Statement& st)
         while (st.step())
             m_ahead.append({st.columnInt(0), readRow()});
     } catch (...) {
-        st.reset();
         m_ahead.clear();
         throw;
     }
-    st.reset();
-    m_aheadChanges = sqlite3_total_changes64(m_db->handle());
+    m_aheadChanges = m_db->totalChanges();
     return true;
 }
 
@@ -115,7 +108,7 @@ void Recordset::MoveFirst()
 {
     m_mode = Mode::None;
     m_noMatch = false;
-    Statement& st = m_db->prepared(selectSql(QStringLiteral("ORDER BY rowid LIMIT 1")));
+    ScopedStatement st = m_db->statement(selectSql(QStringLiteral("ORDER BY rowid LIMIT 1")));
     st.bind({});
     loadFrom(st);
 }
@@ -126,14 +119,14 @@ void Recordset::MoveNext()
         throw EngineError(EngineError::NoCurrentRecord, QStringLiteral("No current record."));
     m_mode = Mode::None;
     m_afterDelete = false;
-    if (!m_ahead.isEmpty() && m_aheadChanges == sqlite3_total_changes64(m_db->handle())) {
+    if (!m_ahead.isEmpty() && m_aheadChanges == m_db->totalChanges()) {
         AheadRow next = m_ahead.takeFirst();
         m_rowid = next.rowid;
         m_lastRowid = next.rowid;
         m_row = std::move(next.values);
         return;
     }
-    Statement& st = m_db->prepared(
+    ScopedStatement st = m_db->statement(
         selectSql(QStringLiteral("WHERE rowid > ?1 ORDER BY rowid LIMIT %1").arg(BlockRows)));
     st.bind({m_lastRowid});
     loadBlock(st);
@@ -142,7 +135,7 @@ void Recordset::MoveNext()
 bool Recordset::MoveTo(qint64 rowid)
 {
     m_mode = Mode::None;
-    Statement& st = m_db->prepared(selectSql(QStringLiteral("WHERE rowid = ?1")));
+    ScopedStatement st = m_db->statement(selectSql(QStringLiteral("WHERE rowid = ?1")));
     st.bind({rowid});
     return loadFrom(st);
 }
@@ -252,7 +245,7 @@ void Recordset::Update()
                    : u'(' + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                          marks.join(QStringLiteral(", ")) + u')');
     }
-    Statement& st = m_db->prepared(sql);
+    ScopedStatement st = m_db->statement(sql);
     st.bind({});
     int k = 1;
     for (const auto& p : m_pending)
@@ -276,8 +269,9 @@ void Recordset::Delete()
 {
     requireCurrent();
     m_mode = Mode::None;
-    Statement& st = m_db->prepared(QStringLiteral("DELETE FROM ") + Database::quoted(m_table) +
-                                   QStringLiteral(" WHERE rowid = ?1"));
+    ScopedStatement st =
+        m_db->statement(QStringLiteral("DELETE FROM ") + Database::quoted(m_table) +
+                        QStringLiteral(" WHERE rowid = ?1"));
     st.bind({*m_rowid});
     st.run();
     m_lastRowid = *m_rowid;
@@ -321,22 +315,24 @@ bool Recordset::addToRow(const QString& where, const QVariant& key, const QStrin
     try {
         // A total that is not a stored amount is refused as it stands, not added to: SQL would
         // add to a REAL and treat a text as zero.
-        Statement& current =
-            m_db->prepared(QStringLiteral("SELECT ") + names.join(u',') + QStringLiteral(" FROM ") +
-                           table + QStringLiteral(" WHERE ") + where + QStringLiteral(" = ?1"));
-        current.bind({key});
         QString damaged;
         QString damagedField;
-        const bool found = current.step();
-        if (found)
-            for (int i = 0; i < fields.size() && damaged.isEmpty(); ++i) {
-                const StoredAmount total = StoredAmount::read(current.column(i));
-                if (total.isDamaged()) {
-                    damaged = total.rawText();
-                    damagedField = fields[i];
+        bool found = false;
+        {
+            ScopedStatement current = m_db->statement(
+                QStringLiteral("SELECT ") + names.join(u',') + QStringLiteral(" FROM ") + table +
+                QStringLiteral(" WHERE ") + where + QStringLiteral(" = ?1"));
+            current.bind({key});
+            found = current.step();
+            if (found)
+                for (int i = 0; i < fields.size() && damaged.isEmpty(); ++i) {
+                    const StoredAmount total = StoredAmount::read(current.column(i));
+                    if (total.isDamaged()) {
+                        damaged = total.rawText();
+                        damagedField = fields[i];
+                    }
                 }
-            }
-        current.reset();
+        }
         if (!found) {
             m_db->commit();
             return false;
@@ -347,16 +343,17 @@ bool Recordset::addToRow(const QString& where, const QVariant& key, const QStrin
                                   QStringLiteral("in the field \"%1\" of \"%2\" in \"%3\"")
                                       .arg(damagedField, m_table, m_db->displayName()),
                                   damaged));
-        Statement& st =
-            m_db->prepared(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                           sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where +
-                           QStringLiteral(" = ?2 RETURNING ") + checks.join(QStringLiteral(", ")));
-        st.bind({qint64(amount.stored()), key});
         bool inRange = true;
-        while (st.step())
-            for (int i = 0; i < fields.size(); ++i)
-                inRange = inRange && st.column(i).toString() == u"integer";
-        st.reset();
+        {
+            ScopedStatement st = m_db->statement(
+                QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where +
+                QStringLiteral(" = ?2 RETURNING ") + checks.join(QStringLiteral(", ")));
+            st.bind({qint64(amount.stored()), key});
+            while (st.step())
+                for (int i = 0; i < fields.size(); ++i)
+                    inRange = inRange && st.column(i).toString() == u"integer";
+        }
         if (!inRange)
             throw EngineError(EngineError::AmountOutOfRange,
                               QStringLiteral("The amount would take a total of \"%1\" beyond "
@@ -376,9 +373,10 @@ void Recordset::SetIndex(const QString& indexName)
         return;
     const QString field = m_db->indexField(m_table, indexName);
     if (field.isEmpty())
-        throw EngineError(3800, QStringLiteral("\"%1\" is not an index of the table \"%2\" in "
-                                               "\"%3\".")
-                                    .arg(indexName, m_table, m_db->displayName()));
+        throw EngineError(EngineError::NotAnIndex,
+                          QStringLiteral("\"%1\" is not an index of the table \"%2\" in "
+                                         "\"%3\".")
+                              .arg(indexName, m_table, m_db->displayName()));
     m_indexField = field;
     m_indexName = indexName;
 }
@@ -386,13 +384,15 @@ void Recordset::SetIndex(const QString& indexName)
 void Recordset::Seek(const QString& comparison, const QVariant& key)
 {
     if (m_indexField.isEmpty())
-        throw EngineError(3019, QStringLiteral("Operation invalid without a current index."));
+        throw EngineError(EngineError::NoCurrentIndex,
+                          QStringLiteral("Operation invalid without a current index."));
     if (comparison != u"=")
-        throw EngineError(3001, QStringLiteral("Invalid argument: only \"=\" is supported."));
+        throw EngineError(EngineError::InvalidArgument,
+                          QStringLiteral("Invalid argument: only \"=\" is supported."));
     m_mode = Mode::None;
-    Statement& st =
-        m_db->prepared(selectSql(QStringLiteral("WHERE ") + Database::quoted(m_indexField) +
-                                 QStringLiteral(" = ?1 ORDER BY rowid LIMIT 1")));
+    ScopedStatement st =
+        m_db->statement(selectSql(QStringLiteral("WHERE ") + Database::quoted(m_indexField) +
+                                  QStringLiteral(" = ?1 ORDER BY rowid LIMIT 1")));
     st.bind({key});
     m_noMatch = !loadFrom(st);
 }

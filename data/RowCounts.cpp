@@ -44,12 +44,10 @@ void RowCounts::forget()
 bool RowCounts::keptCountsHold()
 {
     const auto pragma = [this](const char* sql) {
-        Statement& st = m_db.prepared(QString::fromLatin1(sql));
+        ScopedStatement st = m_db.statement(QString::fromLatin1(sql));
         st.bind({});
         st.step();
-        const long long value = st.columnInt(0);
-        st.reset();
-        return value;
+        return st.columnInt(0);
     };
     const long long dataVersion = pragma("PRAGMA data_version");
     const long long schemaVersion = pragma("PRAGMA schema_version");
@@ -73,12 +71,14 @@ qint64 RowCounts::count(const QString& table)
     const auto it = m_counts.find(std::string_view(name.constData(), size_t(name.size())));
     if (it != m_counts.end())
         return it->second;
-    Statement& st =
-        m_db.prepared(QStringLiteral("SELECT count(*) FROM ") + Database::quoted(table));
-    st.bind({});
-    st.step();
-    const qint64 n = st.columnInt(0);
-    st.reset();
+    qint64 n = 0;
+    {
+        ScopedStatement st =
+            m_db.statement(QStringLiteral("SELECT count(*) FROM ") + Database::quoted(table));
+        st.bind({});
+        st.step();
+        n = st.columnInt(0);
+    }
     m_counts.emplace(name.toStdString(), n);
     return n;
 }

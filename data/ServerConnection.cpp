@@ -210,7 +210,7 @@ void ServerConnection::transaction(const std::function<void()>& work, Isolation 
             if (!e.isRetryable())
                 throw;
             if (attempt == MaxAttempts)
-                throw ServerError(e.number(),
+                throw ServerError(e.kind(), e.number(),
                                   e.description() +
                                       QStringLiteral(" It was tried %1 times.").arg(MaxAttempts),
                                   e.sqlState());

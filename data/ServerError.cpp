@@ -2,8 +2,8 @@
 
 namespace tavrel {
 
-ServerError::ServerError(int number, const QString& description, const QString& sqlState)
-    : EngineError(number, description), m_sqlState(sqlState)
+ServerError::ServerError(Kind kind, int number, const QString& description, const QString& sqlState)
+    : EngineError(kind, number, description), m_sqlState(sqlState)
 {
 }
 
@@ -28,36 +28,43 @@ ServerError MakeServerError(const QString& sqlState, const QString& message, con
             server += u'.';
     }
     const QString cls = sqlState.left(2);
+    Kind kind = Kind::Other;
     int number = ServerError::ServerFailure;
     QString text;
     if (cls == u"08" || sqlState == u"57P01" || sqlState == u"57P02" || sqlState == u"57P03") {
-        number = EngineError::ConnectionClosed;
+        kind = Kind::ConnectionClosed;
+        number = numberOf(kind);
         text = QStringLiteral("The connection to the office server failed: %1 Check that the "
                               "server is running and that TAVREL_SERVER (or server= in "
                               "Tavrel.conf) names it.");
     } else if (sqlState == u"40001" || sqlState == u"40P01" || sqlState == u"55P03") {
-        number = EngineError::ExclusivelyLocked;
+        kind = Kind::InUse;
+        number = numberOf(kind);
         text = QStringLiteral("Another user was changing the same records at the same moment, so "
                               "the change was not saved. Try again. (The server said: %1)");
     } else if (cls == u"28" || sqlState == u"42501") {
+        kind = Kind::ReadOnly;
         number = ServerError::PermissionDenied;
         text = QStringLiteral("The office server does not allow this to your user name: %1 Ask "
                               "the server's administrator for the right role.");
     } else if (sqlState == u"23505" || sqlState == u"42P04" || sqlState == u"42P06" ||
                sqlState == u"42P07" || sqlState == u"42710") {
-        number = EngineError::AlreadyExists;
+        kind = Kind::AlreadyExists;
+        number = numberOf(kind);
         text = QStringLiteral("It already exists on the office server: %1");
     } else if (sqlState == u"22003") {
-        number = EngineError::AmountOutOfRange;
+        kind = Kind::AmountOutOfRange;
+        number = numberOf(kind);
         text = QStringLiteral("A value is out of range on the office server: %1");
     } else if (sqlState == u"42703") {
-        number = EngineError::FieldNotFound;
+        kind = Kind::FieldNotFound;
+        number = numberOf(kind);
         text = QStringLiteral("A field is missing on the office server: %1");
     } else {
         text = QStringLiteral("The office server reported an error: %1");
     }
-    return ServerError(number, text.arg(server) + QStringLiteral(" [SQLSTATE %1]").arg(sqlState),
-                       sqlState);
+    return ServerError(kind, number,
+                       text.arg(server) + QStringLiteral(" [SQLSTATE %1]").arg(sqlState), sqlState);
 }
 
 } // namespace tavrel

@@ -16,7 +16,7 @@ public:
     static constexpr int PermissionDenied = 3033;
     static constexpr int ServerFailure = 3146;
 
-    ServerError(int number, const QString& description, const QString& sqlState);
+    ServerError(Kind kind, int number, const QString& description, const QString& sqlState);
 
     const QString& sqlState() const { return m_sqlState; }
     // A serialization failure (40001) or deadlock (40P01): the transaction may succeed when run
@@ -28,8 +28,8 @@ private:
 };
 
 // The one place where the server's SQLSTATE becomes the engine's error: its number and a message
-// a user can read, built from the server's message, detail and hint. A failure to connect, which
-// has no SQLSTATE from the server, is passed as "08001".
+// a user can read, and the kind callers decide by, built from the server's message, detail and
+// hint. A failure to connect, which has no SQLSTATE from the server, is passed as "08001".
 ServerError MakeServerError(const QString& sqlState, const QString& message,
                             const QString& detail = {}, const QString& hint = {});
 

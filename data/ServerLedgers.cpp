@@ -346,7 +346,7 @@ void upload(ServerConnection& server, const QString& ledgerFile, const QString& 
             insertRows(server, schema, t, rows.value(t.name));
         const QString difference = firstDifference(rows, readServer(server, schema));
         if (!difference.isEmpty())
-            throw EngineError(ServerError::ServerFailure,
+            throw EngineError(EngineError::Other, ServerError::ServerFailure,
                               QStringLiteral("The copy of \"%1\" on the office server does not "
                                              "match the file (%2). Nothing was copied.")
                                   .arg(ledgerFile, difference));
@@ -372,7 +372,7 @@ void download(ServerConnection& server, const QString& displayName, const QStrin
                             {schema})
                     .toInt();
             if (version > Layouts::ledger().version)
-                throw EngineError(ServerError::ServerFailure,
+                throw EngineError(EngineError::Other, ServerError::ServerFailure,
                                   QStringLiteral("The ledger \"%1\" on the office server was "
                                                  "made by a later version of Tavrel and cannot "
                                                  "be copied by this one.")
@@ -387,7 +387,7 @@ void download(ServerConnection& server, const QString& displayName, const QStrin
     const QString difference = firstDifference(rows, readFile(*db));
     db->close();
     if (!difference.isEmpty())
-        throw EngineError(ServerError::ServerFailure,
+        throw EngineError(EngineError::Other, ServerError::ServerFailure,
                           QStringLiteral("The file written from the office server's ledger "
                                          "\"%1\" does not match it (%2). No file was made.")
                               .arg(displayName, difference));

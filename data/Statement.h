@@ -42,4 +42,28 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// A kept statement (Database::statement) in use: reset when the scope ends, also when an
+// exception ends it, so that a statement never keeps its file's read lock or a half-run write
+// after its user is done with it. Used as the statement itself.
+class ScopedStatement
+{
+public:
+    explicit ScopedStatement(Statement& statement) : m_statement(statement) {}
+    ~ScopedStatement() { m_statement.reset(); }
+    ScopedStatement(const ScopedStatement&) = delete;
+    ScopedStatement& operator=(const ScopedStatement&) = delete;
+
+    operator Statement&() { return m_statement; }
+    Statement& bind(std::initializer_list<QVariant> values) { return m_statement.bind(values); }
+    Statement& bindAt(int index, const QVariant& value) { return m_statement.bindAt(index, value); }
+    bool step() { return m_statement.step(); }
+    void run() { m_statement.run(); }
+    int columnCount() const { return m_statement.columnCount(); }
+    QVariant column(int column) const { return m_statement.column(column); }
+    qint64 columnInt(int column) const { return m_statement.columnInt(column); }
+
+private:
+    Statement& m_statement;
+};
+
 } // namespace tavrel

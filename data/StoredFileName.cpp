@@ -21,7 +21,7 @@ StoredFileName StoredFileName::fromSetting(const QString& setting, const QString
     StoredFileName name(value);
     if (!name.isInFolder())
         throw EngineError(
-            SQLITE_CANTOPEN,
+            EngineError::NotFound,
             QStringLiteral("The setting \"%1\" holds \"%2\", which is not the name of "
                            "a file in Tavrel's folder. Tavrel does not use it.")
                 .arg(setting, value));
@@ -77,7 +77,7 @@ QString StoredFileName::fileNameInFolder() const
 {
     if (!isInFolder())
         throw EngineError(
-            SQLITE_CANTOPEN,
+            EngineError::NotFound,
             QStringLiteral("\"%1\" is not the name of a file in Tavrel's folder.").arg(m_stored));
     return fileName();
 }

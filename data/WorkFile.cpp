@@ -1,13 +1,12 @@
 #include "data/WorkFile.h"
 
 #include "data/EngineError.h"
+#include "data/SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -51,19 +50,12 @@ QString nameOf(const QString& path)
 
 QString systemText(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
-bool fileSystemFull(int err)
-{
-    return err == ENOSPC || err == EFBIG || err == EDQUOT;
+    return SystemErrorText(err);
 }
 
 [[noreturn]] void raise(int err, const QString& what, const QString& path)
 {
-    throw EngineError(
-        fileSystemFull(err) ? SQLITE_FULL : SQLITE_IOERR,
-        QStringLiteral("%1 \"%2\" failed: %3").arg(what, nameOf(path), systemText(err)));
+    RaiseSystemError(err, what, path);
 }
 
 [[noreturn]] void raiseExists(const QString& path)
@@ -328,14 +320,16 @@ void WorkFile::copyFrom(const QString& source)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw EngineError(SQLITE_CANTOPEN, QStringLiteral("The file \"%1\" cannot be read: %2")
-                                               .arg(nameOf(source), in.errorString()));
+        throw EngineError(EngineError::NotFound,
+                          QStringLiteral("The file \"%1\" cannot be read: %2")
+                              .arg(nameOf(source), in.errorString()));
     char buffer[1 << 16];
     for (;;) {
         const qint64 got = in.read(buffer, sizeof buffer);
         if (got < 0)
-            throw EngineError(SQLITE_IOERR, QStringLiteral("The file \"%1\" cannot be read: %2")
-                                                .arg(nameOf(source), in.errorString()));
+            throw EngineError(EngineError::IoError,
+                              QStringLiteral("The file \"%1\" cannot be read: %2")
+                                  .arg(nameOf(source), in.errorString()));
         if (got == 0)
             break;
         for (qint64 done = 0; done < got;) {

@@ -21,8 +21,6 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <future>
 
@@ -84,7 +82,7 @@ QList<DataFile> DataFileUtilities::dataFiles(const QString& ledgerName) const
 void DataFileUtilities::lockFolder(AppFolderLock& lock) const
 {
     if (!lock.tryLock(AppFolderLock::Mode::Exclusive))
-        throw EngineError(EngineError::ExclusivelyLocked,
+        throw EngineError(EngineError::InUse,
                           QStringLiteral("The data files are in use by Tavrel or by another user. "
                                          "Close every Tavrel window that uses this folder and "
                                          "try again."));
@@ -118,8 +116,7 @@ CompactResult DataFileUtilities::CompactDatabase()
     } catch (const EngineError& e) {
         DBEngine::CloseWorkspace();
         QString text = e.description();
-        const int code = e.number() & 0xff;
-        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+        if (e.kind() == EngineError::Damaged)
             text += RepairAdvice();
         m_boxes.show(text, MsgButtons::Ok, MsgIcon::None);
         return CompactResult::Stopped;
@@ -295,7 +292,7 @@ QString DataFileUtilities::writeReport(const QString& ledgerPath, const SalvageR
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
         file.write(repairReport(ledger.fileName(), result).toUtf8()) < 0 || !file.commit())
-        throw EngineError(SQLITE_IOERR,
+        throw EngineError(EngineError::IoError,
                           QStringLiteral("The ledger file was repaired, but its repair report "
                                          "\"%1\" could not be written: %2")
                               .arg(QFileInfo(path).fileName(), file.errorString()));

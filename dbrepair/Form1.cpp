@@ -14,8 +14,6 @@
 
 #include <optional>
 
-#include <sqlite3.h>
-
 namespace tavrel {
 
 namespace {
@@ -84,8 +82,7 @@ void Form1::Command1_Click()
         name = m_utilities.ReadCurrentLedgerName();
     } catch (const EngineError& e) {
         // Damaged start-up settings are repaired first; they then name the ledger file.
-        const int code = e.number() & 0xff;
-        if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
+        if (e.kind() != EngineError::Damaged) {
             endAfterFailure(e.description());
             return;
         }
@@ -122,8 +119,7 @@ void Form1::Command2_Click()
                 result = m_utilities.CompactDatabase();
             } catch (const EngineError& e) {
                 hideStatus();
-                const int code = e.number() & 0xff;
-                if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) {
+                if (e.kind() != EngineError::Damaged) {
                     endAfterFailure(e.description());
                     return;
                 }

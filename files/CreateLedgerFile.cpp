@@ -13,8 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 using namespace Qt::StringLiterals;
 
 namespace tavrel {
@@ -47,7 +45,7 @@ bool existsInAnyCase(const QString& folder, const QString& fileName)
 
 [[noreturn]] void fileError(const QString& description)
 {
-    throw EngineError(SQLITE_CANTOPEN, description);
+    throw EngineError(EngineError::NotFound, description);
 }
 
 // The template copied into the work file of the new ledger file and stamped there.

@@ -166,32 +166,26 @@ QList<JournalGridModel::Row> JournalGridModel::readRows(const QString& where, bo
         Database::quoted(m_table) + u' ' + where +
         (descending ? QStringLiteral(" ORDER BY rowid DESC") : QStringLiteral(" ORDER BY rowid")) +
         QStringLiteral(" LIMIT ?1 OFFSET ?2");
-    Statement& st = m_db->prepared(sql);
+    ScopedStatement st = m_db->statement(sql);
     st.bind({limit, offset});
     if (anchor)
         st.bindAt(3, *anchor);
     QList<Row> rows;
     rows.reserve(limit);
-    try {
-        while (st.step()) {
-            Row r{st.columnInt(0), {}, {}};
-            for (int c = 0; c < side.gridColumns.size(); ++c) {
-                const QVariant v = st.column(c + 1);
-                r.values << v;
-                if (!v.isValid())
-                    r.cells << QString();
-                else if (c == side.gridAmountColumn)
-                    r.cells << StoredAmount::read(v).shown();
-                else
-                    r.cells << v.toString();
-            }
-            rows << r;
+    while (st.step()) {
+        Row r{st.columnInt(0), {}, {}};
+        for (int c = 0; c < side.gridColumns.size(); ++c) {
+            const QVariant v = st.column(c + 1);
+            r.values << v;
+            if (!v.isValid())
+                r.cells << QString();
+            else if (c == side.gridAmountColumn)
+                r.cells << StoredAmount::read(v).shown();
+            else
+                r.cells << v.toString();
         }
-    } catch (...) {
-        st.reset();
-        throw;
+        rows << r;
     }
-    st.reset();
     if (descending)
         std::reverse(rows.begin(), rows.end());
     return rows;

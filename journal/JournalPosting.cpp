@@ -22,8 +22,9 @@ Database& ledgerOf(DataConnection& accounts, DataConnection& journal)
 {
     Database& db = journal.recordset().database();
     if (&accounts.recordset().database() != &db)
-        throw EngineError(3001, QStringLiteral("The chart of accounts and the month's entries are "
-                                               "not in the same ledger file."));
+        throw EngineError(EngineError::InvalidArgument,
+                          QStringLiteral("The chart of accounts and the month's entries are "
+                                         "not in the same ledger file."));
     return db;
 }
 
@@ -200,7 +201,7 @@ DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
     try {
         ApplyToAccountTotals(accounts, account, *name, *negated, month);
     } catch (const EngineError& e) {
-        if (e.number() == EngineError::AmountOutOfRange)
+        if (e.kind() == EngineError::AmountOutOfRange)
             refuseOutOfRange(account, *name, amount, true);
         throw;
     }
@@ -218,11 +219,12 @@ void JournalPosting::ApplyToAccountTotals(Recordset& accounts, int account, cons
                                      {Chart::YearToDateTotal, MonthTableSet::of(month).totalField},
                                      amount);
     } catch (const EngineError& e) {
-        if (e.number() == EngineError::AmountOutOfRange)
+        if (e.kind() == EngineError::AmountOutOfRange)
             refuseOutOfRange(account, name, amount, false);
-        if (e.number() == EngineError::DamagedAmount)
-            throw EngineError(e.number(), QStringLiteral("The totals of %1 cannot be changed. %2")
-                                              .arg(accountNamed(account, name), e.description()));
+        if (e.kind() == EngineError::DamagedAmount)
+            throw EngineError(e.kind(), e.number(),
+                              QStringLiteral("The totals of %1 cannot be changed. %2")
+                                  .arg(accountNamed(account, name), e.description()));
         throw;
     }
     if (!found)

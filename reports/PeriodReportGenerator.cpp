@@ -12,8 +12,6 @@
 #include "data/StoredFileName.h"
 #include "reports/MonthWalk.h"
 
-#include <sqlite3.h>
-
 namespace tavrel {
 
 namespace {
@@ -33,11 +31,7 @@ public:
     {
         m_db.execute(QStringLiteral("ATTACH DATABASE ?1 AS ") + ledgerAlias, {ledgerPath});
     }
-    ~AttachedLedger()
-    {
-        if (m_db.isOpen())
-            sqlite3_exec(m_db.handle(), "DETACH DATABASE tavrel_ledger", nullptr, nullptr, nullptr);
-    }
+    ~AttachedLedger() { m_db.detach(ledgerAlias); }
     AttachedLedger(const AttachedLedger&) = delete;
     AttachedLedger& operator=(const AttachedLedger&) = delete;
 
@@ -105,7 +99,7 @@ QString PeriodReportGenerator::Stage(const QString& reportName, const QString& s
             StageIncomeStatement(startText, endText);
         } else {
             throw EngineError(
-                SQLITE_MISUSE,
+                EngineError::Misuse,
                 QStringLiteral("There is no period report named \"%1\".").arg(reportName));
         }
         m_state.DateRange = MonthWalk::DateRange(startText, endText, m_context.CurrentTaxYear);
@@ -145,36 +139,34 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
     // The entries are copied as they are stored, so a damaged amount is refused here, where its
     // month can still be named.
     const QString amountField = Database::quoted(fields.at(income ? 3 : 4));
-    Statement& damaged = staging.prepared(
+    ScopedStatement damaged = staging.statement(
         QStringLiteral("SELECT ") + amountField + QStringLiteral(" FROM ") + sourceTable +
         QStringLiteral(" WHERE ") + StoredAmount::damagedCondition(amountField) +
         QStringLiteral(" ORDER BY rowid LIMIT 1"));
     damaged.bind({});
     if (damaged.step()) {
         const StoredAmount amount = StoredAmount::read(damaged.column(0));
-        damaged.reset();
         throw EngineError(EngineError::DamagedAmount,
                           StoredAmount::damagedMessage(
                               QStringLiteral("of an entry of \"%1\" in \"%2\"")
                                   .arg(source.RecordSource(), source.database()->displayName()),
                               amount.rawText()));
     }
-    damaged.reset();
     staging.columns(income ? incomeSummary : expenseSummary);
     // Copied in the report's order (day, then posting order), so that reading the staged rows
     // in that order reads the table from front to back.
     const QString day = Database::quoted(income ? Schema::Income::Day : Schema::Expense::Day);
-    Statement& copy =
-        staging.prepared(QStringLiteral("INSERT INTO ") + target + u'(' + fieldList(fields) +
-                         QStringLiteral(", \"Month\", \"Month Number\") SELECT ") +
-                         fieldList(fields) + QStringLiteral(", ?1, ?2 FROM ") + sourceTable +
-                         QStringLiteral(" ORDER BY ") + day + QStringLiteral(", rowid"));
+    ScopedStatement copy =
+        staging.statement(QStringLiteral("INSERT INTO ") + target + u'(' + fieldList(fields) +
+                          QStringLiteral(", \"Month\", \"Month Number\") SELECT ") +
+                          fieldList(fields) + QStringLiteral(", ?1, ?2 FROM ") + sourceTable +
+                          QStringLiteral(" ORDER BY ") + day + QStringLiteral(", rowid"));
     copy.bind({names.longName, month.value()});
     copy.run();
-    if (sqlite3_changes(staging.handle()) == 0)
+    if (staging.changes() == 0)
         staging
-            .prepared(QStringLiteral("INSERT INTO ") + target +
-                      QStringLiteral(" (\"Month\", \"Month Number\") VALUES (?1, ?2)"))
+            .statement(QStringLiteral("INSERT INTO ") + target +
+                       QStringLiteral(" (\"Month\", \"Month Number\") VALUES (?1, ?2)"))
             .bind({names.longName, month.value()})
             .run();
 }

@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 namespace tavrel::LedgerBackup {
 
 namespace {
@@ -46,12 +44,8 @@ void CopyLedgerFile(const QString& source, const QString& destination)
     const QFileInfo target(destination);
     try {
         RemoveLeftoverWorkFiles(target.absolutePath(), target.fileName());
-        WorkFile work(destination, source);
-        // VACUUM INTO needs a file that is absent or empty; the work file is empty. It reads the
-        // source in one transaction, so the copy is a consistent snapshot, and compacts it.
-        db->execute(QStringLiteral("VACUUM INTO ?1"), {work.path()});
-        // rename() replaces a copy of that name in one step: never a part of a file there.
-        work.placeReplacing();
+        // A copy of that name is replaced in one step: never a part of a file there.
+        DBEngine::WriteCompactedCopy(*db, destination, DBEngine::Placement::Replacing);
     } catch (...) {
         if (!wasOpen)
             db->close();
@@ -63,18 +57,14 @@ void CopyLedgerFile(const QString& source, const QString& destination)
 
 Failure Classify(const EngineError& error)
 {
-    if (error.number() == EngineError::ExclusivelyLocked)
-        return Failure::InUse;
-    if (error.number() == EngineError::InvalidPath)
-        return Failure::Folder;
-    switch (error.number() & 0xff) {
-    case SQLITE_FULL:
+    switch (error.kind()) {
+    case EngineError::Full:
         return Failure::DiskFull;
-    case SQLITE_PERM:
-    case SQLITE_READONLY:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_CANTOPEN:
+    case EngineError::InvalidPath:
+        return Failure::Folder;
+    case EngineError::InUse:
+    case EngineError::ReadOnly:
+    case EngineError::NotFound:
         return Failure::InUse;
     default:
         return Failure::Other;

@@ -5,6 +5,7 @@
 #include "data/Layouts.h"
 #include "data/MonthTableSet.h"
 #include "data/Recordset.h"
+#include "data/Statement.h"
 #include "data/StoredFileName.h"
 #include "data/TransactionGuard.h"
 #include "tests/support/TestFolder.h"
@@ -17,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <optional>
 
 using namespace tavrel;
 using namespace tavrel::test;
@@ -31,6 +33,17 @@ template <typename F> int engineErrorOf(F&& f)
         return e.number();
     }
     return 0;
+}
+
+// The kind of EngineError `f` throws; none when it throws none.
+template <typename F> std::optional<EngineError::Kind> kindOf(F&& f)
+{
+    try {
+        f();
+    } catch (const EngineError& e) {
+        return e.kind();
+    }
+    return std::nullopt;
 }
 
 template <typename F> QString engineMessageOf(F&& f)
@@ -58,6 +71,47 @@ private slots:
         folder = std::make_unique<TestFolder>();
         ledger = folder->file(StoredFileName::DefaultLedger());
     }
+    // Callers decide by kind; users keep seeing the numbers earlier versions showed.
+    void errorsHaveAKindAndTheirNumber_data()
+    {
+        QTest::addColumn<int>("resultCode");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("busy") << SQLITE_BUSY << int(EngineError::InUse);
+        QTest::newRow("full") << SQLITE_FULL << int(EngineError::Full);
+        QTest::newRow("corrupt") << SQLITE_CORRUPT << int(EngineError::Damaged);
+        QTest::newRow("not a database") << SQLITE_NOTADB << int(EngineError::Damaged);
+        QTest::newRow("read-only") << SQLITE_READONLY << int(EngineError::ReadOnly);
+        QTest::newRow("permission") << SQLITE_PERM << int(EngineError::ReadOnly);
+        QTest::newRow("cannot open") << SQLITE_CANTOPEN << int(EngineError::NotFound);
+        QTest::newRow("write error") << SQLITE_IOERR_WRITE << int(EngineError::IoError);
+        QTest::newRow("no memory") << SQLITE_NOMEM << int(EngineError::NoMemory);
+        QTest::newRow("constraint") << SQLITE_CONSTRAINT << int(EngineError::Other);
+    }
+    void errorsHaveAKindAndTheirNumber()
+    {
+        QFETCH(int, resultCode);
+        QFETCH(int, kind);
+        const EngineError e = EngineError::fromResultCode(resultCode, "x");
+        QCOMPARE(int(e.kind()), kind);
+        QCOMPARE(e.number(), resultCode);
+        const std::pair<EngineError::Kind, int> shown[] = {{EngineError::InUse, 3356},
+                                                           {EngineError::NoCurrentRecord, 3021},
+                                                           {EngineError::UpdateWithoutEdit, 3020},
+                                                           {EngineError::FieldNotFound, 3265},
+                                                           {EngineError::ConnectionClosed, 3420},
+                                                           {EngineError::AlreadyExists, 3204},
+                                                           {EngineError::InvalidPath, 3044},
+                                                           {EngineError::NotAnIndex, 3800},
+                                                           {EngineError::NoCurrentIndex, 3019},
+                                                           {EngineError::InvalidArgument, 3001},
+                                                           {EngineError::DamagedAmount, 20},
+                                                           {EngineError::AmountOutOfRange, 25},
+                                                           {EngineError::NotFound, SQLITE_CANTOPEN},
+                                                           {EngineError::Damaged, SQLITE_CORRUPT}};
+        for (const auto& [k, number] : shown)
+            QCOMPARE(EngineError(k, "x").number(), number);
+    }
+
     void cleanup()
     {
         DBEngine::CloseWorkspace();
@@ -78,11 +132,11 @@ private slots:
         QCOMPARE(numbers.last(), 89);
         QVERIFY(std::is_sorted(numbers.begin(), numbers.end()));
         // Past the end there is no current record, for reads and for moves.
-        QCOMPARE(engineErrorOf([&] { rs.Value(QStringLiteral("Account Name")); }),
+        QCOMPARE(kindOf([&] { rs.Value(QStringLiteral("Account Name")); }),
                  EngineError::NoCurrentRecord);
-        QCOMPARE(engineErrorOf([&] { rs.MoveNext(); }), EngineError::NoCurrentRecord);
-        QCOMPARE(engineErrorOf([&] { rs.Edit(); }), EngineError::NoCurrentRecord);
-        QCOMPARE(engineErrorOf([&] { rs.Value(QStringLiteral("No Such Field")); }),
+        QCOMPARE(kindOf([&] { rs.MoveNext(); }), EngineError::NoCurrentRecord);
+        QCOMPARE(kindOf([&] { rs.Edit(); }), EngineError::NoCurrentRecord);
+        QCOMPARE(kindOf([&] { rs.Value(QStringLiteral("No Such Field")); }),
                  EngineError::FieldNotFound);
     }
 
@@ -92,8 +146,7 @@ private slots:
         Recordset rs = db->OpenRecordset(QStringLiteral("Jan Income"));
         QVERIFY(rs.Eof());
         QCOMPARE(rs.RecordCount(), 0);
-        QCOMPARE(engineErrorOf([&] { rs.Value(QStringLiteral("Day")); }),
-                 EngineError::NoCurrentRecord);
+        QCOMPARE(kindOf([&] { rs.Value(QStringLiteral("Day")); }), EngineError::NoCurrentRecord);
     }
 
     void addEditDeleteKeepTypesAndOrder()
@@ -129,12 +182,11 @@ private slots:
         QCOMPARE(rs.Text(QStringLiteral("Description")), QString());
 
         rs.Delete();
-        QCOMPARE(engineErrorOf([&] { rs.Value(QStringLiteral("Day")); }),
-                 EngineError::NoCurrentRecord);
+        QCOMPARE(kindOf([&] { rs.Value(QStringLiteral("Day")); }), EngineError::NoCurrentRecord);
         rs.MoveNext(); // continues after the deleted row
         QCOMPARE(rs.Integer(QStringLiteral("Day")), 2);
         QCOMPARE(queryRows(ledger, "SELECT \"Day\" FROM \"Mar Income\" ORDER BY rowid").size(), 2);
-        QCOMPARE(engineErrorOf([&] { rs.SetValue(QStringLiteral("Day"), 1); }),
+        QCOMPARE(kindOf([&] { rs.SetValue(QStringLiteral("Day"), 1); }),
                  EngineError::UpdateWithoutEdit);
     }
 
@@ -232,7 +284,7 @@ private slots:
         QCOMPARE(rs.Text(QStringLiteral("Account Name")), QStringLiteral("Other Business Income"));
         rs.Seek(QStringLiteral("="), 67);
         QVERIFY(rs.NoMatch());
-        QCOMPARE(engineErrorOf([&] { rs.Value(QStringLiteral("Account Name")); }),
+        QCOMPARE(kindOf([&] { rs.Value(QStringLiteral("Account Name")); }),
                  EngineError::NoCurrentRecord);
         rs.Seek(QStringLiteral("="), 1);
         QVERIFY(!rs.NoMatch());
@@ -293,7 +345,7 @@ private slots:
     void dataConnectionRepointsAndSurvivesWorkspaceClose()
     {
         DataConnection income(ledger, QStringLiteral("Jan Income"));
-        QCOMPARE(engineErrorOf([&] { income.recordset(); }), EngineError::ConnectionClosed);
+        QCOMPARE(kindOf([&] { income.recordset(); }), EngineError::ConnectionClosed);
         income.Refresh();
         QVERIFY(income.recordset().Eof());
         execSql(ledger, "INSERT INTO \"Feb Income\" (\"Day\") VALUES (9)");
@@ -306,8 +358,8 @@ private slots:
         auto held = DBEngine::OpenDatabase(ledger);
         DBEngine::CloseWorkspace();
         QVERIFY(!DBEngine::isOpen(ledger));
-        QCOMPARE(engineErrorOf([&] { held->scalar("SELECT 1"); }), EngineError::ConnectionClosed);
-        QCOMPARE(engineErrorOf([&] { income.recordset(); }), EngineError::ConnectionClosed);
+        QCOMPARE(kindOf([&] { held->scalar("SELECT 1"); }), EngineError::ConnectionClosed);
+        QCOMPARE(kindOf([&] { income.recordset(); }), EngineError::ConnectionClosed);
         income.Refresh();
         QCOMPARE(income.recordset().Integer(QStringLiteral("Day")), 9);
     }
@@ -332,7 +384,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("precious");
         f.close();
-        QCOMPARE(engineErrorOf([&] { DBEngine::CompactDatabase(ledger, existing); }),
+        QCOMPARE(kindOf([&] { DBEngine::CompactDatabase(ledger, existing); }),
                  EngineError::AlreadyExists);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("precious"));
@@ -436,6 +488,29 @@ private slots:
         QVERIFY(number != 0);
     }
 
+    // A kept statement left by an exception in the middle of a read is reset all the same: it
+    // keeps no read lock, so another connection can still write the file.
+    void statementLeftByAnExceptionKeepsNoLock()
+    {
+        Database::setBusyTimeout(100);
+        auto db = DBEngine::OpenDatabase(ledger);
+        const auto readAndFail = [&] {
+            ScopedStatement st = db->statement("SELECT \"Account Number\" FROM \"Chart Of "
+                                               "Accounts\" ORDER BY rowid");
+            st.bind({});
+            QVERIFY(st.step());
+            throw std::runtime_error("stopped while reading");
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, readAndFail());
+        auto other = Database::open(ledger);
+        other->execute("UPDATE \"Chart Of Accounts\" SET \"Account Name\" = 'Changed' "
+                       "WHERE \"Account Number\" = 1");
+        Database::setBusyTimeout(5000);
+        QCOMPARE(db->scalar("SELECT \"Account Name\" FROM \"Chart Of Accounts\" WHERE "
+                            "\"Account Number\" = 1"),
+                 QVariant("Changed"));
+    }
+
     void fileHeldExclusivelyGives3356()
     {
         Database::setBusyTimeout(100);
@@ -443,8 +518,11 @@ private slots:
         QCOMPARE(sqlite3_open(QFile::encodeName(ledger).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         const QString message = engineMessageOf([&] { DBEngine::OpenDatabase(ledger); });
-        QCOMPARE(engineErrorOf([&] { DBEngine::OpenDatabase(ledger); }),
-                 EngineError::ExclusivelyLocked);
+        QCOMPARE(kindOf([&] {
+                     DBEngine::OpenDatabase(ledger);
+                     QCOMPARE(engineErrorOf([&] { DBEngine::OpenDatabase(ledger); }), 3356);
+                 }),
+                 EngineError::InUse);
         QVERIFY(message.contains("in use by another user"));
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
@@ -469,6 +547,7 @@ private slots:
         f.write(QByteArray(4096 * 3, '\x5a'));
         f.close();
         QCOMPARE(engineErrorOf([&] { DBEngine::RepairDatabase(ledger); }), SQLITE_CORRUPT);
+        QCOMPARE(kindOf([&] { DBEngine::RepairDatabase(ledger); }), EngineError::Damaged);
         QCOMPARE(QFileInfo(ledger).size(), size);
     }
 };

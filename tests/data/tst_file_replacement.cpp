@@ -97,7 +97,8 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<QByteArray>("previousAfter");
         QTest::newRow("previous exists")
-            << "previous" << EngineError::AlreadyExists << QByteArray("older");
+            << "previous" << EngineError::numberOf(EngineError::AlreadyExists)
+            << QByteArray("older");
         QTest::newRow("replacement missing") << "no replacement" << 10 /* SQLITE_IOERR */
                                              << QByteArray("(missing)");
     }
@@ -149,7 +150,7 @@ private slots:
 
         write(replacement, "newer");
         QCOMPARE(engineErrorOf([&] { DBEngine::renameNoReplace(replacement, target); }),
-                 EngineError::AlreadyExists);
+                 EngineError::numberOf(EngineError::AlreadyExists));
         QCOMPARE(read(target), QByteArray("new"));
         QCOMPARE(read(replacement), QByteArray("newer"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
@@ -167,7 +168,7 @@ private slots:
         write(replacement, "newer");
         QCOMPARE(
             engineErrorOf([&] { DBEngine::replaceKeepingPrevious(file, replacement, previous); }),
-            EngineError::AlreadyExists);
+            EngineError::numberOf(EngineError::AlreadyExists));
         QCOMPARE(read(file), QByteArray("new"));
         QCOMPARE(read(previous), QByteArray("old"));
     }

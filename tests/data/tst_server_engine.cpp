@@ -245,7 +245,7 @@ private slots:
             ServerConnection c(u"host="_s + empty.path() + u" dbname=tavrel"_s);
             QFAIL("connected to nothing");
         } catch (const EngineError& e) {
-            QCOMPARE(e.number(), int(EngineError::ConnectionClosed));
+            QCOMPARE(e.kind(), EngineError::ConnectionClosed);
             QVERIFY2(e.description().startsWith(u"The connection to the office server failed"_s),
                      qPrintable(e.description()));
             QVERIFY2(e.description().contains(empty.path()), qPrintable(e.description()));
@@ -276,31 +276,41 @@ private slots:
     void errorMapping_data()
     {
         QTest::addColumn<QString>("sqlState");
+        QTest::addColumn<EngineError::Kind>("kind");
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("start");
-        QTest::newRow("serialization") << "40001" << int(EngineError::ExclusivelyLocked)
-                                       << "Another user was changing the same records";
-        QTest::newRow("deadlock") << "40P01" << int(EngineError::ExclusivelyLocked)
+        QTest::newRow("serialization")
+            << "40001" << EngineError::InUse << EngineError::numberOf(EngineError::InUse)
+            << "Another user was changing the same records";
+        QTest::newRow("deadlock") << "40P01" << EngineError::InUse
+                                  << EngineError::numberOf(EngineError::InUse)
                                   << "Another user was changing the same records";
-        QTest::newRow("lock not available") << "55P03" << int(EngineError::ExclusivelyLocked)
-                                            << "Another user was changing the same records";
-        QTest::newRow("privilege") << "42501" << int(ServerError::PermissionDenied)
-                                   << "The office server does not allow this";
-        QTest::newRow("unique") << "23505" << int(EngineError::AlreadyExists)
+        QTest::newRow("lock not available")
+            << "55P03" << EngineError::InUse << EngineError::numberOf(EngineError::InUse)
+            << "Another user was changing the same records";
+        QTest::newRow("privilege")
+            << "42501" << EngineError::ReadOnly << int(ServerError::PermissionDenied)
+            << "The office server does not allow this";
+        QTest::newRow("unique") << "23505" << EngineError::AlreadyExists
+                                << EngineError::numberOf(EngineError::AlreadyExists)
                                 << "It already exists on the office server";
-        QTest::newRow("out of range") << "22003" << int(EngineError::AmountOutOfRange)
+        QTest::newRow("out of range") << "22003" << EngineError::AmountOutOfRange
+                                      << EngineError::numberOf(EngineError::AmountOutOfRange)
                                       << "A value is out of range on the office server";
-        QTest::newRow("undefined column") << "42703" << int(EngineError::FieldNotFound)
+        QTest::newRow("undefined column") << "42703" << EngineError::FieldNotFound
+                                          << EngineError::numberOf(EngineError::FieldNotFound)
                                           << "A field is missing on the office server";
-        QTest::newRow("admin shutdown") << "57P01" << int(EngineError::ConnectionClosed)
+        QTest::newRow("admin shutdown") << "57P01" << EngineError::ConnectionClosed
+                                        << EngineError::numberOf(EngineError::ConnectionClosed)
                                         << "The connection to the office server failed";
-        QTest::newRow("other") << "P0001" << int(ServerError::ServerFailure)
+        QTest::newRow("other") << "P0001" << EngineError::Other << int(ServerError::ServerFailure)
                                << "The office server reported an error";
     }
     void errorMapping()
     {
         TAVREL_REQUIRE_SERVER(m_server);
         QFETCH(QString, sqlState);
+        QFETCH(EngineError::Kind, kind);
         QFETCH(int, number);
         QFETCH(QString, start);
         ServerConnection c(m_server.connectionString());
@@ -311,6 +321,7 @@ private slots:
             c.execute(u"SELECT pg_temp.fail($1)"_s, {sqlState});
             QFAIL("no error");
         } catch (const ServerError& e) {
+            QCOMPARE(e.kind(), kind);
             QCOMPARE(e.number(), number);
             QCOMPARE(e.sqlState(), sqlState);
             QVERIFY2(e.description().startsWith(start), qPrintable(e.description()));
@@ -432,7 +443,7 @@ private slots:
             c.execute(u"INSERT INTO "_s + chart + u" (\"Account Number\") VALUES (1)"_s);
             QFAIL("a second account 1 was taken");
         } catch (const EngineError& e) {
-            QCOMPARE(e.number(), int(EngineError::AlreadyExists));
+            QCOMPARE(e.kind(), EngineError::AlreadyExists);
         }
     }
 
@@ -455,7 +466,7 @@ private slots:
             ServerLedgers::create(c, u"Acme 2004 Ledger"_s);
             QFAIL("a second \"Acme 2004 Ledger\" was made");
         } catch (const EngineError& e) {
-            QCOMPARE(e.number(), int(EngineError::AlreadyExists));
+            QCOMPARE(e.kind(), EngineError::AlreadyExists);
             QVERIFY2(e.description().contains(u"\"Acme 2004 Ledger\" already exists"_s),
                      qPrintable(e.description()));
         }
@@ -567,7 +578,7 @@ private slots:
             ServerLedgers::download(c, u"Kept 2026 Ledger"_s, existing);
             QFAIL("an existing file was replaced");
         } catch (const EngineError& e) {
-            QCOMPARE(e.number(), int(EngineError::AlreadyExists));
+            QCOMPARE(e.kind(), EngineError::AlreadyExists);
         }
         QFile f(existing);
         QVERIFY(f.open(QIODevice::ReadOnly));

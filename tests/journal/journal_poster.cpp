@@ -67,7 +67,7 @@ int main(int argc, char** argv)
             posting.Post(std::get<CheckedEntry>(checked), QDate::currentDate());
             ++posted;
         } catch (const EngineError& e) {
-            if (e.number() != EngineError::ExclusivelyLocked || ++busy > 100) {
+            if (e.kind() != EngineError::InUse || ++busy > 100) {
                 std::fprintf(stderr, "%s\n", qPrintable(e.description()));
                 return 1;
             }

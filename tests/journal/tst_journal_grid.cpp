@@ -1,37 +1,15 @@
 // The month grid's model over a large month: it reads the rows in view, not the month.
 #include "data/DataConnection.h"
 #include "data/Database.h"
+#include "data/WorkMeter.h"
 #include "journal/JournalGridModel.h"
 #include "tests/support/TestFolder.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
 
-#include <sqlite3.h>
-
 using namespace tavrel;
 using namespace tavrel::test;
-
-namespace {
-
-// Counts the engine's work on a connection in steps of 100 virtual machine instructions.
-struct WorkCounter
-{
-    explicit WorkCounter(Database& db) : handle(db.handle())
-    {
-        sqlite3_progress_handler(handle, 100, &WorkCounter::tick, this);
-    }
-    ~WorkCounter() { sqlite3_progress_handler(handle, 0, nullptr, nullptr); }
-    static int tick(void* self)
-    {
-        ++static_cast<WorkCounter*>(self)->ticks;
-        return 0;
-    }
-    sqlite3* handle;
-    int ticks = 0;
-};
-
-} // namespace
 
 class TestJournalGrid : public QObject
 {
@@ -55,12 +33,12 @@ void TestJournalGrid::largeMonthIsReadInBlocks()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     // Reading a whole month of this size costs thousands of ticks; one block costs a few.
-    WorkCounter whole(*journal.database());
+    WorkMeter whole(*journal.database());
     journal.database()->scalar("SELECT sum(length(\"Payee\")) FROM \"Mar Expense\"");
-    const int wholeTicks = whole.ticks;
+    const int wholeTicks = whole.ticks();
     qInfo("reading the month whole: %d ticks", wholeTicks);
 
-    WorkCounter work(*journal.database());
+    WorkMeter work(*journal.database());
     model.refresh();
     QCOMPARE(model.entryCount(), 100000);
     QCOMPARE(model.rowCount(), 100001);
@@ -69,8 +47,8 @@ void TestJournalGrid::largeMonthIsReadInBlocks()
     QCOMPARE(model.cellText(99800, 2), QString("R99801"));
     QCOMPARE(model.cellText(0, 1), QString("Payee 1"));
     QCOMPARE(model.cellText(100000, 1), QString()); // the blank row
-    qInfo("opening it and reading its first and last rows: %d ticks", work.ticks);
-    QVERIFY(work.ticks < wholeTicks / 20);
+    qInfo("opening it and reading its first and last rows: %d ticks", work.ticks());
+    QVERIFY(work.ticks() < wholeTicks / 20);
 
     // A jump into the middle steps from the nearest row it knows, once.
     QCOMPARE(model.cellText(50000, 1), QString("Payee 50001"));
@@ -81,7 +59,7 @@ void TestJournalGrid::largeMonthIsReadInBlocks()
     // Rows added or removed by another program show at the next refresh.
     execSql(ledger, "INSERT INTO \"Mar Expense\" VALUES (2, 'New', '', 9, 100, '2026-12-15')");
     execSql(ledger, "INSERT INTO \"Mar Expense\" VALUES (3, 'Newer', '', 9, 100, '2026-12-15')");
-    WorkCounter after(*journal.database());
+    WorkMeter after(*journal.database());
     model.refresh();
     QCOMPARE(model.entryCount(), 100002);
     QCOMPARE(model.cellText(100001, 1), QString("Newer"));
@@ -90,8 +68,8 @@ void TestJournalGrid::largeMonthIsReadInBlocks()
     QCOMPARE(model.entryCount(), 100001);
     QCOMPARE(model.cellText(6, 1), QString("Payee 8"));
     QCOMPARE(model.cellText(100000, 1), QString("Newer"));
-    qInfo("two recounts after changes, with their newest rows: %d ticks", after.ticks);
-    QVERIFY(after.ticks < wholeTicks / 20);
+    qInfo("two recounts after changes, with their newest rows: %d ticks", after.ticks());
+    QVERIFY(after.ticks() < wholeTicks / 20);
 }
 
 QTEST_GUILESS_MAIN(TestJournalGrid)

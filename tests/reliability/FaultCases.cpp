@@ -139,7 +139,7 @@ struct Posting
         const JournalEntry entry{3, description, {}, u"70"_s, amount};
         const auto checked = posting.Check(entry, MonthIndex(3));
         if (const auto* problem = std::get_if<EntryProblem>(&checked))
-            throw EngineError(0, u"refused: "_s + problem->message);
+            throw EngineError(EngineError::Other, 0, u"refused: "_s + problem->message);
         posting.Post(std::get<CheckedEntry>(checked), Today);
     }
     DataConnection accounts;
@@ -195,7 +195,7 @@ CaseOutcome deletingWhenFull()
                         const auto shown = p.posting.Shown(rowid);
                         if (!shown ||
                             p.posting.Delete(*shown, MonthIndex(3)) != DeleteOutcome::Deleted)
-                            throw EngineError(0, u"the entry was not found"_s);
+                            throw EngineError(EngineError::Other, 0, u"the entry was not found"_s);
                     }),
                     {}};
     if (failed(out.ending)) {
@@ -390,7 +390,7 @@ CaseOutcome creatingOnAFullDisk(const QString& disk)
     usableAfterwards(out, [&] {
         if (CreateLedgerFile(context, boxes, u"Fullco"_s, u"2004"_s).outcome !=
             CreateOutcome::Created)
-            throw EngineError(0, u"not created"_s);
+            throw EngineError(EngineError::Other, 0, u"not created"_s);
     });
     DBEngine::CloseWorkspace();
     emptyDisk(disk);
@@ -426,7 +426,7 @@ CaseOutcome compactingOnAFullDisk(const QString& disk)
     usableAfterwards(out, [&] {
         RecordingBoxes quiet;
         if (DataFileUtilities(disk, quiet).CompactDatabase() != CompactResult::Compacted)
-            throw EngineError(0, quiet.texts.join(u" / "_s));
+            throw EngineError(EngineError::Other, 0, quiet.texts.join(u" / "_s));
     });
     DBEngine::CloseWorkspace();
     emptyDisk(disk);

@@ -323,25 +323,35 @@ private slots:
 
     void failuresAreClassified_data()
     {
-        QTest::addColumn<int>("number");
+        // An SQLite result code, or (when it is 0) the kind the engine names itself.
+        QTest::addColumn<int>("resultCode");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<int>("failure");
-        QTest::newRow("disk full") << SQLITE_FULL << int(LedgerBackup::Failure::DiskFull);
-        QTest::newRow("permission") << SQLITE_PERM << int(LedgerBackup::Failure::InUse);
-        QTest::newRow("cannot open") << SQLITE_CANTOPEN << int(LedgerBackup::Failure::InUse);
-        QTest::newRow("busy") << SQLITE_BUSY << int(LedgerBackup::Failure::InUse);
+        const int none = int(EngineError::Other);
+        QTest::newRow("disk full") << SQLITE_FULL << none << int(LedgerBackup::Failure::DiskFull);
+        QTest::newRow("permission") << SQLITE_PERM << none << int(LedgerBackup::Failure::InUse);
+        QTest::newRow("cannot open")
+            << SQLITE_CANTOPEN << none << int(LedgerBackup::Failure::InUse);
+        QTest::newRow("busy") << SQLITE_BUSY << none << int(LedgerBackup::Failure::InUse);
         QTest::newRow("folder missing or not writable")
-            << EngineError::InvalidPath << int(LedgerBackup::Failure::Folder);
+            << 0 << int(EngineError::InvalidPath) << int(LedgerBackup::Failure::Folder);
         QTest::newRow("held by another user")
-            << EngineError::ExclusivelyLocked << int(LedgerBackup::Failure::InUse);
-        QTest::newRow("write error") << SQLITE_IOERR_WRITE << int(LedgerBackup::Failure::Other);
-        QTest::newRow("damaged") << SQLITE_CORRUPT << int(LedgerBackup::Failure::Other);
+            << 0 << int(EngineError::InUse) << int(LedgerBackup::Failure::InUse);
+        QTest::newRow("no room") << 0 << int(EngineError::Full)
+                                 << int(LedgerBackup::Failure::DiskFull);
+        QTest::newRow("write error")
+            << SQLITE_IOERR_WRITE << none << int(LedgerBackup::Failure::Other);
+        QTest::newRow("damaged") << SQLITE_CORRUPT << none << int(LedgerBackup::Failure::Other);
     }
 
     void failuresAreClassified()
     {
-        QFETCH(int, number);
+        QFETCH(int, resultCode);
+        QFETCH(int, kind);
         QFETCH(int, failure);
-        QCOMPARE(int(LedgerBackup::Classify(EngineError(number, "x"))), failure);
+        const EngineError error = resultCode != 0 ? EngineError::fromResultCode(resultCode, "x")
+                                                  : EngineError(EngineError::Kind(kind), "x");
+        QCOMPARE(int(LedgerBackup::Classify(error)), failure);
     }
 
     void listsStartOnTheStoredFolderOrHome_data()
