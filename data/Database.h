@@ -17,6 +17,10 @@ namespace tavrel {
 class RowCounts;
 class ScopedStatement;
 class Statement;
+class Database;
+namespace TextAggregates {
+void define(Database& db);
+}
 class Recordset;
 class WorkMeter;
 
@@ -97,6 +101,7 @@ private:
     friend class Statement;
     friend class RowCounts;
     friend class WorkMeter;
+    friend void TextAggregates::define(Database& db);
 
     explicit Database(QString path);
     static std::shared_ptr<Database> connect(const QString& absolutePath, int openFlags);

@@ -37,7 +37,7 @@ bool isLocalHost(const QString& host)
 [[noreturn]] void refuse(const QString& why)
 {
     throw ServerError(
-        ServerError::ServerFailure,
+        EngineError::InvalidArgument, ServerError::ServerFailure,
         QStringLiteral("The office server's connection string cannot be used: %1").arg(why),
         QString());
 }
