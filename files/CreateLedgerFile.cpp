@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/EngineError.h"
 #include "data/Recordset.h"
+#include "data/StartupSettings.h"
 #include "data/StoredFileName.h"
 #include "data/WorkFile.h"
 
@@ -139,16 +140,7 @@ CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QStrin
     ctx.LedgerFileName = stored;
     ctx.CurrentTaxYear = taxYear;
 
-    auto settings = DBEngine::OpenDatabase(ctx.pathOf(StoredFileName::Startup()));
-    Recordset startup = settings->OpenRecordset(u"Startup"_s);
-    startup.Edit();
-    startup.SetValue(u"Ledger Data Base Name"_s, stored);
-    startup.SetValue(u"Company Name"_s, company);
-    startup.SetValue(u"Tax Year"_s, taxYear);
-    startup.SetValue(u"Last Month Used"_s, 0);
-    startup.SetValue(u"Last Tab Setting Used"_s, 0);
-    startup.Update();
-    startup.Close();
+    StartupSettings(ctx.pathOf(StoredFileName::Startup())).makeCurrent(stored, company, taxYear);
     return {CreateOutcome::Created, CreateFocus::None};
 }
 

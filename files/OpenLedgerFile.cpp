@@ -7,6 +7,7 @@
 #include "data/EngineError.h"
 #include "data/Layouts.h"
 #include "data/Recordset.h"
+#include "data/StartupSettings.h"
 #include "data/StoredFileName.h"
 
 #include <QDir>
@@ -50,16 +51,8 @@ LedgerIdentity ReadLedgerIdentity(const QString& path)
 void WriteStartupRow(const AppContext& context, const QString& storedName,
                      const LedgerIdentity& identity)
 {
-    auto startup = DBEngine::OpenDatabase(context.pathOf(StoredFileName::Startup()));
-    Recordset row = startup->OpenRecordset(QStringLiteral("Startup"));
-    row.Edit();
-    row.SetValue(QStringLiteral("Ledger Data Base Name"), storedName);
-    row.SetValue(QStringLiteral("Company Name"), identity.companyName);
-    row.SetValue(QStringLiteral("Tax Year"), identity.taxYear);
-    row.SetValue(QStringLiteral("Last Month Used"), 0);
-    row.SetValue(QStringLiteral("Last Tab Setting Used"), 0);
-    row.Update();
-    row.Close();
+    StartupSettings(context.pathOf(StoredFileName::Startup()))
+        .makeCurrent(storedName, identity.companyName, identity.taxYear);
 }
 
 // The blank template "Ledger.mdb" (any mix of capitals): entries posted into it would be copied
