@@ -268,10 +268,10 @@ SalvageHints DataFileUtilities::startupHints(const QString& ledgerName)
     std::tie(hints.companyName, hints.taxYear) = companyAndYearOf(StoredFileName(name).fileName());
     try {
         auto db = DBEngine::OpenDatabase(pathOf(name));
-        Recordset setup = db->OpenRecordset(QStringLiteral("Company Setup"));
-        if (!setup.Text(QStringLiteral("Company Name")).isEmpty()) {
-            hints.companyName = setup.Text(QStringLiteral("Company Name"));
-            hints.taxYear = setup.Text(QStringLiteral("Tax Year"));
+        Recordset setup = db->OpenRecordset(Schema::CompanySetup::Table);
+        if (!setup.Text(Schema::CompanySetup::CompanyName).isEmpty()) {
+            hints.companyName = setup.Text(Schema::CompanySetup::CompanyName);
+            hints.taxYear = setup.Text(Schema::CompanySetup::TaxYear);
         }
     } catch (const EngineError&) {
         // The name of the file is all there is to go by.

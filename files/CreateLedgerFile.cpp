@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/EngineError.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
 #include "data/StartupSettings.h"
 #include "data/StoredFileName.h"
 #include "data/WorkFile.h"
@@ -55,10 +56,10 @@ void prepareCopy(const QString& source, WorkFile& work, const QString& company,
 {
     work.copyFrom(source);
     auto db = Database::open(work.path());
-    Recordset setup = db->OpenRecordset(u"Company Setup"_s);
+    Recordset setup = db->OpenRecordset(Schema::CompanySetup::Table);
     setup.Edit();
-    setup.SetValue(u"Company Name"_s, company);
-    setup.SetValue(u"Tax Year"_s, taxYear);
+    setup.SetValue(Schema::CompanySetup::CompanyName, company);
+    setup.SetValue(Schema::CompanySetup::TaxYear, taxYear);
     setup.Update();
     setup.Close();
     db->close();

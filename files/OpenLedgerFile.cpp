@@ -7,6 +7,7 @@
 #include "data/EngineError.h"
 #include "data/Layouts.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
 #include "data/StartupSettings.h"
 #include "data/StoredFileName.h"
 
@@ -32,13 +33,13 @@ LedgerIdentity ReadLedgerIdentity(const QString& path)
     try {
         db = DBEngine::OpenDatabase(path);
         Layouts::bringUpToDate(*db, Layouts::ledger());
-        Recordset setup = db->OpenRecordset(QStringLiteral("Company Setup"));
+        Recordset setup = db->OpenRecordset(Schema::CompanySetup::Table);
         if (setup.Eof())
             throw EngineError(
                 EngineError::NoCurrentRecord,
                 QStringLiteral("The file \"%1\" has no company setup row.").arg(db->displayName()));
-        LedgerIdentity identity{setup.Text(QStringLiteral("Company Name")),
-                                setup.Text(QStringLiteral("Tax Year"))};
+        LedgerIdentity identity{setup.Text(Schema::CompanySetup::CompanyName),
+                                setup.Text(Schema::CompanySetup::TaxYear)};
         setup.Close();
         return identity;
     } catch (const EngineError&) {
