@@ -44,8 +44,8 @@ namespace tavrel {
 
 namespace {
 
-const QString ChartTable = u"Chart Of Accounts"_s;
-const QString CompanySetupTable = u"Company Setup"_s;
+const QString ChartTable = Schema::Chart::Table;
+const QString CompanySetupTable = Schema::CompanySetup::Table;
 
 // Help topics of Ledger.HLP; the Help menu shows the contents.
 enum HelpContext
@@ -304,7 +304,7 @@ void Ledger::Load()
         throw EngineError(EngineError::NoCurrentRecord,
                           u"The blank ledger file \"Ledger.mdb\", which keeps the start-up "
                           "password, has no \"Company Setup\" row. Tavrel cannot start."_s);
-    m_startupPassword = setup.Text(u"Password"_s);
+    m_startupPassword = setup.Text(Schema::CompanySetup::Password);
     setup.Close();
     ignoringFailure([this] {
         if (QFileInfo::exists(m_ctx.pathOf(StoredFileName::AcctsReport())))

@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DatabaseSalvage.h"
 #include "data/MonthTableSet.h"
+#include "data/Schema.h"
 #include "data/Statement.h"
 
 #include <QSet>
@@ -129,13 +130,19 @@ void makeLedgerWhole(Database& ledger, const SalvageHints& hints, SalvageResult&
 
 void makeStartupWhole(Database& startup, const SalvageHints& hints, SalvageResult& result)
 {
-    if (keepOneRow(startup, QStringLiteral("Startup"),
-                   QStringLiteral("INSERT INTO \"Startup\" (\"Ledger Data Base Name\", "
-                                  "\"Company Name\", \"Tax Year\", \"Last Month Used\", "
-                                  "\"Last Tab Setting Used\", \"Last CurrentMonthTotal Used\", "
-                                  "\"Last Income Acct Used\", \"Last Expense Acct Used\") "
-                                  "VALUES (?1, ?2, ?3, 0, 0, 'Jan Total', '', '')"),
-                   {hints.ledgerName, hints.companyName, hints.taxYear}))
+    namespace S = Schema::Startup;
+    QStringList fields;
+    for (const Schema::Name name :
+         {S::LedgerDataBaseName, S::CompanyName, S::TaxYear, S::LastMonthUsed,
+          S::LastTabSettingUsed, S::LastCurrentMonthTotalUsed, S::LastIncomeAcctUsed,
+          S::LastExpenseAcctUsed})
+        fields << Database::quoted(name);
+    if (keepOneRow(startup, S::Table,
+                   QStringLiteral("INSERT INTO ") + Database::quoted(S::Table) +
+                       QStringLiteral(" (") + fields.join(QStringLiteral(", ")) +
+                       QStringLiteral(") VALUES (?1, ?2, ?3, 0, 0, ?4, '', '')"),
+                   {hints.ledgerName, hints.companyName, hints.taxYear,
+                    MonthTableSet::of(MonthIndex(1)).totalField}))
         result.startupRebuiltWith = hints.ledgerName;
 }
 
