@@ -15,6 +15,8 @@
 #include "data/Layouts.h"
 #include "data/MonthTableSet.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
+#include "data/StartupSettings.h"
 #include "data/StoredFileName.h"
 #include "files/NewFileForm.h"
 #include "files/SelectFileForm.h"
@@ -42,9 +44,8 @@ namespace tavrel {
 
 namespace {
 
-const QString StartupTable = u"Startup"_s;
-const QString ChartTable = u"Chart Of Accounts"_s;
-const QString CompanySetupTable = u"Company Setup"_s;
+const QString ChartTable = Schema::Chart::Table;
+const QString CompanySetupTable = Schema::CompanySetup::Table;
 
 // Help topics of Ledger.HLP; the Help menu shows the contents.
 enum HelpContext
@@ -224,7 +225,7 @@ void Ledger::ignoringFailure(const std::function<void()>& step)
 
 namespace {
 
-const QString LedgerNameSetting = u"Ledger Data Base Name"_s;
+const QString LedgerNameSetting = Schema::Startup::LedgerDataBaseName;
 
 // Opens a data file of the folder and brings it to its layout; failures name the file.
 std::shared_ptr<Database> openUpToDate(const QString& path, const FileLayout& layout,
@@ -239,6 +240,11 @@ std::shared_ptr<Database> openUpToDate(const QString& path, const FileLayout& la
                           u"%1 \"%2\" cannot be opened.\n\n%3"_s.arg(
                               what, QFileInfo(path).fileName(), e.description()));
     }
+}
+
+StartupSettings startupSettings(const AppContext& ctx)
+{
+    return StartupSettings(ctx.pathOf(StoredFileName::Startup()));
 }
 
 // The ledger file the "Startup" row names, checked before anything is bound to it.
@@ -268,14 +274,13 @@ void Ledger::Load()
 {
     m_help.InitHelp(this, m_ctx.folder);
     {
-        auto db = openUpToDate(m_ctx.pathOf(StoredFileName::Startup()), Layouts::startup(),
-                               u"The start-up settings file"_s);
-        Recordset startup = db->OpenRecordset(StartupTable);
-        m_ctx.LedgerFileName = startup.Text(LedgerNameSetting);
-        setWindowTitle(u"Tavrel - "_s + startup.Text(u"Company Name"_s));
+        openUpToDate(m_ctx.pathOf(StoredFileName::Startup()), Layouts::startup(),
+                     u"The start-up settings file"_s);
+        const StartupRow startup = startupSettings(m_ctx).read();
+        m_ctx.LedgerFileName = startup.ledgerName;
+        setWindowTitle(u"Tavrel - "_s + startup.companyName);
     }
     checkLedgerFile(m_ctx);
-    m_startupSettings = DataConnection(m_ctx.pathOf(StoredFileName::Startup()), StartupTable);
     m_accounts.SetRecordSource(ChartTable);
     m_income.SetRecordSource(MonthTableSet::of(MonthIndex(1)).incomeTable);
     m_expenses.SetRecordSource(MonthTableSet::of(MonthIndex(1)).expenseTable);
@@ -297,7 +302,7 @@ void Ledger::Load()
         throw EngineError(EngineError::NoCurrentRecord,
                           u"The blank ledger file \"Ledger.mdb\", which keeps the start-up "
                           "password, has no \"Company Setup\" row. Tavrel cannot start."_s);
-    m_startupPassword = setup.Text(u"Password"_s);
+    m_startupPassword = setup.Text(Schema::CompanySetup::Password);
     setup.Close();
     ignoringFailure([this] {
         if (QFileInfo::exists(m_ctx.pathOf(StoredFileName::AcctsReport())))
@@ -305,8 +310,7 @@ void Ledger::Load()
                          u"The staging file"_s);
     });
 
-    for (DataConnection* c :
-         {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo, &m_startupSettings})
+    for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo})
         c->Refresh();
     IncomeTab->RefreshGrid();
     ExpenseTab->RefreshGrid();
@@ -327,19 +331,16 @@ Ledger::StartupPlace Ledger::readStartupRow()
 {
     StartupPlace place;
     ignoringFailure([&] {
-        m_startupSettings.SetDatabaseName(m_ctx.pathOf(StoredFileName::Startup()));
-        m_startupSettings.SetRecordSource(StartupTable);
-        m_startupSettings.Refresh();
-        const Recordset& row = m_startupSettings.recordset();
+        const StartupRow row = startupSettings(m_ctx).read();
         // A name leading out of the folder leaves the file bound as it was.
         m_ctx.LedgerFileName =
-            StoredFileName::fromSetting(LedgerNameSetting, row.Text(LedgerNameSetting)).stored();
-        m_ctx.CurrentMonthTotalField = row.Text(u"Last CurrentMonthTotal Used"_s);
+            StoredFileName::fromSetting(LedgerNameSetting, row.ledgerName).stored();
+        m_ctx.CurrentMonthTotalField = row.lastMonthTotalField;
         pointLedgerConnections();
-        m_ctx.CurrentTaxYear = row.Text(u"Tax Year"_s);
-        place.month = int(row.Integer(u"Last Month Used"_s));
-        place.tab = int(row.Integer(u"Last Tab Setting Used"_s));
-        place.company = row.Text(u"Company Name"_s);
+        m_ctx.CurrentTaxYear = row.taxYear;
+        place.month = row.lastMonth;
+        place.tab = row.lastTab;
+        place.company = row.companyName;
     });
     return place;
 }
@@ -379,12 +380,11 @@ void Ledger::ComeBack()
         return;
     }
     ignoringFailure([this] {
-        m_startupSettings.Refresh();
-        const Recordset& row = m_startupSettings.recordset();
+        const StartupRow row = startupSettings(m_ctx).read();
         // The row's tax year (the setup window may have changed it) belongs to this copy's
         // file only while the row still names it.
-        if (row.Text(u"Ledger Data Base Name"_s) == m_boundFile)
-            m_ctx.CurrentTaxYear = row.Text(u"Tax Year"_s);
+        if (row.ledgerName == m_boundFile)
+            m_ctx.CurrentTaxYear = row.taxYear;
     });
     if (const std::optional<MonthIndex> month = shownMonth()) {
         const MonthNames& names = MonthTableSet::of(*month);
@@ -446,12 +446,7 @@ void Ledger::SwitchMonth()
     IncomeTab->ClearDescriptionAndAmount();
     ignoringFailure([this] { ExpenseTab->ScrollToNewest(7); });
     ignoringFailure([this] { IncomeTab->ScrollToNewest(8); });
-    ignoringFailure([this, position] {
-        Recordset& row = m_startupSettings.recordset();
-        row.Edit();
-        row.SetValue(u"Last Month Used"_s, position);
-        row.Update();
-    });
+    ignoringFailure([this, position] { startupSettings(m_ctx).setLastMonth(position); });
 }
 
 void Ledger::LoadAccounts()
@@ -484,15 +479,10 @@ void Ledger::onAccountsFocusLost()
 
 void Ledger::SaveStartupSettings()
 {
-    Recordset& row = m_startupSettings.recordset();
-    row.Edit();
-    row.SetValue(u"Ledger Data Base Name"_s, m_ctx.LedgerFileName);
-    row.SetValue(u"Last Tab Setting Used"_s, SSTab1->currentIndex());
-    row.SetValue(u"Last Month Used"_s, MonthCombo->currentIndex());
-    row.SetValue(u"Last CurrentMonthTotal Used"_s, m_ctx.CurrentMonthTotalField);
-    row.SetValue(u"Last Income Acct Used"_s, IncomeTab->accountFieldText());
-    row.SetValue(u"Last Expense Acct Used"_s, ExpenseTab->accountFieldText());
-    row.Update();
+    startupSettings(m_ctx).saveLeftOff({m_ctx.LedgerFileName, SSTab1->currentIndex(),
+                                        MonthCombo->currentIndex(), m_ctx.CurrentMonthTotalField,
+                                        IncomeTab->accountFieldText(),
+                                        ExpenseTab->accountFieldText()});
 }
 
 void Ledger::ExitLedger()

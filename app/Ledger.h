@@ -103,7 +103,6 @@ public:
     DataConnection& expensesConnection() { return m_expenses; }
     DataConnection& memoConnection() { return m_memo; }
     DataConnection& companySetupConnection() { return m_companySetup; }
-    DataConnection& startupSettingsConnection() { return m_startupSettings; }
     DataConnection& acctsReportConnection() { return m_acctsReport; }
     HelpViewer& help() { return m_help; }
     ModelessWindows& companions() const { return *m_companions; }
@@ -167,7 +166,6 @@ private:
     DataConnection m_expenses;
     DataConnection m_companySetup;
     DataConnection m_memo;
-    DataConnection m_startupSettings;
     DataConnection m_acctsReport;
     HelpViewer m_help;
     KeyPreview* m_keyPreview = nullptr;

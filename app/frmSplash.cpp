@@ -1,9 +1,8 @@
 #include "app/frmSplash.h"
 
 #include "data/AppContext.h"
-#include "data/DBEngine.h"
-#include "data/Database.h"
-#include "data/Recordset.h"
+#include "data/StartupSettings.h"
+#include "data/StoredFileName.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -52,10 +51,7 @@ void frmSplash::Load(AppContext& ctx)
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 
-    auto db = DBEngine::OpenDatabase(ctx.pathOf(StoredFileName::Startup()));
-    Recordset startup = db->OpenRecordset(u"Startup"_s);
-    ctx.LedgerFileName = startup.Text(u"Ledger Data Base Name"_s);
-    startup.Close();
+    ctx.LedgerFileName = StartupSettings(ctx.pathOf(StoredFileName::Startup())).ledgerName();
 }
 
 void frmSplash::mousePressEvent(QMouseEvent*)

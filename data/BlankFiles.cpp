@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/Layouts.h"
 #include "data/MonthTableSet.h"
+#include "data/Schema.h"
 #include "data/Statement.h"
 #include "data/StoredFileName.h"
 
@@ -95,6 +96,19 @@ void build(const QString& path, const FileLayout& layout,
 
 } // namespace
 
+namespace {
+
+// The quoted names of `names`, joined by commas.
+QString fieldList(std::initializer_list<Schema::Name> names)
+{
+    QStringList quoted;
+    for (const Schema::Name name : names)
+        quoted << Database::quoted(name);
+    return quoted.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 QString starterAccountName(int accountNumber)
 {
     return starterNames().value(accountNumber);
@@ -103,16 +117,17 @@ QString starterAccountName(int accountNumber)
 void makeLedger(const QString& path)
 {
     build(path, Layouts::ledger(), [](Database& db) {
-        QStringList cols{QStringLiteral("\"Account Number\""), QStringLiteral("\"Account Name\""),
-                         QStringLiteral("\"Account Type\"")};
+        QStringList cols{fieldList({Schema::Chart::AccountNumber, Schema::Chart::AccountName,
+                                    Schema::Chart::AccountType})};
         QStringList marks{QStringLiteral("?1"), QStringLiteral("?2"), QStringLiteral("?3")};
         for (int m = 1; m <= 12; ++m) {
             cols << Database::quoted(MonthTableSet::of(MonthIndex(m)).totalField);
             marks << QStringLiteral("0");
         }
-        cols << QStringLiteral("\"Year-To-Date Total\"");
+        cols << Database::quoted(Schema::Chart::YearToDateTotal);
         marks << QStringLiteral("0");
-        Statement insert(db, QStringLiteral("INSERT INTO \"Chart Of Accounts\" (") +
+        Statement insert(db, QStringLiteral("INSERT INTO ") +
+                                 Database::quoted(Schema::Chart::Table) + QStringLiteral(" (") +
                                  cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                                  marks.join(QStringLiteral(", ")) + u')');
         // Rowid order is the table's own order: 1 to 65, then 70 to 89.
@@ -125,25 +140,29 @@ void makeLedger(const QString& path)
         for (int m = 1; m <= 12; ++m)
             db.execute(QStringLiteral("INSERT INTO ") +
                        Database::quoted(MonthTableSet::of(MonthIndex(m)).memoTable) +
-                       QStringLiteral(" (\"Memo\") VALUES ('')"));
-        db.execute(QStringLiteral(
-            "INSERT INTO \"Company Setup\" (\"Company Name\", \"Tax Year\", \"Address Line 1\", "
-            "\"Address Line 2\", \"City\", \"State\", \"Zip\", \"Phone\", \"Federal Tax ID#\", "
-            "\"State Tax ID#\", \"BackupPath\", \"Password\") "
-            "VALUES ('', '', '', '', '', '', '', '', '', '', '', NULL)"));
+                       QStringLiteral(" (") + fieldList({Schema::Memo::Memo}) +
+                       QStringLiteral(") VALUES ('')"));
+        namespace C = Schema::CompanySetup;
+        db.execute(QStringLiteral("INSERT INTO ") + Database::quoted(C::Table) +
+                   QStringLiteral(" (") +
+                   fieldList({C::CompanyName, C::TaxYear, C::AddressLine1, C::AddressLine2, C::City,
+                              C::State, C::Zip, C::Phone, C::FederalTaxId, C::StateTaxId,
+                              C::BackupPath, C::Password}) +
+                   QStringLiteral(") VALUES ('', '', '', '', '', '', '', '', '', '', '', NULL)"));
     });
 }
 
 void makeStartup(const QString& path)
 {
     build(path, Layouts::startup(), [](Database& db) {
+        namespace S = Schema::Startup;
         db.execute(
-            QStringLiteral(
-                "INSERT INTO \"Startup\" (\"Ledger Data Base Name\", \"Company Name\", "
-                "\"Tax Year\", \"Last Month Used\", \"Last Tab Setting Used\", "
-                "\"Last CurrentMonthTotal Used\", \"Last Income Acct Used\", "
-                "\"Last Expense Acct Used\") VALUES (?1, '', '', 0, 0, 'Jan Total', '', '')"),
-            {StoredFileName::NewMarker()});
+            QStringLiteral("INSERT INTO ") + Database::quoted(S::Table) + QStringLiteral(" (") +
+                fieldList({S::LedgerDataBaseName, S::CompanyName, S::TaxYear, S::LastMonthUsed,
+                           S::LastTabSettingUsed, S::LastCurrentMonthTotalUsed,
+                           S::LastIncomeAcctUsed, S::LastExpenseAcctUsed}) +
+                QStringLiteral(") VALUES (?1, '', '', 0, 0, ?2, '', '')"),
+            {StoredFileName::NewMarker(), MonthTableSet::of(MonthIndex(1)).totalField});
     });
 }
 

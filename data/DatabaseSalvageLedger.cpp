@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DatabaseSalvage.h"
 #include "data/MonthTableSet.h"
+#include "data/Schema.h"
 #include "data/Statement.h"
 
 #include <QSet>
@@ -12,7 +13,17 @@ namespace tavrel::DatabaseSalvage {
 
 namespace {
 
-const QString chart = QStringLiteral("\"Chart Of Accounts\"");
+const QString chart = Database::quoted(Schema::Chart::Table);
+const QString account = Database::quoted(Schema::Chart::AccountNumber);
+
+// The quoted names of `names`, joined by commas.
+QString fieldList(std::initializer_list<Schema::Name> names)
+{
+    QStringList quoted;
+    for (const Schema::Name name : names)
+        quoted << Database::quoted(name);
+    return quoted.join(QStringLiteral(", "));
+}
 
 AccountGroup groupOf(int account)
 {
@@ -27,12 +38,14 @@ AccountGroup groupOf(int account)
 QString entriesSum(int month)
 {
     const MonthNames& n = MonthTableSet::of(MonthIndex(month));
-    return QStringLiteral("(SELECT coalesce(sum(\"Income Amount\"), 0) FROM ") +
-           Database::quoted(n.incomeTable) +
-           QStringLiteral(" WHERE \"Account Number\" = c.\"Account Number\") + "
-                          "(SELECT coalesce(sum(\"Amount\"), 0) FROM ") +
-           Database::quoted(n.expenseTable) +
-           QStringLiteral(" WHERE \"Account Number\" = c.\"Account Number\")");
+    return QStringLiteral("(SELECT coalesce(sum(") + Database::quoted(Schema::Income::Amount) +
+           QStringLiteral("), 0) FROM ") + Database::quoted(n.incomeTable) +
+           QStringLiteral(" WHERE ") + Database::quoted(Schema::Income::AccountNumber) +
+           QStringLiteral(" = c.") + account + QStringLiteral(") + (SELECT coalesce(sum(") +
+           Database::quoted(Schema::Expense::Amount) + QStringLiteral("), 0) FROM ") +
+           Database::quoted(n.expenseTable) + QStringLiteral(" WHERE ") +
+           Database::quoted(Schema::Expense::AccountNumber) + QStringLiteral(" = c.") + account +
+           u')';
 }
 
 // Leaves exactly one row in `table`: the first one read, or `insert` when none was.
@@ -52,13 +65,16 @@ bool keepOneRow(Database& db, const QString& table, const QString& insert,
 void addMissingAccounts(Database& ledger, SalvageResult& result)
 {
     QSet<int> present;
-    Statement numbers(ledger, QStringLiteral("SELECT \"Account Number\" FROM ") + chart);
+    Statement numbers(ledger,
+                      QStringLiteral("SELECT ") + account + QStringLiteral(" FROM ") + chart);
     numbers.bind({});
     while (numbers.step())
         present.insert(int(numbers.columnInt(0)));
-    Statement insert(ledger, QStringLiteral("INSERT INTO ") + chart +
-                                 QStringLiteral(" (\"Account Number\", \"Account Name\", "
-                                                "\"Account Type\") VALUES (?1, '', ?2)"));
+    Statement insert(ledger,
+                     QStringLiteral("INSERT INTO ") + chart + QStringLiteral(" (") +
+                         fieldList({Schema::Chart::AccountNumber, Schema::Chart::AccountName,
+                                    Schema::Chart::AccountType}) +
+                         QStringLiteral(") VALUES (?1, '', ?2)"));
     for (int n = 1; n <= 89; ++n) {
         if ((n > 65 && n < 70) || present.contains(n))
             continue;
@@ -70,8 +86,8 @@ void addMissingAccounts(Database& ledger, SalvageResult& result)
         return;
     // The chart's own order is account order; the rows made anew take their places in it.
     ledger.execute(QStringLiteral("CREATE TEMP TABLE chart_order AS SELECT rowid AS old, "
-                                  "row_number() OVER (ORDER BY \"Account Number\") AS new FROM ") +
-                   chart);
+                                  "row_number() OVER (ORDER BY ") +
+                   account + QStringLiteral(") AS new FROM ") + chart);
     ledger.execute(QStringLiteral("UPDATE ") + chart + QStringLiteral(" SET rowid = -rowid"));
     ledger.execute(QStringLiteral("UPDATE ") + chart +
                    QStringLiteral(" SET rowid = (SELECT new FROM temp.chart_order WHERE old = "
@@ -89,7 +105,8 @@ void makeLedgerWhole(Database& ledger, const SalvageHints& hints, SalvageResult&
     QStringList monthTotals;
     for (int m = 1; m <= 12; ++m) {
         const QString total = Database::quoted(MonthTableSet::of(MonthIndex(m)).totalField);
-        Statement lost(ledger, QStringLiteral("SELECT c.\"Account Number\", coalesce(c.") + total +
+        Statement lost(ledger, QStringLiteral("SELECT c.") + account +
+                                   QStringLiteral(", coalesce(c.") + total +
                                    QStringLiteral(", 0) - (") + entriesSum(m) +
                                    QStringLiteral(") FROM ") + chart +
                                    QStringLiteral(" AS c ORDER BY c.rowid"));
@@ -106,22 +123,28 @@ void makeLedgerWhole(Database& ledger, const SalvageHints& hints, SalvageResult&
               [](const LostAmount& a, const LostAmount& b) {
                   return std::pair(a.account, a.month) < std::pair(b.account, b.month);
               });
-    ledger.execute(QStringLiteral("UPDATE ") + chart +
-                   QStringLiteral(" SET \"Year-To-Date Total\" = ") +
+    ledger.execute(QStringLiteral("UPDATE ") + chart + QStringLiteral(" SET ") +
+                   Database::quoted(Schema::Chart::YearToDateTotal) + QStringLiteral(" = ") +
                    monthTotals.join(QStringLiteral(" + ")));
 
     result.companySetupRebuilt = keepOneRow(
-        ledger, QStringLiteral("Company Setup"),
-        QStringLiteral("INSERT INTO \"Company Setup\" (\"Company Name\", \"Tax Year\", "
-                       "\"Address Line 1\", \"Address Line 2\", \"City\", \"State\", \"Zip\", "
-                       "\"Phone\", \"Federal Tax ID#\", \"State Tax ID#\", \"BackupPath\", "
-                       "\"Password\") VALUES (?1, ?2, '', '', '', '', '', '', '', '', '', NULL)"),
+        ledger, Schema::CompanySetup::Table,
+        QStringLiteral("INSERT INTO ") + Database::quoted(Schema::CompanySetup::Table) +
+            QStringLiteral(" (") +
+            fieldList({Schema::CompanySetup::CompanyName, Schema::CompanySetup::TaxYear,
+                       Schema::CompanySetup::AddressLine1, Schema::CompanySetup::AddressLine2,
+                       Schema::CompanySetup::City, Schema::CompanySetup::State,
+                       Schema::CompanySetup::Zip, Schema::CompanySetup::Phone,
+                       Schema::CompanySetup::FederalTaxId, Schema::CompanySetup::StateTaxId,
+                       Schema::CompanySetup::BackupPath, Schema::CompanySetup::Password}) +
+            QStringLiteral(") VALUES (?1, ?2, '', '', '', '', '', '', '', '', '', NULL)"),
         {hints.companyName, hints.taxYear});
     for (int m = 1; m <= 12; ++m) {
         const QString memo = MonthTableSet::of(MonthIndex(m)).memoTable;
         if (keepOneRow(ledger, memo,
                        QStringLiteral("INSERT INTO ") + Database::quoted(memo) +
-                           QStringLiteral(" (\"Memo\") VALUES ('')"),
+                           QStringLiteral(" (") + fieldList({Schema::Memo::Memo}) +
+                           QStringLiteral(") VALUES ('')"),
                        {}))
             result.memosRebuilt << m;
     }
@@ -129,13 +152,16 @@ void makeLedgerWhole(Database& ledger, const SalvageHints& hints, SalvageResult&
 
 void makeStartupWhole(Database& startup, const SalvageHints& hints, SalvageResult& result)
 {
-    if (keepOneRow(startup, QStringLiteral("Startup"),
-                   QStringLiteral("INSERT INTO \"Startup\" (\"Ledger Data Base Name\", "
-                                  "\"Company Name\", \"Tax Year\", \"Last Month Used\", "
-                                  "\"Last Tab Setting Used\", \"Last CurrentMonthTotal Used\", "
-                                  "\"Last Income Acct Used\", \"Last Expense Acct Used\") "
-                                  "VALUES (?1, ?2, ?3, 0, 0, 'Jan Total', '', '')"),
-                   {hints.ledgerName, hints.companyName, hints.taxYear}))
+    namespace S = Schema::Startup;
+    const QString fields = fieldList(
+        {S::LedgerDataBaseName, S::CompanyName, S::TaxYear, S::LastMonthUsed, S::LastTabSettingUsed,
+         S::LastCurrentMonthTotalUsed, S::LastIncomeAcctUsed, S::LastExpenseAcctUsed});
+    if (keepOneRow(startup, S::Table,
+                   QStringLiteral("INSERT INTO ") + Database::quoted(S::Table) +
+                       QStringLiteral(" (") + fields +
+                       QStringLiteral(") VALUES (?1, ?2, ?3, 0, 0, ?4, '', '')"),
+                   {hints.ledgerName, hints.companyName, hints.taxYear,
+                    MonthTableSet::of(MonthIndex(1)).totalField}))
         result.startupRebuiltWith = hints.ledgerName;
 }
 

@@ -10,6 +10,8 @@
 #include "data/Layouts.h"
 #include "data/MonthTableSet.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
+#include "data/StartupSettings.h"
 #include "data/StoredFileName.h"
 #include "data/WorkFile.h"
 
@@ -44,16 +46,14 @@ QString DataFileUtilities::pathOf(const QString& stored) const
 
 QString DataFileUtilities::ReadCurrentLedgerName()
 {
-    auto db = DBEngine::OpenDatabase(pathOf(StoredFileName::Startup()));
-    Recordset startup = db->OpenRecordset(QStringLiteral("Startup"));
-    return startup.Text(QStringLiteral("Ledger Data Base Name"));
+    return StartupSettings(pathOf(StoredFileName::Startup())).ledgerName();
 }
 
 QList<DataFile> DataFileUtilities::dataFiles(const QString& ledgerName) const
 {
     // The name comes from a file: it must not lead the renames out of the application folder.
     const QString fileName =
-        StoredFileName::fromSetting(QStringLiteral("Ledger Data Base Name"), ledgerName).fileName();
+        StoredFileName::fromSetting(Schema::Startup::LedgerDataBaseName, ledgerName).fileName();
     QList<DataFile> files{
         {StoredFileName::fromFileName(fileName).stored(), QStringLiteral("\\LedgerOld.mdb"),
          QStringLiteral("\\LedgerNew.mdb"), &Layouts::ledger()},
@@ -225,11 +225,10 @@ SalvageHints DataFileUtilities::ledgerHints(const QString& ledgerName)
     std::tie(hints.companyName, hints.taxYear) =
         companyAndYearOf(StoredFileName(ledgerName).fileName());
     try {
-        auto db = DBEngine::OpenDatabase(pathOf(StoredFileName::Startup()));
-        Recordset startup = db->OpenRecordset(QStringLiteral("Startup"));
-        if (startup.Text(QStringLiteral("Ledger Data Base Name")) == ledgerName) {
-            hints.companyName = startup.Text(QStringLiteral("Company Name"));
-            hints.taxYear = startup.Text(QStringLiteral("Tax Year"));
+        const StartupRow startup = StartupSettings(pathOf(StoredFileName::Startup())).read();
+        if (startup.ledgerName == ledgerName) {
+            hints.companyName = startup.companyName;
+            hints.taxYear = startup.taxYear;
         }
     } catch (const EngineError&) {
         // The name of the file is all there is to go by.
@@ -269,10 +268,10 @@ SalvageHints DataFileUtilities::startupHints(const QString& ledgerName)
     std::tie(hints.companyName, hints.taxYear) = companyAndYearOf(StoredFileName(name).fileName());
     try {
         auto db = DBEngine::OpenDatabase(pathOf(name));
-        Recordset setup = db->OpenRecordset(QStringLiteral("Company Setup"));
-        if (!setup.Text(QStringLiteral("Company Name")).isEmpty()) {
-            hints.companyName = setup.Text(QStringLiteral("Company Name"));
-            hints.taxYear = setup.Text(QStringLiteral("Tax Year"));
+        Recordset setup = db->OpenRecordset(Schema::CompanySetup::Table);
+        if (!setup.Text(Schema::CompanySetup::CompanyName).isEmpty()) {
+            hints.companyName = setup.Text(Schema::CompanySetup::CompanyName);
+            hints.taxYear = setup.Text(Schema::CompanySetup::TaxYear);
         }
     } catch (const EngineError&) {
         // The name of the file is all there is to go by.

@@ -6,6 +6,8 @@
 #include "data/Database.h"
 #include "data/EngineError.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
+#include "data/StartupSettings.h"
 #include "data/StoredFileName.h"
 #include "data/WorkFile.h"
 
@@ -54,10 +56,10 @@ void prepareCopy(const QString& source, WorkFile& work, const QString& company,
 {
     work.copyFrom(source);
     auto db = Database::open(work.path());
-    Recordset setup = db->OpenRecordset(u"Company Setup"_s);
+    Recordset setup = db->OpenRecordset(Schema::CompanySetup::Table);
     setup.Edit();
-    setup.SetValue(u"Company Name"_s, company);
-    setup.SetValue(u"Tax Year"_s, taxYear);
+    setup.SetValue(Schema::CompanySetup::CompanyName, company);
+    setup.SetValue(Schema::CompanySetup::TaxYear, taxYear);
     setup.Update();
     setup.Close();
     db->close();
@@ -139,16 +141,7 @@ CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QStrin
     ctx.LedgerFileName = stored;
     ctx.CurrentTaxYear = taxYear;
 
-    auto settings = DBEngine::OpenDatabase(ctx.pathOf(StoredFileName::Startup()));
-    Recordset startup = settings->OpenRecordset(u"Startup"_s);
-    startup.Edit();
-    startup.SetValue(u"Ledger Data Base Name"_s, stored);
-    startup.SetValue(u"Company Name"_s, company);
-    startup.SetValue(u"Tax Year"_s, taxYear);
-    startup.SetValue(u"Last Month Used"_s, 0);
-    startup.SetValue(u"Last Tab Setting Used"_s, 0);
-    startup.Update();
-    startup.Close();
+    StartupSettings(ctx.pathOf(StoredFileName::Startup())).makeCurrent(stored, company, taxYear);
     return {CreateOutcome::Created, CreateFocus::None};
 }
 

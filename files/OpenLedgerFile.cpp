@@ -7,6 +7,8 @@
 #include "data/EngineError.h"
 #include "data/Layouts.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
+#include "data/StartupSettings.h"
 #include "data/StoredFileName.h"
 
 #include <QDir>
@@ -31,13 +33,13 @@ LedgerIdentity ReadLedgerIdentity(const QString& path)
     try {
         db = DBEngine::OpenDatabase(path);
         Layouts::bringUpToDate(*db, Layouts::ledger());
-        Recordset setup = db->OpenRecordset(QStringLiteral("Company Setup"));
+        Recordset setup = db->OpenRecordset(Schema::CompanySetup::Table);
         if (setup.Eof())
             throw EngineError(
                 EngineError::NoCurrentRecord,
                 QStringLiteral("The file \"%1\" has no company setup row.").arg(db->displayName()));
-        LedgerIdentity identity{setup.Text(QStringLiteral("Company Name")),
-                                setup.Text(QStringLiteral("Tax Year"))};
+        LedgerIdentity identity{setup.Text(Schema::CompanySetup::CompanyName),
+                                setup.Text(Schema::CompanySetup::TaxYear)};
         setup.Close();
         return identity;
     } catch (const EngineError&) {
@@ -50,16 +52,8 @@ LedgerIdentity ReadLedgerIdentity(const QString& path)
 void WriteStartupRow(const AppContext& context, const QString& storedName,
                      const LedgerIdentity& identity)
 {
-    auto startup = DBEngine::OpenDatabase(context.pathOf(StoredFileName::Startup()));
-    Recordset row = startup->OpenRecordset(QStringLiteral("Startup"));
-    row.Edit();
-    row.SetValue(QStringLiteral("Ledger Data Base Name"), storedName);
-    row.SetValue(QStringLiteral("Company Name"), identity.companyName);
-    row.SetValue(QStringLiteral("Tax Year"), identity.taxYear);
-    row.SetValue(QStringLiteral("Last Month Used"), 0);
-    row.SetValue(QStringLiteral("Last Tab Setting Used"), 0);
-    row.Update();
-    row.Close();
+    StartupSettings(context.pathOf(StoredFileName::Startup()))
+        .makeCurrent(storedName, identity.companyName, identity.taxYear);
 }
 
 // The blank template "Ledger.mdb" (any mix of capitals): entries posted into it would be copied

@@ -16,10 +16,10 @@ namespace tavrel {
 
 namespace {
 
-const QString incomeSummary = QStringLiteral("Income Summary");
-const QString expenseSummary = QStringLiteral("Expense Summary");
-const QString incomeStatement = QStringLiteral("Income Statement");
-const QString reportInfo = QStringLiteral("Report Info");
+const QString incomeSummary = Schema::IncomeSummary::Table;
+const QString expenseSummary = Schema::ExpenseSummary::Table;
+const QString incomeStatement = Schema::IncomeStatement::Table;
+const QString reportInfo = Schema::ReportInfo::Table;
 const QString ledgerAlias = QStringLiteral("tavrel_ledger");
 
 // The ledger file attached to the staging file's connection while a summary is staged, so that a
@@ -58,7 +58,7 @@ PeriodReportGenerator::PeriodReportGenerator(const AppContext& context, ReportSt
 void PeriodReportGenerator::Load()
 {
     const QString ledger = m_context.ledgerPath();
-    Accounts = DataConnection(ledger, QStringLiteral("Chart Of Accounts"));
+    Accounts = DataConnection(ledger, Schema::Chart::Table);
     Income = DataConnection(ledger, QStringLiteral("Jan Income"));
     Expenses = DataConnection(ledger, QStringLiteral("Jan Expense"));
     Reports = DataConnection(m_context.pathOf(StoredFileName::Reports()), incomeSummary);
@@ -123,16 +123,16 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
     DataConnection& source = income ? Income : Expenses;
     source.SetRecordSource(income ? names.incomeTable : names.expenseTable);
     source.Refresh(); // names a missing month table in its message
-    static const QStringList incomeFields{
-        QStringLiteral("Day"), QStringLiteral("Description"), QStringLiteral("Account Number"),
-        QStringLiteral("Income Amount"), QStringLiteral("Post Date")};
-    static const QStringList expenseFields{QStringLiteral("Day"),
-                                           QStringLiteral("Payee"),
-                                           QStringLiteral("Reference Number"),
-                                           QStringLiteral("Account Number"),
-                                           QStringLiteral("Amount"),
-                                           QStringLiteral("Post Date")};
+    static const QStringList incomeFields{Schema::Income::Day, Schema::Income::Description,
+                                          Schema::Income::AccountNumber, Schema::Income::Amount,
+                                          Schema::Income::PostDate};
+    static const QStringList expenseFields{
+        Schema::Expense::Day,           Schema::Expense::Payee,  Schema::Expense::ReferenceNumber,
+        Schema::Expense::AccountNumber, Schema::Expense::Amount, Schema::Expense::PostDate};
     const QStringList& fields = income ? incomeFields : expenseFields;
+    // Both summaries name their month fields alike.
+    static const QString monthFields =
+        fieldList({Schema::IncomeSummary::Month, Schema::IncomeSummary::MonthNumber});
     const QString target = Database::quoted(income ? incomeSummary : expenseSummary);
     Database& staging = *Reports.database();
     const QString sourceTable = ledgerAlias + u'.' + Database::quoted(source.RecordSource());
@@ -158,15 +158,15 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
     const QString day = Database::quoted(income ? Schema::Income::Day : Schema::Expense::Day);
     ScopedStatement copy =
         staging.statement(QStringLiteral("INSERT INTO ") + target + u'(' + fieldList(fields) +
-                          QStringLiteral(", \"Month\", \"Month Number\") SELECT ") +
+                          QStringLiteral(", ") + monthFields + QStringLiteral(") SELECT ") +
                           fieldList(fields) + QStringLiteral(", ?1, ?2 FROM ") + sourceTable +
                           QStringLiteral(" ORDER BY ") + day + QStringLiteral(", rowid"));
     copy.bind({names.longName, month.value()});
     copy.run();
     if (staging.changes() == 0)
         staging
-            .statement(QStringLiteral("INSERT INTO ") + target +
-                       QStringLiteral(" (\"Month\", \"Month Number\") VALUES (?1, ?2)"))
+            .statement(QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (") +
+                       monthFields + QStringLiteral(") VALUES (?1, ?2)"))
             .bind({names.longName, month.value()})
             .run();
 }
@@ -181,12 +181,12 @@ void PeriodReportGenerator::StageIncomeStatement(const QString& startText, const
         try {
             StageStatementAccount(startText, endText);
         } catch (const std::overflow_error&) {
-            const QString name = chart.Text(QStringLiteral("Account Name")).trimmed();
+            const QString name = chart.Text(Schema::Chart::AccountName).trimmed();
             throw EngineError(
                 EngineError::AmountOutOfRange,
                 QStringLiteral("The income statement cannot be made: adding account %1%2 takes "
                                "a total beyond the largest amount that can be kept.")
-                    .arg(chart.Text(QStringLiteral("Account Number")),
+                    .arg(chart.Text(Schema::Chart::AccountNumber),
                          name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name)));
         }
     }
@@ -196,19 +196,20 @@ void PeriodReportGenerator::StageStatementAccount(const QString& startText, cons
 {
     const Recordset& chart = Accounts.recordset();
     Recordset& report = Reports.recordset();
-    if (chart.Amount(QStringLiteral("Year-To-Date Total")).isZero())
+    if (chart.Amount(Schema::Chart::YearToDateTotal).isZero())
         return;
     AddAcctTotals(startText, endText);
-    const QVariant type = chart.Value(QStringLiteral("Account Type"));
+    const QVariant type = chart.Value(Schema::Chart::AccountType);
     report.AddNew();
-    report.SetValue(QStringLiteral("Account Type"), type);
-    report.SetValue(QStringLiteral("Account Number"),
-                    chart.Value(QStringLiteral("Account Number")));
-    report.SetValue(QStringLiteral("Account Name"), chart.Value(QStringLiteral("Account Name")));
-    report.SetValue(QStringLiteral("Period Total"), QVariant::fromValue(m_state.PeriodTotal));
+    report.SetValue(Schema::IncomeStatement::AccountType, type);
+    report.SetValue(Schema::IncomeStatement::AccountNumber,
+                    chart.Value(Schema::Chart::AccountNumber));
+    report.SetValue(Schema::IncomeStatement::AccountName, chart.Value(Schema::Chart::AccountName));
+    report.SetValue(Schema::IncomeStatement::PeriodTotal, QVariant::fromValue(m_state.PeriodTotal));
     const auto group = AccountGroups::fromType(int(type.toLongLong()));
     if (group) {
-        report.SetValue(QStringLiteral("Account Group"), AccountGroups::statementCaption(*group));
+        report.SetValue(Schema::IncomeStatement::AccountGroup,
+                        AccountGroups::statementCaption(*group));
         const Currency t = m_state.PeriodTotal;
         switch (*group) {
         case AccountGroup::DeductibleExpense:
@@ -243,9 +244,9 @@ void PeriodReportGenerator::WriteReportInfo()
     pointReports(reportInfo);
     Recordset& info = Reports.recordset();
     info.AddNew();
-    info.SetValue(QStringLiteral("Date Range"), m_state.DateRange);
-    info.SetValue(QStringLiteral("Total Income"), QVariant::fromValue(m_state.TotalIncome));
-    info.SetValue(QStringLiteral("Total Taxable Income"),
+    info.SetValue(Schema::ReportInfo::DateRange, m_state.DateRange);
+    info.SetValue(Schema::ReportInfo::TotalIncome, QVariant::fromValue(m_state.TotalIncome));
+    info.SetValue(Schema::ReportInfo::TotalTaxableIncome,
                   QVariant::fromValue(m_state.TotalTaxableIncome));
     info.Update();
 }

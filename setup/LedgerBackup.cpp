@@ -3,6 +3,7 @@
 #include "data/DBEngine.h"
 #include "data/Database.h"
 #include "data/EngineError.h"
+#include "data/Schema.h"
 #include "data/StoredFileName.h"
 #include "data/WorkFile.h"
 
@@ -26,7 +27,7 @@ QString DestinationPath(const QString& folder, const QString& storedName)
 {
     // The name comes from the start-up settings: it must not lead the copy into another folder.
     const QString fileName =
-        StoredFileName::fromSetting(QStringLiteral("Ledger Data Base Name"), storedName).fileName();
+        StoredFileName::fromSetting(Schema::Startup::LedgerDataBaseName, storedName).fileName();
     if (folder.endsWith(u'/'))
         return folder + fileName;
     return folder + u'/' + fileName;

@@ -6,6 +6,7 @@
 #include "data/AppContext.h"
 #include "data/EngineError.h"
 #include "data/PasswordVerifier.h"
+#include "data/Schema.h"
 #include "data/StoredFileName.h"
 #include "setup/BackupFrame.h"
 #include "setup/StartupPassword.h"
@@ -37,8 +38,8 @@ SetupForm::SetupForm(AppContext& context, MessageBoxes& boxes, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_context(context), m_boxes(boxes),
-      m_companySetup(context.ledgerPath(), QStringLiteral("Company Setup")),
-      m_startupSettings(context.pathOf(StoredFileName::Startup()), QStringLiteral("Startup")),
+      m_companySetup(context.ledgerPath(), Schema::CompanySetup::Table),
+      m_startupSettings(context.pathOf(StoredFileName::Startup()), Schema::Startup::Table),
       m_printerButton(new QPushButton(QStringLiteral("&Printer Setup"), this)),
       m_closeButton(new QPushButton(QStringLiteral("Save and C&lose"), this)),
       m_backup(new BackupFrame(context, boxes, this))
@@ -97,24 +98,25 @@ QWidget* SetupForm::BuildCompanyFrame()
     const auto row = [form](const QString& label, QWidget* field) { form->addRow(label, field); };
     DataConnection& ledger = m_companySetup;
     row(QStringLiteral("Company"), AddField(QStringLiteral("CompanyName"), m_startupSettings,
-                                            QStringLiteral("Company Name"), 50));
-    row(QStringLiteral("Address"),
-        AddField(QStringLiteral("CompanyAddress1"), ledger, QStringLiteral("Address Line 1"), 50));
-    row(QString(),
-        AddField(QStringLiteral("CompanyAddress2"), ledger, QStringLiteral("Address Line 2"), 50));
+                                            Schema::Startup::CompanyName, 50));
+    row(QStringLiteral("Address"), AddField(QStringLiteral("CompanyAddress1"), ledger,
+                                            Schema::CompanySetup::AddressLine1, 50));
+    row(QString(), AddField(QStringLiteral("CompanyAddress2"), ledger,
+                            Schema::CompanySetup::AddressLine2, 50));
     row(QStringLiteral("City"),
-        AddField(QStringLiteral("CompanyCity"), ledger, QStringLiteral("City"), 50));
+        AddField(QStringLiteral("CompanyCity"), ledger, Schema::CompanySetup::City, 50));
     row(QStringLiteral("State"),
-        AddField(QStringLiteral("CompanyState"), ledger, QStringLiteral("State"), 3));
+        AddField(QStringLiteral("CompanyState"), ledger, Schema::CompanySetup::State, 3));
     row(QStringLiteral("Zip"),
-        AddField(QStringLiteral("CompanyZip"), ledger, QStringLiteral("Zip"), 10));
-    QLineEdit* phone = AddField(QStringLiteral("CompanyPhone"), ledger, QStringLiteral("Phone"), 0);
+        AddField(QStringLiteral("CompanyZip"), ledger, Schema::CompanySetup::Zip, 10));
+    QLineEdit* phone =
+        AddField(QStringLiteral("CompanyPhone"), ledger, Schema::CompanySetup::Phone, 0);
     phone->setInputMask(PhoneMask);
     row(QStringLiteral("Phone"), phone);
     row(QStringLiteral("Federal Tax ID#"),
-        AddField(QStringLiteral("FedTaxId"), ledger, QStringLiteral("Federal Tax ID#"), 50));
+        AddField(QStringLiteral("FedTaxId"), ledger, Schema::CompanySetup::FederalTaxId, 50));
     row(QStringLiteral("State Tax ID#"),
-        AddField(QStringLiteral("StateTaxId"), ledger, QStringLiteral("State Tax ID#"), 50));
+        AddField(QStringLiteral("StateTaxId"), ledger, Schema::CompanySetup::StateTaxId, 50));
     m_passwordTxt = new QLineEdit(this);
     m_passwordTxt->setObjectName(QStringLiteral("PasswordTxt"));
     m_passwordTxt->setEchoMode(QLineEdit::Password);
@@ -122,7 +124,7 @@ QWidget* SetupForm::BuildCompanyFrame()
     m_passwordTxt->installEventFilter(this);
     row(QStringLiteral("Password"), m_passwordTxt);
     row(QStringLiteral("Tax Year"),
-        AddField(QStringLiteral("TaxYear"), m_startupSettings, QStringLiteral("Tax Year"), 4));
+        AddField(QStringLiteral("TaxYear"), m_startupSettings, Schema::Startup::TaxYear, 4));
     return frame;
 }
 
@@ -266,7 +268,7 @@ void SetupForm::OpenPrinterSetup()
 QString SetupForm::BackupPath()
 {
     try {
-        return m_companySetup.recordset().Text(QStringLiteral("BackupPath"));
+        return m_companySetup.recordset().Text(Schema::CompanySetup::BackupPath);
     } catch (const EngineError&) {
         return QString();
     }

@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/PasswordVerifier.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
 #include "data/StoredFileName.h"
 
 #include <QVariant>
@@ -14,13 +15,13 @@ namespace {
 
 const QString& CompanySetupTable()
 {
-    static const QString name = QStringLiteral("Company Setup");
+    static const QString name = Schema::CompanySetup::Table;
     return name;
 }
 
 const QString& PasswordField()
 {
-    static const QString name = QStringLiteral("Password");
+    static const QString name = Schema::CompanySetup::Password;
     return name;
 }
 

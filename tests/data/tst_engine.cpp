@@ -5,6 +5,7 @@
 #include "data/Layouts.h"
 #include "data/MonthTableSet.h"
 #include "data/Recordset.h"
+#include "data/StartupSettings.h"
 #include "data/Statement.h"
 #include "data/StoredFileName.h"
 #include "data/TransactionGuard.h"
@@ -509,6 +510,34 @@ private slots:
         QCOMPARE(db->scalar("SELECT \"Account Name\" FROM \"Chart Of Accounts\" WHERE "
                             "\"Account Number\" = 1"),
                  QVariant("Changed"));
+    }
+
+    void startupSettingsKeepTheOneRow()
+    {
+        const QString path = folder->file(StoredFileName::Startup());
+        const StartupSettings settings(path);
+        settings.makeCurrent("\\Acme 2004 Ledger.mdb", "Acme", "2004");
+        settings.saveLeftOff({"\\Acme 2004 Ledger.mdb", 2, 5, "Jun Total", "75", "9"});
+        StartupRow row = settings.read();
+        QCOMPARE(row.ledgerName, QString("\\Acme 2004 Ledger.mdb"));
+        QCOMPARE(row.companyName, QString("Acme"));
+        QCOMPARE(row.taxYear, QString("2004"));
+        QCOMPARE(row.lastTab, 2);
+        QCOMPARE(row.lastMonth, 5);
+        QCOMPARE(row.lastMonthTotalField, QString("Jun Total"));
+        settings.setLastMonth(11);
+        QCOMPARE(settings.read().lastMonth, 11);
+        DBEngine::CloseWorkspace();
+        QCOMPARE(queryValue(path, "SELECT count(*) FROM \"Startup\"").toInt(), 1);
+        QCOMPARE(queryValue(path, "SELECT \"Last Income Acct Used\" || '/' || "
+                                  "\"Last Expense Acct Used\" FROM \"Startup\"")
+                     .toString(),
+                 QString("75/9"));
+        settings.makeCurrent("\\Other 2005 Ledger.mdb", "Other", "2005");
+        row = settings.read();
+        QCOMPARE(row.ledgerName, QString("\\Other 2005 Ledger.mdb"));
+        QCOMPARE(row.lastMonth, 0);
+        QCOMPARE(row.lastTab, 0);
     }
 
     void fileHeldExclusivelyGives3356()
