@@ -58,8 +58,8 @@ def main(root: pathlib.Path) -> int:
                     crossings.append(f"{rel}:{number}: include names no folder: {target}")
                 elif used and used not in allowed(folder):
                     crossings.append(f"{rel}:{number}: includes {target} ({used}/ is not below {folder}/)")
-            if re.match(r"\s*#\s*include\s+<sqlite3\.h>", line) and folder != "data":
-                crossings.append(f"{rel}:{number}: includes <sqlite3.h>; only data/ speaks to SQLite")
+            if re.search(r"sqlite3|SQLITE_", line) and folder != "data":
+                crossings.append(f"{rel}:{number}: speaks to SQLite ({line.strip()}); only data/ does")
             if re.match(r"\s*#\s*include\s+<(libpq-fe|libpq/.*|pg_config.*|postgres.*)\.h>", line) and folder != "data":
                 crossings.append(f"{rel}:{number}: includes a libpq header; only data/ speaks to libpq")
     for crossing in crossings:

@@ -5,7 +5,7 @@ packages=(
     g++ cmake ninja-build pkg-config ccache
     qt6-base-dev libqt6sql6-sqlite libgl-dev libsqlite3-dev sqlite3 libsodium-dev libbenchmark-dev
     xvfb x11vnc openbox xdotool poppler-utils
-    dosfstools fusefat clang-format
+    dosfstools fusefat clang-format python3
     libpq-dev postgresql-15
 )
 missing=()
