@@ -3,6 +3,7 @@
 #include "controls/MessageBoxes.h"
 #include "data/DataConnection.h"
 #include "data/EngineError.h"
+#include "data/Schema.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace tavrel {
 
 namespace {
-const QString MemoField = u"Memo"_s;
+const QString MemoField = Schema::Memo::Memo;
 }
 
 MonthMemo::MonthMemo(DataConnection& memo, MessageBoxes& boxes, QWidget* parent)

@@ -55,8 +55,6 @@ public:
     // A statement prepared once and kept for the connection, in use until the returned scope
     // ends, which resets it. Each user binds it afresh.
     ScopedStatement statement(const QString& sql);
-    // The kept statement itself, for a user that resets it by hand; prefer statement().
-    Statement& prepared(const QString& sql);
     void execute(const QString& sql, std::initializer_list<QVariant> params = {});
     QVariant scalar(const QString& sql, std::initializer_list<QVariant> params = {});
     // The rows the last finished INSERT, UPDATE or DELETE changed, and all rows changed since
@@ -97,6 +95,8 @@ public:
     QString displayName() const;
 
 private:
+    // The kept statement itself, reset by hand; everything outside the engine uses statement().
+    Statement& prepared(const QString& sql);
     // The engine's own parts reach the connection itself; nothing outside data/ does.
     friend class Statement;
     friend class RowCounts;

@@ -158,22 +158,16 @@ std::optional<ShownEntry> JournalPosting::Shown(qint64 rowid)
     if (!m_journal.isOpen())
         m_journal.Refresh();
     Database& db = *m_journal.database();
-    Statement& st = db.prepared(
+    ScopedStatement st = db.statement(
         QStringLiteral("SELECT ") + sideOf(m_kind).gridFieldList() + QStringLiteral(" FROM ") +
         Database::quoted(m_journal.RecordSource()) + QStringLiteral(" WHERE rowid = ?1"));
     st.bind({rowid});
     std::optional<ShownEntry> shown;
-    try {
-        if (st.step()) {
-            shown = ShownEntry{rowid, {}};
-            for (int c = 0; c < st.columnCount(); ++c)
-                shown->values << st.column(c);
-        }
-    } catch (...) {
-        st.reset();
-        throw;
+    if (st.step()) {
+        shown = ShownEntry{rowid, {}};
+        for (int c = 0; c < st.columnCount(); ++c)
+            shown->values << st.column(c);
     }
-    st.reset();
     return shown;
 }
 

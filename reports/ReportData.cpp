@@ -4,6 +4,7 @@
 #include "data/DBEngine.h"
 #include "data/Database.h"
 #include "data/EngineError.h"
+#include "data/Schema.h"
 #include "data/Statement.h"
 #include "data/StoredAmount.h"
 #include "data/StoredFileName.h"
@@ -433,8 +434,11 @@ ReportData ReportData::load(const ReportTemplate& tpl, const QString& folder)
 QHash<QString, QString> ReportData::companyOf(const QString& ledgerPath)
 {
     auto ledger = DBEngine::OpenDatabase(ledgerPath);
-    Statement company(*ledger, QStringLiteral("SELECT \"Company Name\", \"Tax Year\" FROM "
-                                              "\"Company Setup\" ORDER BY rowid LIMIT 1"));
+    namespace C = Schema::CompanySetup;
+    Statement company(*ledger, QStringLiteral("SELECT ") + Database::quoted(C::CompanyName) +
+                                   QStringLiteral(", ") + Database::quoted(C::TaxYear) +
+                                   QStringLiteral(" FROM ") + Database::quoted(C::Table) +
+                                   QStringLiteral(" ORDER BY rowid LIMIT 1"));
     company.bind({});
     QHash<QString, QString> fields{{QStringLiteral("company"), QString()},
                                    {QStringLiteral("taxYear"), QString()}};

@@ -4,6 +4,7 @@
 #include "controls/WaitCursor.h"
 #include "data/AppContext.h"
 #include "data/EngineError.h"
+#include "data/Schema.h"
 #include "data/StoredFileName.h"
 #include "reports/ReportError.h"
 #include "reports/RptForm.h"
@@ -56,7 +57,7 @@ void ReportMenu::OpenPeriodReport(const QString& name)
     const QString reports = m_context.pathOf(StoredFileName::Reports());
     try {
         StagingTables::ClearStagingTable(reports, name);
-        StagingTables::ClearStagingTable(reports, QStringLiteral("Report Info"));
+        StagingTables::ClearStagingTable(reports, Schema::ReportInfo::Table);
     } catch (const EngineError& e) {
         m_messages.show(e.description(), MsgButtons::Ok, MsgIcon::None);
         return;

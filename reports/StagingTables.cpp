@@ -4,13 +4,15 @@
 #include "data/DBEngine.h"
 #include "data/Database.h"
 #include "data/Recordset.h"
+#include "data/Schema.h"
 #include "data/TransactionGuard.h"
 
 namespace tavrel::StagingTables {
 
 namespace {
 
-const QString chartTable = QStringLiteral("Chart Of Accounts");
+namespace Chart = Schema::Chart;
+namespace ChartReport = Schema::ChartReport;
 
 void deleteAllRows(Database& db, const QString& table)
 {
@@ -30,21 +32,19 @@ void StageChartOfAccounts(const QString& ledgerPath, const QString& acctsReportP
 {
     auto ledger = DBEngine::OpenDatabase(ledgerPath);
     auto staging = DBEngine::OpenDatabase(acctsReportPath);
-    Recordset accounts = ledger->OpenRecordset(chartTable);
+    Recordset accounts = ledger->OpenRecordset(Chart::Table);
     TransactionGuard tx(*staging);
-    deleteAllRows(*staging, chartTable);
-    Recordset report = staging->OpenRecordset(chartTable);
+    deleteAllRows(*staging, ChartReport::Table);
+    Recordset report = staging->OpenRecordset(ChartReport::Table);
     for (accounts.MoveFirst(); !accounts.Eof(); accounts.MoveNext()) {
-        const QVariant type = accounts.Value(QStringLiteral("Account Type"));
+        const QVariant type = accounts.Value(Chart::AccountType);
         const auto group = AccountGroups::fromType(int(type.toLongLong()));
         report.AddNew();
-        report.SetValue(QStringLiteral("Account Type"), type);
-        report.SetValue(QStringLiteral("Account Group"),
+        report.SetValue(ChartReport::AccountType, type);
+        report.SetValue(ChartReport::AccountGroup,
                         group ? AccountGroups::chartCaption(*group) : QString());
-        report.SetValue(QStringLiteral("Account Number"),
-                        accounts.Value(QStringLiteral("Account Number")));
-        report.SetValue(QStringLiteral("Account Name"),
-                        accounts.Value(QStringLiteral("Account Name")));
+        report.SetValue(ChartReport::AccountNumber, accounts.Value(Chart::AccountNumber));
+        report.SetValue(ChartReport::AccountName, accounts.Value(Chart::AccountName));
         report.Update();
     }
     tx.commit();
