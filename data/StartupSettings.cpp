@@ -49,6 +49,20 @@ void StartupSettings::makeCurrent(const QString& ledgerName, const QString& comp
     row.Update();
 }
 
+void StartupSettings::setCompanyParticulars(const std::optional<QString>& companyName,
+                                            const std::optional<QString>& taxYear) const
+{
+    if (!companyName && !taxYear)
+        return;
+    Recordset row = openRow(m_path);
+    row.Edit();
+    if (companyName)
+        row.SetValue(S::CompanyName, *companyName);
+    if (taxYear)
+        row.SetValue(S::TaxYear, *taxYear);
+    row.Update();
+}
+
 void StartupSettings::setLastMonth(int month) const
 {
     Recordset row = openRow(m_path);

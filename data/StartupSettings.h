@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tavrel {
 
 // What the one "Startup" row says: the current ledger file and where the user left off.
@@ -41,6 +43,9 @@ public:
     void makeCurrent(const QString& ledgerName, const QString& companyName,
                      const QString& taxYear) const;
     void setLastMonth(int month) const;
+    // The company particulars the setup window edits; a field given no value is left as stored.
+    void setCompanyParticulars(const std::optional<QString>& companyName,
+                               const std::optional<QString>& taxYear) const;
     void saveLeftOff(const LeftOff& place) const;
 
 private:

@@ -11,8 +11,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# The compiler cache keys on paths relative to the checkout, so a fresh clone elsewhere reuses
+# what an earlier build compiled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 bash scripts/deps.sh
-cmake -S . -B build-asan -G Ninja -DTAVREL_SANITIZE=ON \
+# -O1 without debug information compiles in about half the time of the normal -O2 -g build;
+# the reports still name the functions (frame pointers are kept).
+cmake -S . -B build-asan -G Ninja -DTAVREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
     -DTAVREL_BUILD_BENCH=OFF ${TAVREL_CMAKE_ARGS:-} >/dev/null
 if (($#)); then
     cmake --build build-asan --target "$@"

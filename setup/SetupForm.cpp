@@ -39,7 +39,7 @@ SetupForm::SetupForm(AppContext& context, MessageBoxes& boxes, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       m_context(context), m_boxes(boxes),
       m_companySetup(context.ledgerPath(), Schema::CompanySetup::Table),
-      m_startupSettings(context.pathOf(StoredFileName::Startup()), Schema::Startup::Table),
+      m_startup(context.pathOf(StoredFileName::Startup())),
       m_printerButton(new QPushButton(QStringLiteral("&Printer Setup"), this)),
       m_closeButton(new QPushButton(QStringLiteral("Save and C&lose"), this)),
       m_backup(new BackupFrame(context, boxes, this))
@@ -59,7 +59,6 @@ SetupForm::SetupForm(AppContext& context, MessageBoxes& boxes, QWidget* parent)
     layout->addWidget(m_backup, 1);
 
     m_companySetup.Refresh();
-    m_startupSettings.Refresh();
     LoadFields();
     LoadPassword();
     SetEnterOrder();
@@ -80,14 +79,19 @@ SetupForm::~SetupForm()
     disconnect(m_focusConnection);
 }
 
-QLineEdit* SetupForm::AddField(const QString& controlName, DataConnection& connection,
-                               const QString& fieldName, int maxLength)
+QLineEdit* SetupForm::AddEdit(const QString& controlName, int maxLength)
 {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(controlName);
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
-    m_bound.append({edit, &connection, fieldName});
+    return edit;
+}
+
+QLineEdit* SetupForm::AddField(const QString& controlName, const QString& fieldName, int maxLength)
+{
+    QLineEdit* edit = AddEdit(controlName, maxLength);
+    m_bound.append({edit, fieldName});
     return edit;
 }
 
@@ -96,42 +100,43 @@ QWidget* SetupForm::BuildCompanyFrame()
     auto* frame = new QGroupBox(this);
     auto* form = new QFormLayout(frame);
     const auto row = [form](const QString& label, QWidget* field) { form->addRow(label, field); };
-    DataConnection& ledger = m_companySetup;
-    row(QStringLiteral("Company"), AddField(QStringLiteral("CompanyName"), m_startupSettings,
-                                            Schema::Startup::CompanyName, 50));
-    row(QStringLiteral("Address"), AddField(QStringLiteral("CompanyAddress1"), ledger,
-                                            Schema::CompanySetup::AddressLine1, 50));
-    row(QString(), AddField(QStringLiteral("CompanyAddress2"), ledger,
-                            Schema::CompanySetup::AddressLine2, 50));
+    // Company and tax year are the start-up settings' own; the rest is the ledger's "Company
+    // Setup" row.
+    m_companyName = AddEdit(QStringLiteral("CompanyName"), 50);
+    row(QStringLiteral("Company"), m_companyName);
+    row(QStringLiteral("Address"),
+        AddField(QStringLiteral("CompanyAddress1"), Schema::CompanySetup::AddressLine1, 50));
+    row(QString(),
+        AddField(QStringLiteral("CompanyAddress2"), Schema::CompanySetup::AddressLine2, 50));
     row(QStringLiteral("City"),
-        AddField(QStringLiteral("CompanyCity"), ledger, Schema::CompanySetup::City, 50));
+        AddField(QStringLiteral("CompanyCity"), Schema::CompanySetup::City, 50));
     row(QStringLiteral("State"),
-        AddField(QStringLiteral("CompanyState"), ledger, Schema::CompanySetup::State, 3));
+        AddField(QStringLiteral("CompanyState"), Schema::CompanySetup::State, 3));
     row(QStringLiteral("Zip"),
-        AddField(QStringLiteral("CompanyZip"), ledger, Schema::CompanySetup::Zip, 10));
-    QLineEdit* phone =
-        AddField(QStringLiteral("CompanyPhone"), ledger, Schema::CompanySetup::Phone, 0);
+        AddField(QStringLiteral("CompanyZip"), Schema::CompanySetup::Zip, 10));
+    QLineEdit* phone = AddField(QStringLiteral("CompanyPhone"), Schema::CompanySetup::Phone, 0);
     phone->setInputMask(PhoneMask);
     row(QStringLiteral("Phone"), phone);
     row(QStringLiteral("Federal Tax ID#"),
-        AddField(QStringLiteral("FedTaxId"), ledger, Schema::CompanySetup::FederalTaxId, 50));
+        AddField(QStringLiteral("FedTaxId"), Schema::CompanySetup::FederalTaxId, 50));
     row(QStringLiteral("State Tax ID#"),
-        AddField(QStringLiteral("StateTaxId"), ledger, Schema::CompanySetup::StateTaxId, 50));
+        AddField(QStringLiteral("StateTaxId"), Schema::CompanySetup::StateTaxId, 50));
     m_passwordTxt = new QLineEdit(this);
     m_passwordTxt->setObjectName(QStringLiteral("PasswordTxt"));
     m_passwordTxt->setEchoMode(QLineEdit::Password);
     m_passwordTxt->setMaxLength(PasswordMaxLength);
     m_passwordTxt->installEventFilter(this);
     row(QStringLiteral("Password"), m_passwordTxt);
-    row(QStringLiteral("Tax Year"),
-        AddField(QStringLiteral("TaxYear"), m_startupSettings, Schema::Startup::TaxYear, 4));
+    m_taxYear = AddEdit(QStringLiteral("TaxYear"), 4);
+    row(QStringLiteral("Tax Year"), m_taxYear);
     return frame;
 }
 
 QLineEdit* SetupForm::field(const QString& controlName) const
 {
-    if (controlName == m_passwordTxt->objectName())
-        return m_passwordTxt;
+    for (QLineEdit* own : {m_passwordTxt, m_companyName, m_taxYear})
+        if (controlName == own->objectName())
+            return own;
     for (const BoundField& bound : m_bound)
         if (bound.edit->objectName() == controlName)
             return bound.edit;
@@ -141,7 +146,10 @@ QLineEdit* SetupForm::field(const QString& controlName) const
 void SetupForm::LoadFields()
 {
     for (const BoundField& bound : std::as_const(m_bound))
-        bound.edit->setText(bound.connection->recordset().Text(bound.field));
+        bound.edit->setText(m_companySetup.recordset().Text(bound.field));
+    const StartupRow startup = m_startup.read();
+    m_companyName->setText(startup.companyName);
+    m_taxYear->setText(startup.taxYear);
 }
 
 void SetupForm::LoadPassword()
@@ -218,18 +226,16 @@ QString SetupForm::FieldText(const QLineEdit* edit)
 
 void SetupForm::SaveBoundFields()
 {
-    for (DataConnection* connection : {&m_companySetup, &m_startupSettings}) {
-        QList<QLineEdit*> changed;
-        for (const BoundField& bound : std::as_const(m_bound))
-            if (bound.connection == connection && bound.edit->isModified())
-                changed << bound.edit;
-        if (changed.isEmpty())
-            continue;
+    QList<QLineEdit*> changed;
+    for (const BoundField& bound : std::as_const(m_bound))
+        if (bound.edit->isModified())
+            changed << bound.edit;
+    if (!changed.isEmpty()) {
         try {
             // Re-read first: the row may have been written by others since the window opened,
             // and the workspace may have been closed (a new ledger file is made that way).
-            connection->Refresh();
-            Recordset& row = connection->recordset();
+            m_companySetup.Refresh();
+            Recordset& row = m_companySetup.recordset();
             row.Edit();
             for (const BoundField& bound : std::as_const(m_bound))
                 if (changed.contains(bound.edit))
@@ -240,6 +246,16 @@ void SetupForm::SaveBoundFields()
         } catch (const EngineError& error) {
             m_boxes.show(error.description());
         }
+    }
+    const auto typed = [](const QLineEdit* edit) {
+        return edit->isModified() ? std::optional<QString>(FieldText(edit)) : std::nullopt;
+    };
+    try {
+        m_startup.setCompanyParticulars(typed(m_companyName), typed(m_taxYear));
+        m_companyName->setModified(false);
+        m_taxYear->setModified(false);
+    } catch (const EngineError& error) {
+        m_boxes.show(error.description());
     }
 }
 

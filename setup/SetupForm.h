@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataConnection.h"
+#include "data/StartupSettings.h"
 
 #include <QList>
 #include <QWidget>
@@ -55,15 +56,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A field of the ledger's "Company Setup" row and the edit that shows it.
     struct BoundField
     {
         QLineEdit* edit;
-        DataConnection* connection;
         QString field;
     };
 
-    QLineEdit* AddField(const QString& controlName, DataConnection& connection,
-                        const QString& fieldName, int maxLength);
+    QLineEdit* AddField(const QString& controlName, const QString& fieldName, int maxLength);
+    QLineEdit* AddEdit(const QString& controlName, int maxLength);
     QWidget* BuildCompanyFrame();
     void LoadFields();
     void LoadPassword();
@@ -77,7 +78,9 @@ private:
     AppContext& m_context;
     MessageBoxes& m_boxes;
     DataConnection m_companySetup;
-    DataConnection m_startupSettings;
+    StartupSettings m_startup;
+    QLineEdit* m_companyName = nullptr;
+    QLineEdit* m_taxYear = nullptr;
     QList<BoundField> m_bound;
     QString m_storedPassword;
     QLineEdit* m_passwordTxt = nullptr;
