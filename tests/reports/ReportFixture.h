@@ -21,10 +21,9 @@ struct ReportFixture
 
     ReportFixture()
     {
-        context.folder = folder.path();
+        context = folder.context(QDate(2022, 7, 4));
         context.LedgerFileName = folder.makeLedger(QStringLiteral("Acme"), QStringLiteral("2022"));
         context.CurrentTaxYear = QStringLiteral("2022");
-        context.clock = std::make_shared<FixedClock>(QDate(2022, 7, 4));
         for (const QString& name : QDir(shippedFolder()).entryList({QStringLiteral("*.rpt")}))
             QFile::copy(QDir(shippedFolder()).filePath(name), QDir(folder.path()).filePath(name));
     }

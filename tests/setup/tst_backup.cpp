@@ -37,14 +37,12 @@ class BackupTest : public QObject
 private:
     struct Fixture
     {
-        TestFolder folder;
-        AppContext context;
+        LedgerFolder folder;
+        AppContext context = folder.ledgerContext();
         ScriptedMessageBoxes boxes;
 
         Fixture()
         {
-            context.folder = folder.path();
-            context.LedgerFileName = folder.makeLedger("Acme", "2004");
             execSql(context.ledgerPath(),
                     "INSERT INTO \"Jan Income\" (\"Day\", \"Description\", \"Account Number\", "
                     "\"Income Amount\", \"Post Date\") VALUES (3, 'Fees', 70, 1250000, "

@@ -32,8 +32,8 @@ class SetupFormTest : public QObject
 private:
     struct Fixture
     {
-        TestFolder folder;
-        AppContext context;
+        LedgerFolder folder;
+        AppContext context = folder.ledgerContext();
         ScriptedMessageBoxes boxes;
         QString ledger;
         QString startup;
@@ -41,9 +41,7 @@ private:
 
         Fixture()
         {
-            context.folder = folder.path();
-            context.LedgerFileName = folder.makeLedger("Acme", "2004");
-            ledger = context.ledgerPath();
+            ledger = folder.ledger;
             startup = folder.file(StoredFileName::Startup());
             defaultLedger = folder.file(StoredFileName::DefaultLedger());
         }

@@ -46,9 +46,24 @@ inline std::shared_ptr<FixedClock> testClock(QDate today = TestFolder::testToday
 class LedgerFolder : public TestFolder
 {
 public:
-    LedgerFolder() : ledger(file(makeLedger(QStringLiteral("Acme"), QStringLiteral("2004")))) {}
+    LedgerFolder()
+        : storedName(makeLedger(QStringLiteral("Acme"), QStringLiteral("2004"))),
+          ledger(file(storedName))
+    {
+    }
 
-    const QString ledger; // the ledger file's path
+    // The context of a window bound to the ledger: this folder, the ledger and its tax year, and
+    // the tests' clock at `today`.
+    AppContext ledgerContext(QDate today = testToday()) const
+    {
+        AppContext ctx = context(today);
+        ctx.LedgerFileName = storedName;
+        ctx.CurrentTaxYear = QStringLiteral("2004");
+        return ctx;
+    }
+
+    const QString storedName; // "\Acme 2004 Ledger.mdb"
+    const QString ledger;     // the ledger file's path
 };
 
 // Turns a ledger file of the current layout back into layout 1 as earlier versions made it: the
