@@ -70,9 +70,21 @@ void ChartModel::reload()
     QList<Account> read;
     for (int row = 0; row < ShownRows && !rs.Eof(); ++row, rs.MoveNext())
         read.append(readCurrent(row < m_rows.size() ? m_rows.at(row) : Account{}));
+    // One change signal over the rows that changed, not one a row: the views that follow the
+    // model (the grid's subtotals, the pickers) then recompute once for a month switch.
     const qsizetype kept = std::min(read.size(), m_rows.size());
-    for (int row = 0; row < kept; ++row)
-        put(row, read.at(row));
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < kept; ++row) {
+        if (m_rows.at(row) == read.at(row))
+            continue;
+        m_rows[row] = read.at(row);
+        if (first < 0)
+            first = row;
+        last = row;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
     if (read.size() > m_rows.size()) {
         beginInsertRows({}, int(m_rows.size()), int(read.size() - 1));
         m_rows.append(read.mid(m_rows.size()));
