@@ -153,14 +153,12 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
                               amount.rawText()));
     }
     staging.columns(income ? incomeSummary : expenseSummary);
-    // Copied in the report's order (day, then posting order), so that reading the staged rows
-    // in that order reads the table from front to back.
-    const QString day = Database::quoted(income ? Schema::Income::Day : Schema::Expense::Day);
-    ScopedStatement copy =
-        staging.statement(QStringLiteral("INSERT INTO ") + target + u'(' + fieldList(fields) +
-                          QStringLiteral(", ") + monthFields + QStringLiteral(") SELECT ") +
-                          fieldList(fields) + QStringLiteral(", ?1, ?2 FROM ") + sourceTable +
-                          QStringLiteral(" ORDER BY ") + day + QStringLiteral(", rowid"));
+    // Copied in posting order, as the month holds them: the report reads them in its own order
+    // through an index on its order fields, and a sort here would double the staging's cost.
+    ScopedStatement copy = staging.statement(
+        QStringLiteral("INSERT INTO ") + target + u'(' + fieldList(fields) + QStringLiteral(", ") +
+        monthFields + QStringLiteral(") SELECT ") + fieldList(fields) +
+        QStringLiteral(", ?1, ?2 FROM ") + sourceTable + QStringLiteral(" ORDER BY rowid"));
     copy.bind({names.longName, month.value()});
     copy.run();
     if (staging.changes() == 0)
