@@ -6,6 +6,7 @@
 #include "data/DatabaseSalvagePages.h"
 #include "data/EngineError.h"
 #include "data/Layouts.h"
+#include "data/MonthTableSet.h"
 #include "data/Statement.h"
 
 #include <QFile>
@@ -115,14 +116,16 @@ UnreadableRows countLost(Database& db, const QString& table, const QList<Damaged
 
 QString shapeOf(const FileLayout& layout, const TableLayout& table)
 {
-    if (&layout == &Layouts::ledger()) {
-        if (table.name.endsWith(QStringLiteral(" Income")))
-            return QStringLiteral("income entry");
-        if (table.name.endsWith(QStringLiteral(" Expense")))
-            return QStringLiteral("expense entry");
-        if (table.name.endsWith(QStringLiteral(" Memo")))
-            return QStringLiteral("memo");
-    }
+    if (&layout == &Layouts::ledger())
+        for (int m = 1; m <= 12; ++m) {
+            const MonthNames& month = MonthTableSet::of(MonthIndex(m));
+            if (table.name == month.incomeTable)
+                return QStringLiteral("income entry");
+            if (table.name == month.expenseTable)
+                return QStringLiteral("expense entry");
+            if (table.name == month.memoTable)
+                return QStringLiteral("memo");
+        }
     return QStringLiteral("row of \"%1\"").arg(table.name);
 }
 
