@@ -200,6 +200,12 @@ bool AccountsSpread::isDamaged(int column, int row) const
 
 void AccountsSpread::setName(int row, const QString& name)
 {
+    // A name typed here and not yet saved stays as typed when the chart is read again (another
+    // clerk posted to the account); it is saved over the stored name when the grid is left.
+    if (nameChanged(row)) {
+        cell(L::NameColumn, row)->setData(Qt::UserRole, name);
+        return;
+    }
     if (QTableWidgetItem* c = cell(L::NameColumn, row)) {
         c->setText(name);
         c->setData(Qt::UserRole, name);

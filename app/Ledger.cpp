@@ -13,6 +13,8 @@
 #include "data/Database.h"
 #include "data/EngineError.h"
 #include "data/Layouts.h"
+#include "data/LedgerPlace.h"
+#include "data/LedgerWatch.h"
 #include "data/MonthTableSet.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
@@ -258,7 +260,7 @@ void checkLedgerFile(const AppContext& ctx)
         const StoredFileName name =
             StoredFileName::fromSetting(LedgerNameSetting, ctx.LedgerFileName);
         const QString path = name.pathIn(ctx.folder);
-        if (!QFileInfo::exists(path))
+        if (!LedgerPlace::exists(path))
             throw EngineError(EngineError::NotFound,
                               u"The ledger file \"%1\", which the start-up settings name, is not "
                               "in Tavrel's folder."_s.arg(name.fileName()));
@@ -325,6 +327,30 @@ void Ledger::pointLedgerConnections()
     for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo})
         c->SetDatabaseName(m_ctx.ledgerPath());
     m_acctsReport.SetDatabaseName(m_ctx.pathOf(StoredFileName::AcctsReport()));
+    watchLedger();
+}
+
+void Ledger::watchLedger()
+{
+    const QString path = m_ctx.ledgerPath();
+    if (m_watch && path == m_watchedPath)
+        return;
+    delete m_watch;
+    m_watchedPath = path;
+    ignoringFailure([this, &path] {
+        m_watch = new LedgerWatch(path, this);
+        connect(m_watch, &LedgerWatch::changed, this, &Ledger::onLedgerChanged);
+    });
+}
+
+void Ledger::onLedgerChanged(const QString& table)
+{
+    if (table == m_income.RecordSource())
+        ignoringFailure([this] { IncomeTab->RefreshGrid(); });
+    else if (table == m_expenses.RecordSource())
+        ignoringFailure([this] { ExpenseTab->RefreshGrid(); });
+    else if (table == ChartTable)
+        ignoringFailure([this] { m_chart->reload(); });
 }
 
 Ledger::StartupPlace Ledger::readStartupRow()

@@ -23,6 +23,7 @@ class QWindow;
 
 namespace tavrel {
 
+class LedgerWatch;
 struct AppContext;
 class AccountsSpread;
 struct MonthNames;
@@ -127,6 +128,9 @@ private:
     void onNewFileFormClosed();
     void selectMonth(int position);
     void pointLedgerConnections();
+    // Follows another clerk's changes to the bound ledger on the office server.
+    void watchLedger();
+    void onLedgerChanged(const QString& table);
     // Where the "Startup" row says the user left off; no company when it could not be read.
     struct StartupPlace
     {
@@ -176,6 +180,9 @@ private:
     QString m_startupPassword;
     QString m_boundFile; // the stored name of the file the connections are pointed at
     ChartModel* m_chart = nullptr;
+    // Another clerk's changes to a ledger on the office server (none for a file).
+    QPointer<LedgerWatch> m_watch;
+    QString m_watchedPath;
     QMetaObject::Connection m_focusWindowConnection;
     bool m_ending = false;
     bool m_awayInOwnWindow = false;

@@ -3,6 +3,7 @@
 #include "controls/MessageBoxes.h"
 #include "data/AppContext.h"
 #include "data/FileSizeLimit.h"
+#include "data/LedgerPlace.h"
 
 int main(int argc, char** argv)
 {
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
 
     tavrel::AppContext ctx;
     ctx.folder = QApplication::applicationDirPath();
+    // With an office server chosen, this folder's ledgers are the server's (LedgerPlace).
+    tavrel::LedgerPlace::setFolder(ctx.folder);
     tavrel::WidgetMessageBoxes boxes(QStringLiteral("Tavrel"));
     // An exception escaping a window's handler ends in a message, not in std::terminate.
     app.setMessageBoxes(&boxes);

@@ -3,6 +3,9 @@
 #include "data/Database.h"
 #include "data/DatabaseSalvage.h"
 #include "data/EngineError.h"
+#include "data/LedgerPlace.h"
+#include "data/ServerConnection.h"
+#include "data/ServerLedgers.h"
 #include "data/Statement.h"
 #include "data/SystemError.h"
 #include "data/WorkFile.h"
@@ -47,7 +50,8 @@ std::shared_ptr<Database> OpenDatabase(const QString& path)
     const QString k = key(path);
     if (auto existing = registry().value(k).lock(); existing && existing->isOpen())
         return existing;
-    auto db = Database::open(k);
+    auto db = LedgerPlace::onServer(k) ? Database::openOnServer(k, LedgerPlace::server())
+                                       : Database::open(k);
     registry().insert(k, db);
     return db;
 }
@@ -96,8 +100,14 @@ void WriteCompactedCopy(Database& source, const QString& destination, Placement 
                         const std::function<void()>& beforePlacing)
 {
     WorkFile work(destination, source.path());
-    // VACUUM INTO needs a file that is absent or empty; the work file is empty.
-    source.execute(QStringLiteral("VACUUM INTO ?1"), {work.path()});
+    if (source.onServer()) {
+        // A consistent snapshot of the server's ledger, written as a ledger file.
+        ServerConnection server(LedgerPlace::server());
+        ServerLedgers::snapshotInto(server, LedgerPlace::ledgerName(source.path()), work.path());
+    } else {
+        // VACUUM INTO needs a file that is absent or empty; the work file is empty.
+        source.execute(QStringLiteral("VACUUM INTO ?1"), {work.path()});
+    }
     if (beforePlacing)
         beforePlacing();
     if (placement == Placement::NoReplace)

@@ -1,8 +1,13 @@
 #include "data/Database.h"
 
 #include "data/EngineError.h"
+#include "data/Layouts.h"
 #include "data/Recordset.h"
 #include "data/RowCounts.h"
+#include "data/ServerConnection.h"
+#include "data/ServerError.h"
+#include "data/ServerLedgers.h"
+#include "data/ServerSchema.h"
 #include "data/Statement.h"
 #include "data/SystemError.h"
 
@@ -74,6 +79,30 @@ std::shared_ptr<Database> Database::create(const QString& path)
     return connect(info.absoluteFilePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
+std::shared_ptr<Database> Database::openOnServer(const QString& path,
+                                                 const QString& connectionString)
+{
+    const QFileInfo info(path);
+    std::shared_ptr<Database> db(new Database(info.absoluteFilePath()));
+    db->m_onServer = true;
+    db->m_server = std::make_unique<ServerConnection>(connectionString);
+    const QString ledger = info.completeBaseName();
+    try {
+        db->m_serverSchema = ServerLedgers::schemaOf(*db->m_server, ledger);
+    } catch (const ServerError&) {
+        throw;
+    } catch (const EngineError&) {
+        throw EngineError(
+            EngineError::NotFound,
+            QStringLiteral("Could not find the ledger \"%1\" on the office server.").arg(ledger));
+    }
+    // The ledger's tables are found by their own names, as in a file; the server's catalogue
+    // schema is not on the path, so a ledger table can never be confused with it.
+    db->m_server->execute(QStringLiteral("SELECT set_config('search_path', $1, false)"),
+                          {ServerConnection::quoted(db->m_serverSchema)});
+    return db;
+}
+
 std::shared_ptr<Database> Database::connect(const QString& absolutePath, int openFlags)
 {
     std::shared_ptr<Database> db(new Database(absolutePath));
@@ -108,6 +137,14 @@ void Database::configure()
 
 void Database::close()
 {
+    if (m_server) {
+        m_depth = 0;
+        m_statements.clear();
+        m_columns.clear();
+        m_indexFields.clear();
+        m_server.reset(); // an open transaction ends with the connection, rolled back
+        return;
+    }
     if (!m_db)
         return;
     if (m_depth > 0)
@@ -130,13 +167,32 @@ sqlite3* Database::handle() const
     return m_db;
 }
 
+ServerConnection& Database::server() const
+{
+    if (!m_server)
+        throw EngineError(
+            EngineError::ConnectionClosed,
+            QStringLiteral("The connection to \"%1\" was closed.").arg(displayName()));
+    return *m_server;
+}
+
+void Database::countServerChanges(qint64 rows)
+{
+    m_serverChanges = rows;
+    m_serverTotalChanges += rows;
+}
+
 qint64 Database::changes() const
 {
+    if (m_onServer)
+        return server(), m_serverChanges;
     return sqlite3_changes64(handle());
 }
 
 qint64 Database::totalChanges() const
 {
+    if (m_onServer)
+        return server(), m_serverTotalChanges;
     return sqlite3_total_changes64(handle());
 }
 
@@ -177,6 +233,8 @@ QVariant Database::scalar(const QString& sql, std::initializer_list<QVariant> pa
 
 qint64 Database::rowCount(const QString& table)
 {
+    if (m_onServer)
+        return scalar(QStringLiteral("SELECT count(*) FROM ") + quoted(table)).toLongLong();
     handle();
     return m_rowCounts->count(table);
 }
@@ -188,6 +246,11 @@ Recordset Database::OpenRecordset(const QString& table)
 
 bool Database::hasTable(const QString& table)
 {
+    if (m_onServer)
+        return scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
+                                     "table_schema = current_schema() AND table_name = ?1"),
+                      {table})
+                   .toLongLong() > 0;
     ScopedStatement st =
         statement(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
     st.bind({table});
@@ -200,16 +263,49 @@ const QList<ColumnInfo>& Database::columns(const QString& table)
     if (it != m_columns.constEnd())
         return *it;
     QList<ColumnInfo> cols;
-    Statement st(*this, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
-    st.bind({table});
-    while (st.step())
-        cols.append({st.column(0).toString(), fieldTypeFromDeclared(st.column(1).toString())});
+    if (m_onServer) {
+        cols = serverColumns(table);
+    } else {
+        Statement st(*this, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+        st.bind({table});
+        while (st.step())
+            cols.append({st.column(0).toString(), fieldTypeFromDeclared(st.column(1).toString())});
+    }
     if (cols.isEmpty())
         throw EngineError(EngineError::Other,
                           QStringLiteral("The file \"%1\" has no table \"%2\"; it "
                                          "is not a complete Tavrel data file.")
                               .arg(displayName(), table));
     return *m_columns.insert(table, cols);
+}
+
+QList<ColumnInfo> Database::serverColumns(const QString& table)
+{
+    // Money and integers are both bigint on the server; which a field is comes from the ledger
+    // layout, as the file's declared types say it in a file.
+    const TableLayout* layout = nullptr;
+    for (const TableLayout& t : Layouts::ledger().tables)
+        if (t.name == table)
+            layout = &t;
+    QList<ColumnInfo> cols;
+    Statement st(*this, QStringLiteral("SELECT column_name, data_type FROM "
+                                       "information_schema.columns WHERE table_schema = "
+                                       "current_schema() AND table_name = ?1 AND column_name <> ?2 "
+                                       "ORDER BY ordinal_position"));
+    st.bind({table, QString(ServerSchema::RowIdentity)});
+    while (st.step()) {
+        const QString name = st.column(0).toString();
+        const QString type = st.column(1).toString();
+        FieldType fieldType = type == QLatin1String("date")     ? FieldType::Date
+                              : type == QLatin1String("bigint") ? FieldType::Integer
+                                                                : FieldType::Text;
+        if (layout)
+            for (const FieldLayout& f : layout->fields)
+                if (f.name == name)
+                    fieldType = f.type;
+        cols.append({name, fieldType});
+    }
+    return cols;
 }
 
 const ColumnInfo& Database::column(const QString& table, const QString& field)
@@ -234,6 +330,15 @@ QString Database::indexField(const QString& table, const QString& indexName)
     auto it = m_indexFields.constFind(key);
     if (it != m_indexFields.constEnd())
         return *it;
+    if (m_onServer) {
+        // The server's ledgers have the indexes of the ledger layout (ServerLedgers::create).
+        for (const IndexLayout& index : Layouts::ledger().indexes)
+            if (index.name == indexName && index.table == table) {
+                m_indexFields.insert(key, index.field);
+                return index.field;
+            }
+        return {};
+    }
     Statement st(*this,
                  QStringLiteral("SELECT ii.name FROM sqlite_master AS m, "
                                 "pragma_index_info(m.name) AS ii "
@@ -254,9 +359,13 @@ void Database::forgetSchema()
 
 void Database::begin()
 {
-    // Cached: posting opens a transaction and a savepoint for every entry.
+    // Cached: posting opens a transaction and a savepoint for every entry. On the server each
+    // statement of a transaction sees what others committed before it (READ COMMITTED); totals
+    // are added in SQL, so two clerks adding to one total both count.
     if (m_depth == 0)
-        statement(QStringLiteral("BEGIN IMMEDIATE")).run();
+        statement(m_onServer ? QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED")
+                             : QStringLiteral("BEGIN IMMEDIATE"))
+            .run();
     else
         statement(QStringLiteral("SAVEPOINT tavrel_%1").arg(m_depth)).run();
     ++m_depth;
@@ -275,9 +384,22 @@ void Database::commit()
 
 void Database::rollback() noexcept
 {
-    if (m_depth <= 0 || !m_db)
+    if (m_depth <= 0 || !isOpen())
         return;
     --m_depth;
+    if (m_server) {
+        try {
+            if (m_depth == 0)
+                m_server->execute(QStringLiteral("ROLLBACK"));
+            else {
+                m_server->execute(QStringLiteral("ROLLBACK TO tavrel_%1").arg(m_depth));
+                m_server->execute(QStringLiteral("RELEASE tavrel_%1").arg(m_depth));
+            }
+        } catch (const EngineError&) {
+            // A connection that is gone has ended its transaction itself.
+        }
+        return;
+    }
     const QByteArray sql =
         m_depth == 0
             ? QByteArray("ROLLBACK")
@@ -286,6 +408,60 @@ void Database::rollback() noexcept
     // Undoing a savepoint does not call the rollback hook.
     if (m_rowCounts)
         m_rowCounts->forget();
+}
+
+void Database::transaction(const std::function<void()>& work)
+{
+    if (!m_onServer || m_depth > 0) {
+        begin();
+        try {
+            work();
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        return;
+    }
+    // The server's own retrying transaction; savepoints begun inside it nest below it.
+    server().transaction([&] {
+        m_depth = 1;
+        try {
+            work();
+        } catch (...) {
+            m_depth = 0;
+            throw;
+        }
+        m_depth = 0;
+    });
+}
+
+int Database::layoutVersion()
+{
+    if (m_onServer)
+        return server()
+            .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = $1")
+                        .arg(ServerConnection::quoted(ServerSchema::Catalogue::LayoutVersion),
+                             ServerConnection::qualified(ServerSchema::Catalogue::Schema,
+                                                         ServerSchema::Catalogue::Table),
+                             ServerConnection::quoted(ServerSchema::Catalogue::SchemaName)),
+                    {m_serverSchema})
+            .toInt();
+    return scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+void Database::setLayoutVersion(int version)
+{
+    if (m_onServer) {
+        server().execute(QStringLiteral("UPDATE %1 SET %2 = $1 WHERE %3 = $2")
+                             .arg(ServerConnection::qualified(ServerSchema::Catalogue::Schema,
+                                                              ServerSchema::Catalogue::Table),
+                                  ServerConnection::quoted(ServerSchema::Catalogue::LayoutVersion),
+                                  ServerConnection::quoted(ServerSchema::Catalogue::SchemaName)),
+                         {version, m_serverSchema});
+        return;
+    }
+    execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
 void Database::raise(int resultCode) const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -14,6 +15,7 @@ struct sqlite3;
 
 namespace tavrel {
 
+class ServerConnection;
 class RowCounts;
 class ScopedStatement;
 class Statement;
@@ -41,6 +43,11 @@ public:
     static std::shared_ptr<Database> open(const QString& path);
     // Makes a new, empty data file (used by the builder and tests). Fails if `path` exists.
     static std::shared_ptr<Database> create(const QString& path);
+    // A ledger on the office server (see LedgerPlace): `path` is where its file would be, its
+    // display name the file's name without ".mdb". Throws EngineError (NotFound when the server
+    // has no such ledger).
+    static std::shared_ptr<Database> openOnServer(const QString& path,
+                                                  const QString& connectionString);
     ~Database();
     Database(const Database&) = delete;
     // How long a connection opened from now on waits for another process's lock before it gives
@@ -49,7 +56,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
+    bool onServer() const { return m_onServer; }
     void close();
 
     // A statement prepared once and kept for the connection, in use until the returned scope
@@ -88,6 +96,15 @@ public:
     void commit();
     void rollback() noexcept;
     bool inTransaction() const { return m_depth > 0; }
+    // Runs `work` as one transaction (or as part of the caller's) and commits it. On the office
+    // server a serialization failure or deadlock runs `work` again, a few times, before the
+    // failure is thrown; `work` must therefore read what it acts on inside itself.
+    void transaction(const std::function<void()>& work);
+
+    // The layout version the data carries (PRAGMA user_version of a file, the catalogue's entry
+    // for a ledger on the server).
+    int layoutVersion();
+    void setLayoutVersion(int version);
 
     // A name quoted for SQL text. Only layout constants are passed here, never user input.
     static QString quoted(const QString& name);
@@ -99,6 +116,7 @@ private:
     Statement& prepared(const QString& sql);
     // The engine's own parts reach the connection itself; nothing outside data/ does.
     friend class Statement;
+    friend class ServerNotifications;
     friend class RowCounts;
     friend class WorkMeter;
     friend void TextAggregates::define(Database& db);
@@ -110,9 +128,18 @@ private:
     sqlite3* handle() const;
     // Throws the EngineError for an SQLite result code, described for this file.
     [[noreturn]] void raise(int resultCode) const;
+    // The office server's connection; throws EngineError::ConnectionClosed after close().
+    ServerConnection& server() const;
+    void countServerChanges(qint64 rows);
+    QList<ColumnInfo> serverColumns(const QString& table);
 
     QString m_path;
     sqlite3* m_db = nullptr;
+    bool m_onServer = false;
+    std::unique_ptr<ServerConnection> m_server;
+    QString m_serverSchema;
+    qint64 m_serverChanges = 0;
+    qint64 m_serverTotalChanges = 0;
     int m_depth = 0;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
     QHash<QString, QList<ColumnInfo>> m_columns;

@@ -158,7 +158,7 @@ void create(Database& db, const FileLayout& layout)
                 QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) +
                 QStringLiteral("INDEX ") + Database::quoted(i.name) + QStringLiteral(" ON ") +
                 Database::quoted(i.table) + u'(' + Database::quoted(i.field) + u')');
-        db.execute(QStringLiteral("PRAGMA user_version = %1").arg(layout.version));
+        db.setLayoutVersion(layout.version);
         db.commit();
     } catch (...) {
         db.rollback();
@@ -170,7 +170,7 @@ namespace {
 
 int versionOf(Database& db)
 {
-    return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    return db.layoutVersion();
 }
 
 void refuseLaterVersion(Database& db, const FileLayout& layout)
@@ -239,7 +239,7 @@ void bringUpToDate(Database& db, const FileLayout& layout)
             const int from = versionOf(db);
             if (from < layout.version) {
                 step(db, layout, from);
-                db.execute(QStringLiteral("PRAGMA user_version = %1").arg(from + 1));
+                db.setLayoutVersion(from + 1);
             }
             db.commit();
         } catch (...) {

@@ -18,7 +18,12 @@ Recordset::Recordset(std::shared_ptr<Database> db, const QString& table)
 
 QString Recordset::selectSql(const QString& where) const
 {
-    return QStringLiteral("SELECT rowid, * FROM ") + Database::quoted(m_table) + u' ' + where;
+    // The fields named, not "*": a ledger on the office server has its row identity as a column.
+    QString fields;
+    for (const ColumnInfo& c : m_columns)
+        fields += QStringLiteral(", ") + Database::quoted(c.name);
+    return QStringLiteral("SELECT rowid") + fields + QStringLiteral(" FROM ") +
+           Database::quoted(m_table) + u' ' + where;
 }
 
 namespace {
@@ -292,8 +297,8 @@ bool Recordset::AddToFields(const QString& keyField, const QVariant& key, const 
 {
     const bool found =
         addToRow(Database::quoted(m_db->column(m_table, keyField).name), key, fields, amount);
-    // The current row may be the one changed.
-    if (found && m_rowid && m_mode == Mode::None)
+    // The current row is read again when it is the one changed (the key is unique).
+    if (found && m_rowid && m_mode == Mode::None && Value(keyField).toString() == key.toString())
         MoveTo(*m_rowid);
     return found;
 }
@@ -311,6 +316,17 @@ bool Recordset::addToRow(const QString& where, const QVariant& key, const QStrin
         checks << QStringLiteral("typeof(") + q + u')';
     }
     const QString table = Database::quoted(m_table);
+    if (m_db->onServer()) {
+        // Money on the office server is bigint: no total there can hold anything but an amount,
+        // and one that would leave the range fails the statement (AmountOutOfRange). The one
+        // UPDATE is the whole change.
+        ScopedStatement st =
+            m_db->statement(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                            sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where +
+                            QStringLiteral(" = ?2 RETURNING 1"));
+        st.bind({qint64(amount.stored()), key});
+        return st.step();
+    }
     m_db->begin();
     try {
         // A total that is not a stored amount is refused as it stands, not added to: SQL would

@@ -1,5 +1,6 @@
 #include "data/ServerConnection.h"
 
+#include "data/Currency.h"
 #include "data/ServerChoice.h"
 #include "data/ServerError.h"
 
@@ -33,6 +34,8 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 QByteArray parameterText(const QVariant& v)
 {
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return QByteArray::number(v.value<Currency>().stored());
     switch (v.metaType().id()) {
     case QMetaType::Bool:
         return v.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
@@ -120,6 +123,11 @@ ServerConnection::~ServerConnection()
 
 QList<QVariantList> ServerConnection::query(const QString& sql, const QVariantList& params)
 {
+    return run(sql, params).rows;
+}
+
+ServerRows ServerConnection::run(const QString& sql, const QVariantList& params)
+{
     std::vector<QByteArray> texts;
     std::vector<const char*> values;
     texts.reserve(size_t(params.size()));
@@ -143,18 +151,24 @@ QList<QVariantList> ServerConnection::query(const QString& sql, const QVariantLi
             field(r.get(), PG_DIAG_SQLSTATE), field(r.get(), PG_DIAG_MESSAGE_PRIMARY),
             field(r.get(), PG_DIAG_MESSAGE_DETAIL), field(r.get(), PG_DIAG_MESSAGE_HINT));
     }
-    QList<QVariantList> rows;
+    ServerRows result;
     const int n = PQntuples(r.get());
     const int columns = PQnfields(r.get());
-    rows.reserve(n);
+    for (int c = 0; c < columns; ++c) {
+        result.names.append(QString::fromUtf8(PQfname(r.get(), c)));
+        const Oid type = PQftype(r.get(), c);
+        result.integer.append(type == Int8Oid || type == Int2Oid || type == Int4Oid);
+    }
+    result.rows.reserve(n);
     for (int i = 0; i < n; ++i) {
         QVariantList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
             row.append(columnValue(r.get(), i, c));
-        rows.append(row);
+        result.rows.append(std::move(row));
     }
-    return rows;
+    result.affected = QByteArray(PQcmdTuples(r.get())).toLongLong();
+    return result;
 }
 
 void ServerConnection::execute(const QString& sql, const QVariantList& params)
@@ -171,6 +185,26 @@ QVariant ServerConnection::scalar(const QString& sql, const QVariantList& params
 bool ServerConnection::inTransaction() const
 {
     return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
+int ServerConnection::socket() const
+{
+    return PQsocket(m_conn);
+}
+
+QStringList ServerConnection::takeNotifications(const QString& channel)
+{
+    if (!PQconsumeInput(m_conn))
+        throw MakeServerError(QStringLiteral("08006"),
+                              QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+    QStringList payloads;
+    const QByteArray wanted = channel.toUtf8();
+    while (PGnotify* n = PQnotifies(m_conn)) {
+        if (wanted == n->relname)
+            payloads.append(QString::fromUtf8(n->extra));
+        PQfreemem(n);
+    }
+    return payloads;
 }
 
 void ServerConnection::transaction(const std::function<void()>& work, Isolation isolation,

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -15,6 +16,16 @@ namespace tavrel {
 // as QVariant: no value (invalid or null), bool, integers, QDate, QString. They come back by the
 // column's type: integers as qint64, date as QDate, boolean as bool, everything else as QString,
 // SQL NULL as an invalid QVariant. Every failure throws ServerError (an EngineError).
+// The whole answer to one statement: its rows, its columns' names and kinds, and how many rows
+// an INSERT, UPDATE or DELETE changed.
+struct ServerRows
+{
+    QStringList names;
+    QList<bool> integer; // the column holds an integer type
+    QList<QVariantList> rows;
+    qint64 affected = 0;
+};
+
 class ServerConnection
 {
 public:
@@ -34,6 +45,7 @@ public:
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
 
+    ServerRows run(const QString& sql, const QVariantList& params = {});
     void execute(const QString& sql, const QVariantList& params = {});
     QList<QVariantList> query(const QString& sql, const QVariantList& params = {});
     // The first column of the first row; an invalid QVariant when there is no row.
@@ -47,6 +59,10 @@ public:
     void transaction(const std::function<void()>& work,
                      Isolation isolation = Isolation::ReadCommitted, bool readOnly = false);
     bool inTransaction() const;
+    // LISTEN/NOTIFY: the socket to watch for the server's messages, and the payloads of the
+    // notifications that arrived on `channel` since the last call (read without waiting).
+    int socket() const;
+    QStringList takeNotifications(const QString& channel);
 
     // A name quoted for SQL text ("Chart Of Accounts", a schema made by ServerLedgers). Only
     // layout constants and names the program derives are passed here, never user input.

@@ -32,6 +32,8 @@ void upload(ServerConnection& server, const QString& ledgerFile, const QString& 
 // under a hidden work name, read back and compared with the snapshot, and given its name only
 // when complete. Throws EngineError (AlreadyExists when `targetFile` exists).
 void download(ServerConnection& server, const QString& displayName, const QString& targetFile);
+// The same snapshot written into `emptyFile`, an empty file that exists (a WorkFile's).
+void snapshotInto(ServerConnection& server, const QString& displayName, const QString& emptyFile);
 
 } // namespace ServerLedgers
 } // namespace tavrel

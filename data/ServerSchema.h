@@ -24,5 +24,10 @@ inline constexpr Name LayoutVersion{"layout_version"};
 } // namespace Catalogue
 
 inline constexpr Name LedgerSchemaPrefix{"ledger_"};
+// The channel on which the server announces a committed change of a ledger's table, with the
+// payload "<schema>/<table>" (LedgerWatch).
+inline constexpr Name ChangeChannel{"tavrel_changes"};
+// The group role of the clerks: read, post and delete in every ledger (README).
+inline constexpr Name ClerkRole{"tavrel_clerk"};
 
 } // namespace tavrel::ServerSchema

@@ -2,6 +2,9 @@
 
 #include "data/Currency.h"
 #include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/ServerConnection.h"
+#include "data/ServerDialect.h"
 
 #include <QDate>
 
@@ -9,8 +12,24 @@
 
 namespace tavrel {
 
+// Sent with its values when first stepped; its whole answer is kept until the next bind or
+// reset. Dates come back as ISO text and booleans as integers, as a ledger file gives them.
+struct Statement::OnServer
+{
+    QString sql;
+    QVariantList values;
+    std::optional<ServerRows> answer;
+    qsizetype row = -1;
+};
+
 Statement::Statement(Database& db, const QString& sql) : m_db(db)
 {
+    if (db.onServer()) {
+        db.server(); // throws ConnectionClosed after close()
+        m_server = std::make_unique<OnServer>();
+        m_server->sql = ServerDialect::translate(sql);
+        return;
+    }
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v3(db.handle(), utf8.constData(), int(utf8.size()),
                                       SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
@@ -26,6 +45,10 @@ Statement::~Statement()
 Statement& Statement::bind(std::initializer_list<QVariant> values)
 {
     reset();
+    if (m_server) {
+        m_server->values = QVariantList(values);
+        return *this;
+    }
     sqlite3_clear_bindings(m_stmt);
     int i = 1;
     for (const QVariant& v : values)
@@ -35,6 +58,12 @@ Statement& Statement::bind(std::initializer_list<QVariant> values)
 
 Statement& Statement::bindAt(int index, const QVariant& value)
 {
+    if (m_server) {
+        while (m_server->values.size() < index)
+            m_server->values.append(QVariant());
+        m_server->values[index - 1] = value;
+        return *this;
+    }
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(m_stmt, index);
@@ -74,6 +103,13 @@ Statement& Statement::bindAt(int index, const QVariant& value)
 
 bool Statement::step()
 {
+    if (m_server) {
+        if (!m_server->answer) {
+            m_server->answer = m_db.server().run(m_server->sql, m_server->values);
+            m_db.countServerChanges(m_server->answer->affected);
+        }
+        return ++m_server->row < m_server->answer->rows.size();
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -92,21 +128,51 @@ void Statement::run()
 
 void Statement::reset()
 {
+    if (m_server) {
+        m_server->answer.reset();
+        m_server->row = -1;
+        return;
+    }
     sqlite3_reset(m_stmt);
+}
+
+const QVariant& Statement::serverValue(int column) const
+{
+    static const QVariant none;
+    const OnServer& s = *m_server;
+    if (!s.answer || s.row < 0 || s.row >= s.answer->rows.size() || column < 0 ||
+        column >= s.answer->rows[s.row].size())
+        return none;
+    return s.answer->rows[s.row][column];
 }
 
 int Statement::columnCount() const
 {
+    if (m_server)
+        return m_server->answer ? int(m_server->answer->names.size()) : 0;
     return sqlite3_column_count(m_stmt);
 }
 
 QString Statement::columnName(int column) const
 {
+    if (m_server)
+        return m_server->answer ? m_server->answer->names.value(column) : QString();
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
 QVariant Statement::column(int column) const
 {
+    if (m_server) {
+        const QVariant& v = serverValue(column);
+        switch (v.metaType().id()) {
+        case QMetaType::QDate:
+            return v.toDate().toString(Qt::ISODate);
+        case QMetaType::Bool:
+            return QVariant(qint64(v.toBool()));
+        default:
+            return v;
+        }
+    }
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_INTEGER:
         return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
@@ -126,16 +192,22 @@ QVariant Statement::column(int column) const
 
 qint64 Statement::columnInt(int column) const
 {
+    if (m_server)
+        return serverValue(column).toLongLong();
     return sqlite3_column_int64(m_stmt, column);
 }
 
 bool Statement::columnIsNull(int column) const
 {
+    if (m_server)
+        return !serverValue(column).isValid();
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 bool Statement::columnIsInteger(int column) const
 {
+    if (m_server)
+        return serverValue(column).isValid() && m_server->answer->integer.value(column);
     return sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER;
 }
 

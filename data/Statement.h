@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 #include <QVariant>
 
@@ -38,8 +40,13 @@ public:
     bool columnIsInteger(int column) const;
 
 private:
+    // A statement of a ledger on the office server (Statement.cpp).
+    struct OnServer;
+    const QVariant& serverValue(int column) const;
+
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<OnServer> m_server;
 };
 
 // A kept statement (Database::statement) in use: reset when the scope ends, also when an

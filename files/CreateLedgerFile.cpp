@@ -5,6 +5,7 @@
 #include "data/DBEngine.h"
 #include "data/Database.h"
 #include "data/EngineError.h"
+#include "data/LedgerPlace.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/StartupSettings.h"
@@ -34,15 +35,6 @@ bool fitsInFileName(const QString& company)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || refused.contains(c))
             return false;
     return true;
-}
-
-bool existsInAnyCase(const QString& folder, const QString& fileName)
-{
-    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries)
-        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
 }
 
 [[noreturn]] void fileError(const QString& description)
@@ -111,7 +103,8 @@ CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QStrin
     const QString stored = LedgerStoredName(company, taxYear);
     const QString fileName = StoredFileName(stored).fileName();
     const QString shownName = company + u' ' + taxYear + u" Ledger"_s;
-    if (existsInAnyCase(ctx.folder, fileName)) {
+    const QString target = QDir(ctx.folder).filePath(fileName);
+    if (LedgerPlace::existsInAnyCase(target)) {
         boxes.show(u"A ledger file named \"%1\" already exists. It is kept as it is; choose "
                    "another company name or tax year."_s.arg(shownName),
                    MsgButtons::Ok, MsgIcon::Information);
@@ -133,9 +126,14 @@ CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QStrin
     RemoveLeftoverWorkFiles(ctx.folder);
     {
         // The new file is as open to the folder's other users as the blank template.
-        WorkFile work(QDir(ctx.folder).filePath(fileName), source);
+        WorkFile work(target, source);
         prepareCopy(source, work, company, taxYear);
-        work.placeNoReplace();
+        // With an office server the finished copy becomes the server's ledger and the work file
+        // goes with the scope.
+        if (LedgerPlace::onServer(target))
+            LedgerPlace::placeOnServer(work.path(), target);
+        else
+            work.placeNoReplace();
     }
 
     ctx.LedgerFileName = stored;

@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/EngineError.h"
 #include "data/Layouts.h"
+#include "data/LedgerPlace.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/StartupSettings.h"
@@ -68,6 +69,8 @@ bool isBlankTemplate(const QString& fileName)
 
 QStringList LedgerFileCandidates(const QString& folder)
 {
+    if (LedgerPlace::folderOnServer(folder))
+        return LedgerPlace::serverLedgerFileNames();
     QDir dir(folder);
     dir.setNameFilters({QStringLiteral("*Ledger.mdb")});
     dir.setFilter(QDir::Files | QDir::Readable);

@@ -7,7 +7,6 @@
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/Statement.h"
-#include "data/TransactionGuard.h"
 #include "journal/JournalSide.h"
 #include "journal/MonthDayLimit.h"
 
@@ -131,8 +130,8 @@ void JournalPosting::Post(const CheckedEntry& checked, QDate today)
     const JournalEntry& entry = checked.entry;
     Recordset& accounts = m_accounts.recordset();
     Recordset& journal = m_journal.recordset();
-    {
-        TransactionGuard tx(ledgerOf(m_accounts, m_journal));
+    // One transaction; on the office server a deadlock with another clerk runs it again.
+    ledgerOf(m_accounts, m_journal).transaction([&] {
         journal.AddNew();
         try {
             journal.SetValue(side.dayField, entry.day);
@@ -149,8 +148,7 @@ void JournalPosting::Post(const CheckedEntry& checked, QDate today)
         }
         ApplyToAccountTotals(accounts, checked.account, checked.accountName, entry.amount,
                              checked.month);
-        tx.commit();
-    }
+    });
 }
 
 std::optional<ShownEntry> JournalPosting::Shown(qint64 rowid)
@@ -176,32 +174,45 @@ DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
     const JournalSide& side = sideOf(m_kind);
     Recordset& accounts = m_accounts.recordset();
     Recordset& journal = m_journal.recordset();
-    TransactionGuard tx(ledgerOf(m_accounts, m_journal));
-    // Read inside the transaction: what is compared and taken off is what is stored now.
-    const auto stored = Shown(shown.rowid);
-    if (!stored || stored->values != shown.values || !journal.MoveTo(shown.rowid))
-        return DeleteOutcome::ChangedElsewhere;
-    const QVariant storedAccount = journal.Value(side.accountField);
-    const Currency amount = journal.Amount(side.amountField);
-    const int account = storedAccount.toInt();
-    const std::optional<QString> name =
-        storedAccount.isValid() ? AccountName(account) : std::nullopt;
-    if (!name)
-        return DeleteOutcome::NoAccount;
-    // The most negative amount has no positive twin.
-    const std::optional<Currency> negated = amount.checkedNegated();
-    if (!negated)
-        refuseOutOfRange(account, *name, amount, true);
-    try {
-        ApplyToAccountTotals(accounts, account, *name, *negated, month);
-    } catch (const EngineError& e) {
-        if (e.kind() == EngineError::AmountOutOfRange)
+    DeleteOutcome outcome = DeleteOutcome::Deleted;
+    Database& ledger = ledgerOf(m_accounts, m_journal);
+    ledger.transaction([&] {
+        outcome = DeleteOutcome::Deleted;
+        // Read inside the transaction: what is compared and taken off is what is stored now.
+        const auto stored = Shown(shown.rowid);
+        if (!stored || stored->values != shown.values || !journal.MoveTo(shown.rowid)) {
+            outcome = DeleteOutcome::ChangedElsewhere;
+            return;
+        }
+        const QVariant storedAccount = journal.Value(side.accountField);
+        const Currency amount = journal.Amount(side.amountField);
+        const int account = storedAccount.toInt();
+        const std::optional<QString> name =
+            storedAccount.isValid() ? AccountName(account) : std::nullopt;
+        if (!name) {
+            outcome = DeleteOutcome::NoAccount;
+            return;
+        }
+        // The most negative amount has no positive twin.
+        const std::optional<Currency> negated = amount.checkedNegated();
+        if (!negated)
             refuseOutOfRange(account, *name, amount, true);
-        throw;
-    }
-    journal.Delete();
-    tx.commit();
-    return DeleteOutcome::Deleted;
+        // Deleted before the totals are touched: on the office server two clerks may read the
+        // same entry at once, and only the one whose DELETE removed it takes its amount off.
+        journal.Delete();
+        if (ledger.changes() == 0) {
+            outcome = DeleteOutcome::ChangedElsewhere;
+            return;
+        }
+        try {
+            ApplyToAccountTotals(accounts, account, *name, *negated, month);
+        } catch (const EngineError& e) {
+            if (e.kind() == EngineError::AmountOutOfRange)
+                refuseOutOfRange(account, *name, amount, true);
+            throw;
+        }
+    });
+    return outcome;
 }
 
 void JournalPosting::ApplyToAccountTotals(Recordset& accounts, int account, const QString& name,

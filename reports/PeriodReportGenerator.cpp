@@ -81,7 +81,9 @@ QString PeriodReportGenerator::Stage(const QString& reportName, const QString& s
     if (reportName != incomeStatement) {
         // A missing ledger file fails here with a clear message; ATTACH would create an empty one.
         Accounts.Refresh();
-        attached.emplace(staging, Accounts.database()->path());
+        // A ledger on the office server is read through its own connection instead.
+        if (!Accounts.database()->onServer())
+            attached.emplace(staging, Accounts.database()->path());
     }
     staging.begin();
     try {
@@ -135,6 +137,11 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
         fieldList({Schema::IncomeSummary::Month, Schema::IncomeSummary::MonthNumber});
     const QString target = Database::quoted(income ? incomeSummary : expenseSummary);
     Database& staging = *Reports.database();
+    if (source.database()->onServer()) {
+        StageServerEntries(*source.database(), source.RecordSource(), fields, target,
+                           {names.longName, month.value()});
+        return;
+    }
     const QString sourceTable = ledgerAlias + u'.' + Database::quoted(source.RecordSource());
     // The entries are copied as they are stored, so a damaged amount is refused here, where its
     // month can still be named.
@@ -167,6 +174,46 @@ void PeriodReportGenerator::StageMonthEntries(Summary summary, MonthIndex month)
                        monthFields + QStringLiteral(") VALUES (?1, ?2)"))
             .bind({names.longName, month.value()})
             .run();
+}
+
+void PeriodReportGenerator::StageServerEntries(Database& ledger, const QString& table,
+                                               const QStringList& fields,
+                                               const QString& quotedTarget,
+                                               const QVariantList& monthValues)
+{
+    // The month's entries read in posting order from the server, written row by row into the
+    // staging file inside its transaction. Money on the server is bigint, so no amount can be
+    // damaged there.
+    static const QString monthFields =
+        fieldList({Schema::IncomeSummary::Month, Schema::IncomeSummary::MonthNumber});
+    Database& staging = *Reports.database();
+    QStringList marks;
+    for (int i = 1; i <= fields.size() + 2; ++i)
+        marks << u'?' + QString::number(i);
+    ScopedStatement insert =
+        staging.statement(QStringLiteral("INSERT INTO ") + quotedTarget + u'(' + fieldList(fields) +
+                          QStringLiteral(", ") + monthFields + QStringLiteral(") VALUES (") +
+                          marks.join(QStringLiteral(", ")) + u')');
+    ScopedStatement rows =
+        ledger.statement(QStringLiteral("SELECT ") + fieldList(fields) + QStringLiteral(" FROM ") +
+                         Database::quoted(table) + QStringLiteral(" ORDER BY rowid"));
+    rows.bind({});
+    bool any = false;
+    while (rows.step()) {
+        any = true;
+        insert.bind({});
+        for (int i = 0; i < fields.size(); ++i)
+            insert.bindAt(i + 1, rows.column(i));
+        insert.bindAt(fields.size() + 1, monthValues.at(0));
+        insert.bindAt(fields.size() + 2, monthValues.at(1));
+        insert.run();
+    }
+    if (!any) {
+        insert.bind({});
+        insert.bindAt(fields.size() + 1, monthValues.at(0));
+        insert.bindAt(fields.size() + 2, monthValues.at(1));
+        insert.run();
+    }
 }
 
 void PeriodReportGenerator::StageIncomeStatement(const QString& startText, const QString& endText)

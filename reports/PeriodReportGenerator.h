@@ -38,6 +38,10 @@ public:
     // Appends the month's entries to "Income Summary" or "Expense Summary", or one placeholder row
     // holding only "Month" and "Month Number" when the month has none.
     void StageMonthEntries(Summary summary, MonthIndex month);
+    // StageMonthEntries for a ledger on the office server: the month's `fields` of `table` into
+    // the staging table, with the month's name and number.
+    void StageServerEntries(Database& ledger, const QString& table, const QStringList& fields,
+                            const QString& quotedTarget, const QVariantList& monthValues);
     // Fills "Income Statement" with every account whose year-to-date total is not zero, and
     // recomputes TotalIncome and TotalTaxableIncome from zero.
     void StageIncomeStatement(const QString& startText, const QString& endText);

@@ -123,6 +123,7 @@ private slots:
     // sums that cannot be shown say why, and the caller is told which account it is.
     void sumsThatCannotBeShownSayWhy()
     {
+        TAVREL_FILES_ONLY("money on the office server is always an integer");
         Fixture f;
         execSql(f.ledger,
                 "UPDATE \"Chart Of Accounts\" SET \"Year-To-Date Total\" = ?1, "
@@ -238,9 +239,15 @@ private slots:
     {
         Fixture f;
         f.load();
-        execSql(f.ledger, "CREATE TRIGGER refuse BEFORE UPDATE OF \"Account Name\" ON "
-                          "\"Chart Of Accounts\" WHEN NEW.\"Account Number\" = 80 "
-                          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        // The store refuses any change of account 80's name.
+        if (TestFolder::onServer())
+            execSql(f.ledger, "ALTER TABLE \"Chart Of Accounts\" ADD CONSTRAINT refuse CHECK "
+                              "(\"Account Number\" <> 80 OR \"Account Name\" NOT LIKE "
+                              "'Changed%')");
+        else
+            execSql(f.ledger, "CREATE TRIGGER refuse BEFORE UPDATE OF \"Account Name\" ON "
+                              "\"Chart Of Accounts\" WHEN NEW.\"Account Number\" = 80 "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
         f.grid.setText(2, 4, "Changed");
         f.grid.setText(2, 100, "Changed too");
         QVERIFY_THROWS_EXCEPTION(EngineError, ChartProcedures::SaveAccounts(f.accounts, f.grid));

@@ -3,7 +3,10 @@
 #include "data/EngineError.h"
 #include "data/Layouts.h"
 #include "data/LedgerAudit.h"
+#include "data/LedgerPlace.h"
+#include "data/LedgerWatch.h"
 #include "data/MonthTableSet.h"
+#include "data/Recordset.h"
 #include "data/ServerChoice.h"
 #include "data/ServerConnection.h"
 #include "data/ServerError.h"
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -425,9 +429,10 @@ private slots:
         const FileLayout& layout = Layouts::ledger();
         QCOMPARE(byTable.size(), layout.tables.size());
         for (const TableLayout& t : layout.tables) {
-            QStringList expected{QString(ServerSchema::RowIdentity)};
+            QStringList expected;
             for (const FieldLayout& f : t.fields)
                 expected << f.name;
+            expected << QString(ServerSchema::RowIdentity);
             QCOMPARE(byTable.value(t.name), expected);
             QCOMPARE(types.value(t.name + u'.' + QString(ServerSchema::RowIdentity)),
                      u"bigint/YES"_s);
@@ -594,6 +599,107 @@ private slots:
     }
 
     // The command-line tool copies a ledger file to the server under its file's name and back.
+    // Another clerk's committed change reaches a window's watch of the same ledger within a
+    // second, named by its table; changes of another ledger, and changes not committed, do not.
+    void watchHearsOtherClerksChanges()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QTemporaryDir dir;
+        qputenv("TAVREL_SERVER", m_server.connectionString().toUtf8());
+        LedgerPlace::setFolder(dir.path());
+        const QString blank = QDir(shippedFolder()).filePath(u"Ledger.mdb"_s);
+        const QString ledger = dir.filePath(u"Watch 2004 Ledger.mdb"_s);
+        const QString other = dir.filePath(u"Other 2004 Ledger.mdb"_s);
+        LedgerPlace::placeOnServer(blank, ledger);
+        LedgerPlace::placeOnServer(blank, other);
+
+        LedgerWatch watch(ledger);
+        QVERIFY(watch.isWatching());
+        QSignalSpy heard(&watch, &LedgerWatch::changed);
+        auto clerk = Database::openOnServer(ledger, m_server.connectionString());
+        clerk->begin();
+        clerk->execute(
+            u"INSERT INTO \"Mar Income\" (\"Day\", \"Description\") VALUES (3, 'Sale')"_s);
+        QTest::qWait(300);
+        QCOMPARE(heard.size(), 0); // not yet committed
+        clerk->execute(u"UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = 100 WHERE "
+                       "\"Account Number\" = 70"_s);
+        clerk->commit();
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 2, 1000);
+        QCOMPARE((QStringList{heard[0][0].toString(), heard[1][0].toString()}),
+                 (QStringList{u"Mar Income"_s, u"Chart Of Accounts"_s}));
+
+        auto elsewhere = Database::openOnServer(other, m_server.connectionString());
+        elsewhere->execute(u"DELETE FROM \"Mar Income\""_s);
+        elsewhere->execute(u"INSERT INTO \"Apr Expense\" (\"Day\") VALUES (1)"_s);
+        clerk->execute(u"DELETE FROM \"Apr Expense\""_s);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 3, 1000);
+        QCOMPARE(heard[2][0].toString(), u"Apr Expense"_s);
+        QTest::qWait(200);
+        QCOMPARE(heard.size(), 3);
+        // A ledger file has nothing to watch.
+        QVERIFY(!LedgerWatch(dir.filePath(u"Ledger.mdb"_s)).isWatching());
+        LedgerPlace::setFolder(QString());
+        qunsetenv("TAVREL_SERVER");
+    }
+
+    // The server's roles: a clerk reads, posts and deletes in every ledger the owners make; only
+    // an owner makes ledgers or changes a ledger's layout.
+    void clerksPostButOnlyOwnersShape()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        ServerConnection owner(m_server.connectionString());
+        owner.execute(u"DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
+                      "'tavrel_clerk') THEN CREATE ROLE tavrel_clerk NOLOGIN; CREATE ROLE "
+                      "clerk_anna LOGIN IN ROLE tavrel_clerk; END IF; END $$"_s);
+        QTemporaryDir dir;
+        const QString ledger = dir.filePath(u"Roles 2004 Ledger.mdb"_s);
+        ServerLedgers::upload(owner, QDir(shippedFolder()).filePath(u"Ledger.mdb"_s),
+                              u"Roles 2004 Ledger"_s);
+        const QString asClerk =
+            QString(m_server.connectionString())
+                .replace(QRegularExpression(u"user=\\S+"_s), u"user=clerk_anna"_s);
+
+        auto clerk = Database::openOnServer(ledger, asClerk);
+        clerk->transaction([&] {
+            Recordset income = clerk->OpenRecordset(u"Mar Income"_s);
+            income.AddNew();
+            income.SetValue(u"Day"_s, 3);
+            income.SetValue(u"Description"_s, u"Sale"_s);
+            income.SetValue(u"Income Amount"_s, QVariant::fromValue(money("12.34")));
+            income.Update();
+            Recordset chart = clerk->OpenRecordset(u"Chart Of Accounts"_s);
+            QVERIFY(chart.AddToFields(u"Account Number"_s, 70,
+                                      {u"Mar Total"_s, u"Year-To-Date Total"_s}, money("12.34")));
+        });
+        QCOMPARE(clerk
+                     ->scalar(u"SELECT \"Mar Total\" FROM \"Chart Of Accounts\" WHERE "
+                              "\"Account Number\" = 70"_s)
+                     .toLongLong(),
+                 123400);
+        clerk->execute(u"DELETE FROM \"Mar Income\""_s);
+
+        ServerConnection clerkServer(asClerk);
+        const QStringList before = ServerLedgers::list(owner);
+        try {
+            ServerLedgers::create(clerkServer, u"Clerk 2004 Ledger"_s);
+            QFAIL("a clerk made a ledger");
+        } catch (const ServerError& e) {
+            QCOMPARE(e.number(), ServerError::PermissionDenied);
+        }
+        QCOMPARE(ServerLedgers::list(owner), before);
+        for (const QString& shape :
+             {u"ALTER TABLE \"Mar Income\" ADD COLUMN x text"_s,
+              u"CREATE TABLE \"Extra\" (x text)"_s, u"DROP TABLE \"Jan Memo\""_s}) {
+            try {
+                clerk->execute(shape);
+                QFAIL(qPrintable(u"a clerk changed the layout: "_s + shape));
+            } catch (const ServerError& e) {
+                QCOMPARE(e.number(), ServerError::PermissionDenied);
+            }
+        }
+    }
+
     void commandLineCopiesBothWays()
     {
         TAVREL_REQUIRE_SERVER(m_server);

@@ -1,6 +1,7 @@
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
 #include "data/EngineError.h"
+#include "data/LedgerPlace.h"
 #include "data/StoredFileName.h"
 #include "data/WorkFile.h"
 #include "files/CreateLedgerFile.h"
@@ -60,7 +61,7 @@ private slots:
         QCOMPARE(boxes.shown().first().icon, MsgIcon::None);
 
         const QString made = QDir(folder.path()).filePath("Acme 2004 Ledger.mdb");
-        QVERIFY(QFileInfo::exists(made));
+        QVERIFY(LedgerPlace::exists(made));
         QCOMPARE(queryValue(made, "SELECT count(*) FROM \"Chart Of Accounts\"").toInt(), 85);
         QCOMPARE(queryRows(made, "SELECT \"Company Name\", \"Tax Year\" FROM \"Company Setup\""),
                  (QList<QVariantList>{{"Acme", "2004"}}));
@@ -79,9 +80,12 @@ private slots:
                             "SELECT \"Company Name\" FROM \"Company Setup\"")
                      .toString(),
                  QString());
-        QCOMPARE(ledgerFiles(folder),
-                 (QStringList{"Accts Report.mdb", "Acme 2004 Ledger.mdb", "Ledger.mdb",
-                              "LedgerStartup.mdb", "Reports.mdb"}));
+        // On the office server the ledger is the server's, and the folder holds only the
+        // program's own files.
+        QStringList files{"Accts Report.mdb", "Ledger.mdb", "LedgerStartup.mdb", "Reports.mdb"};
+        if (!TestFolder::onServer())
+            files.insert(1, "Acme 2004 Ledger.mdb");
+        QCOMPARE(ledgerFiles(folder), files);
     }
 
     void acceptsEdgesOfTheRange_data()
@@ -104,8 +108,8 @@ private slots:
         ScriptedMessageBoxes boxes;
         boxes.answerNext(MsgAnswer::Ok);
         QCOMPARE(CreateLedgerFile(ctx, boxes, company, year).outcome, CreateOutcome::Created);
-        QVERIFY(
-            QFileInfo::exists(QDir(folder.path()).filePath(company + ' ' + year + " Ledger.mdb")));
+        QVERIFY(LedgerPlace::exists(
+            QDir(folder.path()).filePath(company + ' ' + year + " Ledger.mdb")));
     }
 
     void refuses_data()
@@ -199,7 +203,7 @@ private slots:
         const CreateResult r = CreateLedgerFile(ctx, boxes, "Acme", "2004");
         QCOMPARE(r.outcome, CreateOutcome::Declined);
         QCOMPARE(r.focus, CreateFocus::CompanyName);
-        QVERIFY(!QFileInfo::exists(QDir(folder.path()).filePath("Acme 2004 Ledger.mdb")));
+        QVERIFY(!LedgerPlace::exists(QDir(folder.path()).filePath("Acme 2004 Ledger.mdb")));
         QCOMPARE(startupRow(folder), rowBefore);
         QCOMPARE(ctx.LedgerFileName, QString());
     }
@@ -237,6 +241,7 @@ private slots:
     }
     void newFileIsAsOpenAsTheTemplate()
     {
+        TAVREL_FILES_ONLY("the permission bits of a file");
         QFETCH(uint, umask);
         QFETCH(uint, templateMode);
         QFETCH(uint, expected);
@@ -284,6 +289,7 @@ private slots:
     // creation removes them, but not the one another running copy is writing.
     void leftoverWorkFilesGoHeldOnesStay()
     {
+        TAVREL_FILES_ONLY("work files left in the folder");
         TestFolder folder;
         const QStringList leftovers{".Old 2003 Ledger.mdb.Ab12Cd.tmp", ".new ledger 1234.tmp",
                                     ".LedgerNew.mdb.x9Y8z7", ".LedgerNew.mdb.x9Y8z7.tmp-journal"};
@@ -343,7 +349,7 @@ private slots:
         boxes.answerNext(MsgAnswer::Ok);
         QTest::keyClick(first.CreateNewButton, Qt::Key_Return);
         QCOMPARE(first.outcome(), LedgerFileForm::Outcome::Created);
-        QVERIFY(QFileInfo::exists(QDir(folder.path()).filePath("Acme 2005 Ledger.mdb")));
+        QVERIFY(LedgerPlace::exists(QDir(folder.path()).filePath("Acme 2005 Ledger.mdb")));
 
         NewFileForm second(ctx, boxes, nullptr);
         QCOMPARE(second.windowTitle(), QString("Create New Tavrel File"));

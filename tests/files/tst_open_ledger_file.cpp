@@ -43,6 +43,7 @@ private slots:
 
     void listsLedgerFilesOnly()
     {
+        TAVREL_FILES_ONLY("the files a folder holds");
         TestFolder folder;
         folder.makeLedger("Acme", "2004");
         QVERIFY(QFile::copy(folder.file("\\Ledger.mdb"), folder.path() + "/Notes.mdb"));
@@ -167,6 +168,7 @@ private slots:
 
     void foreignFileIsRefused()
     {
+        TAVREL_FILES_ONLY("files that are not ledgers");
         QFETCH(QString, kind);
         TestFolder folder;
         const QString acme = folder.makeLedger("Acme", "2004");

@@ -22,6 +22,7 @@ private slots:
 
 void TestJournalGrid::largeMonthIsReadInBlocks()
 {
+    TAVREL_FILES_ONLY("the blocks are counted in SQLite's own work");
     LedgerFolder folder;
     const QString ledger = folder.ledger;
     execSql(ledger, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "

@@ -61,7 +61,8 @@ struct Ledger
     // Every total of every account, to show that nothing else moved.
     QList<QVariantList> chart() const
     {
-        return queryRows(path, "SELECT * FROM \"Chart Of Accounts\" ORDER BY rowid");
+        return queryRows(path, "SELECT " + fieldsOf("Chart Of Accounts") +
+                                   " FROM \"Chart Of Accounts\" ORDER BY rowid");
     }
 
     LedgerFolder folder;
@@ -333,7 +334,8 @@ void TestJournalPosting::postWritesEntryAndBothTotals()
     QCOMPARE(after, before);
 
     const bool income = kind == JournalKind::Income;
-    const auto rows = queryRows(l.path, "SELECT * FROM \"" + l.table(kind) + "\"");
+    const auto rows = queryRows(l.path, "SELECT " + fieldsOf(l.table(kind)) + " FROM \"" +
+                                            l.table(kind) + "\" ORDER BY rowid");
     QCOMPARE(rows.size(), 1);
     const QVariantList expected =
         income ? QVariantList{3, "Invoice 1043", account, stored("12.34"), "2026-12-15"}
@@ -397,7 +399,9 @@ void TestJournalPosting::postThenDeleteRestoresEverything()
     const JournalEntry keep = entry("Kept", account, "1.00");
     checkAndPost(posting, keep);
     const auto chartBefore = l.chart();
-    const auto entriesBefore = queryRows(l.path, "SELECT rowid, * FROM \"" + l.table(kind) + "\"");
+    const auto entriesBefore =
+        queryRows(l.path, "SELECT rowid, " + fieldsOf(l.table(kind)) + " FROM \"" + l.table(kind) +
+                              "\" ORDER BY rowid");
 
     const JournalEntry e = entry("Gone", account, amount.toLatin1().constData());
     checkAndPost(posting, e);
@@ -406,7 +410,9 @@ void TestJournalPosting::postThenDeleteRestoresEverything()
     QCOMPARE(posting.Delete(*posting.Shown(rowid), March), DeleteOutcome::Deleted);
 
     QCOMPARE(l.chart(), chartBefore);
-    QCOMPARE(queryRows(l.path, "SELECT rowid, * FROM \"" + l.table(kind) + "\""), entriesBefore);
+    QCOMPARE(queryRows(l.path, "SELECT rowid, " + fieldsOf(l.table(kind)) + " FROM \"" +
+                                   l.table(kind) + "\" ORDER BY rowid"),
+             entriesBefore);
 }
 
 void TestJournalPosting::deleteOfAVanishedEntryChangesNothing()
@@ -417,8 +423,10 @@ void TestJournalPosting::deleteOfAVanishedEntryChangesNothing()
     QVERIFY(!posting.Shown(42));
     QCOMPARE(posting.Delete(ShownEntry{42, {}}, March), DeleteOutcome::ChangedElsewhere);
     // An entry whose account is not in the chart.
-    execSql(l.path, "INSERT INTO \"Mar Income\" VALUES (1, 'Stray', 66, 100, '2026-12-15')");
-    QCOMPARE(posting.Delete(*posting.Shown(1), March), DeleteOutcome::NoAccount);
+    execSql(l.path, "INSERT INTO \"Mar Income\" (\"Day\", \"Description\", \"Account Number\", "
+                    "\"Income Amount\", \"Post Date\") VALUES (1, 'Stray', 66, 100, '2026-12-15')");
+    const qint64 stray = queryValue(l.path, "SELECT max(rowid) FROM \"Mar Income\"").toLongLong();
+    QCOMPARE(posting.Delete(*posting.Shown(stray), March), DeleteOutcome::NoAccount);
     QCOMPARE(l.entries(JournalKind::Income), 1);
     QCOMPARE(l.chart(), before);
 }
@@ -452,10 +460,13 @@ void TestJournalPosting::deleteTakesOnlyTheEntryShown()
     // The other program, on a connection of its own.
     for (const QString& sql : elsewhere.split("; "))
         execSql(l.path, sql);
-    const auto entries = queryRows(l.path, "SELECT rowid, * FROM \"Mar Income\"");
+    const auto entries = queryRows(l.path, "SELECT rowid, " + fieldsOf("Mar Income") +
+                                               " FROM \"Mar Income\" ORDER BY rowid");
     const auto chart = l.chart();
     QCOMPARE(posting.Delete(*shown, March), DeleteOutcome::ChangedElsewhere);
-    QCOMPARE(queryRows(l.path, "SELECT rowid, * FROM \"Mar Income\""), entries);
+    QCOMPARE(queryRows(l.path, "SELECT rowid, " + fieldsOf("Mar Income") +
+                                   " FROM \"Mar Income\" ORDER BY rowid"),
+             entries);
     QCOMPARE(l.chart(), chart);
 }
 
@@ -535,7 +546,8 @@ void TestJournalPosting::engineFailureWritesNothing()
     execSql(l.path, "INSERT INTO \"Mar Income\" VALUES (1, 'Sale', 70, ?1, '2026-12-15')",
             {stored("100.00")});
     const auto beforeDelete = l.chart();
-    QVERIFY_THROWS_EXCEPTION(EngineError, posting.Delete(*posting.Shown(1), March));
+    const qint64 sale = queryValue(l.path, "SELECT max(rowid) FROM \"Mar Income\"").toLongLong();
+    QVERIFY_THROWS_EXCEPTION(EngineError, posting.Delete(*posting.Shown(sale), March));
     QCOMPARE(l.entries(JournalKind::Income), 1);
     QCOMPARE(l.chart(), beforeDelete);
     // And the ledger is usable afterwards.

@@ -100,7 +100,8 @@ struct Window
     }
     QList<QVariantList> chart() const
     {
-        return queryRows(host.ledger, "SELECT * FROM \"Chart Of Accounts\" ORDER BY rowid");
+        return queryRows(host.ledger, "SELECT " + fieldsOf("Chart Of Accounts") +
+                                          " FROM \"Chart Of Accounts\" ORDER BY rowid");
     }
     // Appends entries straight to the month's table, as earlier postings would have.
     void addEntries(JournalKind kind, int count, int account)
@@ -561,7 +562,8 @@ void TestJournalTab::deleteByButtonAndKey()
     w.post(t, "First", QString::number(account), "1.00");
     const auto chartBefore = w.chart();
     const auto entriesBefore =
-        queryRows(w.host.ledger, "SELECT rowid, * FROM \"" + w.table(kind) + "\"");
+        queryRows(w.host.ledger, "SELECT rowid, " + fieldsOf(w.table(kind)) + " FROM \"" +
+                                     w.table(kind) + "\" ORDER BY rowid");
     w.post(t, "Second", QString::number(account), "12.34");
     w.post(t, "Third", kind == JournalKind::Income ? "70" : "1", "2.00");
     const auto chartPosted = w.chart();
@@ -591,7 +593,9 @@ void TestJournalTab::deleteByButtonAndKey()
     // Taking the second entry off restores the totals as they were before it was posted; the
     // other entries keep their order.
     w.host.accounts.Refresh();
-    const auto rows = queryRows(w.host.ledger, "SELECT rowid, * FROM \"" + w.table(kind) + "\"");
+    const auto rows =
+        queryRows(w.host.ledger, "SELECT rowid, " + fieldsOf(w.table(kind)) + " FROM \"" +
+                                     w.table(kind) + "\" ORDER BY rowid");
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.first(), entriesBefore.first());
     QCOMPARE(rows.last()[2].toString(), QString("Third"));
@@ -632,7 +636,8 @@ void TestJournalTab::cellsAreNotEditable()
     Window w;
     JournalTab* t = w.show(JournalKind::Expense);
     w.post(t, "Paper", "9", "4.00");
-    const auto before = queryRows(w.host.ledger, "SELECT * FROM \"Mar Expense\"");
+    const auto before = queryRows(w.host.ledger, "SELECT " + fieldsOf("Mar Expense") +
+                                                     " FROM \"Mar Expense\" ORDER BY rowid");
     const QModelIndex cell = t->gridModel()->index(0, 4);
     QVERIFY(!(t->gridModel()->flags(cell) & Qt::ItemIsEditable));
     t->grid()->setCurrentIndex(cell);
@@ -640,7 +645,9 @@ void TestJournalTab::cellsAreNotEditable()
                        t->grid()->visualRect(cell).center());
     QTest::keyClicks(t->grid(), "99");
     QTest::keyClick(t->grid(), Qt::Key_Return);
-    QCOMPARE(queryRows(w.host.ledger, "SELECT * FROM \"Mar Expense\""), before);
+    QCOMPARE(queryRows(w.host.ledger, "SELECT " + fieldsOf("Mar Expense") +
+                                          " FROM \"Mar Expense\" ORDER BY rowid"),
+             before);
     QCOMPARE(t->gridModel()->cellText(0, 4), QString("4.00"));
 }
 
@@ -999,6 +1006,7 @@ void TestJournalTab::hiddenTabScrollsToNewestWhenShown()
 // this copy still shows the old entry and deletes it.
 void TestJournalTab::deletingAnEntryChangedElsewhere()
 {
+    TAVREL_FILES_ONLY("the office server never gives a deleted entry's identity to a new one");
     Window w;
     JournalTab* t = w.show(JournalKind::Income);
     for (const char* d : {"First", "Second", "Third"})
@@ -1011,7 +1019,8 @@ void TestJournalTab::deletingAnEntryChangedElsewhere()
                            "20000, \"Year-To-Date Total\" = \"Year-To-Date Total\" + 20000 "
                            "WHERE \"Account Number\" = 75");
     QCOMPARE(queryValue(w.host.ledger, "SELECT max(rowid) FROM \"Mar Income\"").toInt(), 3);
-    const auto entries = queryRows(w.host.ledger, "SELECT rowid, * FROM \"Mar Income\"");
+    const auto entries = queryRows(w.host.ledger, "SELECT rowid, " + fieldsOf("Mar Income") +
+                                                      " FROM \"Mar Income\" ORDER BY rowid");
     const auto chart = w.chart();
     w.boxes.clear();
     QTest::mouseClick(t->grid()->viewport(), Qt::LeftButton, {},
@@ -1022,7 +1031,9 @@ void TestJournalTab::deletingAnEntryChangedElsewhere()
     QCOMPARE(w.boxes.texts(),
              QStringList({"Delete This Entry?", JournalTab::changedElsewhereMessage()}));
     QCOMPARE(w.boxes.shown().last().icon, MsgIcon::Exclamation);
-    QCOMPARE(queryRows(w.host.ledger, "SELECT rowid, * FROM \"Mar Income\""), entries);
+    QCOMPARE(queryRows(w.host.ledger, "SELECT rowid, " + fieldsOf("Mar Income") +
+                                          " FROM \"Mar Income\" ORDER BY rowid"),
+             entries);
     QCOMPARE(w.chart(), chart);
     // The grid shows the month as it is now.
     QCOMPARE(t->gridModel()->cellText(2, 1), QString("From the other copy"));
@@ -1059,6 +1070,8 @@ void TestJournalTab::amountsThatCannotBeTakenOff()
     QFETCH(QVariant, stored);
     QFETCH(QString, shown);
     QFETCH(QString, says);
+    if (TestFolder::onServer() && stored.typeId() != QMetaType::LongLong)
+        QSKIP("Only ledger files: money on the office server is always an integer");
     Window w;
     JournalTab* t = w.show(JournalKind::Income);
     execSql(w.host.ledger, "INSERT INTO \"Mar Income\" VALUES (1, 'Odd', 75, ?1, '2026-01-01')",

@@ -90,9 +90,12 @@ void TestTwoProcesses::deletingAnEntryReplacedElsewhere()
     QCOMPARE(queryValue(ledger, "SELECT \"Income Amount\" FROM \"Mar Income\" WHERE rowid = 3"),
              QVariant(qint64(money("4.56").stored())));
 
-    const auto before = queryRows(ledger, "SELECT rowid, * FROM \"Mar Income\"");
+    const auto before = queryRows(ledger, "SELECT rowid, " + fieldsOf("Mar Income") +
+                                              " FROM \"Mar Income\" ORDER BY rowid");
     QCOMPARE(posting.Delete(*shown, MonthIndex(3)), DeleteOutcome::ChangedElsewhere);
-    QCOMPARE(queryRows(ledger, "SELECT rowid, * FROM \"Mar Income\""), before);
+    QCOMPARE(queryRows(ledger, "SELECT rowid, " + fieldsOf("Mar Income") +
+                                   " FROM \"Mar Income\" ORDER BY rowid"),
+             before);
     const auto totals = queryRows(ledger, "SELECT \"Mar Total\", \"Year-To-Date Total\" FROM "
                                           "\"Chart Of Accounts\" WHERE \"Account Number\" = 75");
     QCOMPARE(totals.first()[0].toLongLong(), money("7.56").stored());

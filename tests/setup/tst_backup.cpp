@@ -162,6 +162,7 @@ private slots:
 
     void backupReplacesASameNamedFile()
     {
+        TAVREL_FILES_ONLY("the permission bits of the ledger file");
         Fixture f;
         QTemporaryDir usb;
         const QString target = usb.path() + "/Acme 2004 Ledger.mdb";
@@ -264,6 +265,7 @@ private slots:
     }
     void copyKeepsTheLedgersModeWithinTheUmask()
     {
+        TAVREL_FILES_ONLY("the permission bits of the ledger file");
         QFETCH(uint, umask);
         QFETCH(uint, mode);
         QFETCH(uint, expected);

@@ -1,15 +1,74 @@
 #include "tests/support/TestFolder.h"
 
+#include "data/DBEngine.h"
 #include "data/Database.h"
+#include "data/Layouts.h"
+#include "data/LedgerPlace.h"
 #include "data/MonthTableSet.h"
+#include "data/ServerConnection.h"
+#include "data/ServerLedgers.h"
 #include "data/Statement.h"
 #include "data/StoredFileName.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace tavrel::test {
+
+namespace {
+
+// The test cluster's connection string, from ctest (tests/CMakeLists.txt); empty for the files.
+QString testCluster()
+{
+    return qEnvironmentVariable("TAVREL_TEST_SERVER");
+}
+
+// The first folder of a run on the server makes the program's own database in the test cluster
+// (dropped first, if an earlier run left it) and chooses it as the office server.
+void chooseProgramDatabase()
+{
+    static bool chosen = false;
+    if (chosen)
+        return;
+    QString name = QCoreApplication::applicationName().toLower();
+    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    name = QStringLiteral("t_") + name;
+    ServerConnection admin(testCluster());
+    admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                      .arg(ServerConnection::quoted(name)));
+    admin.execute(QStringLiteral("CREATE DATABASE %1").arg(ServerConnection::quoted(name)));
+    QString connection = testCluster();
+    connection.replace(QRegularExpression(QStringLiteral("dbname=\\S+")),
+                       QStringLiteral("dbname=") + name);
+    qputenv("TAVREL_SERVER", connection.toUtf8());
+    chosen = true;
+}
+
+// Every ledger of the program's database, removed so that a new folder starts without ledgers.
+void removeServerLedgers()
+{
+    ServerConnection server(LedgerPlace::server());
+    server.transaction([&] {
+        if (!server.scalar(QStringLiteral("SELECT to_regclass('tavrel.ledgers') IS NOT NULL"))
+                 .toBool())
+            return;
+        for (const QVariantList& row :
+             server.query(QStringLiteral("SELECT schema_name FROM tavrel.ledgers")))
+            server.execute(QStringLiteral("DROP SCHEMA %1 CASCADE")
+                               .arg(ServerConnection::quoted(row.first().toString())));
+        server.execute(QStringLiteral("DELETE FROM tavrel.ledgers"));
+    });
+}
+
+} // namespace
+
+bool TestFolder::onServer()
+{
+    return !testCluster().isEmpty();
+}
 
 QString shippedFolder()
 {
@@ -30,6 +89,18 @@ TestFolder::TestFolder()
         QFile(QDir(path()).filePath(fileName))
             .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+    if (onServer()) {
+        chooseProgramDatabase();
+        DBEngine::CloseWorkspace();
+        removeServerLedgers();
+        LedgerPlace::setFolder(path());
+    }
+}
+
+TestFolder::~TestFolder()
+{
+    if (onServer() && LedgerPlace::folder() == QDir::cleanPath(QDir(path()).absolutePath()))
+        LedgerPlace::setFolder(QString());
 }
 
 AppContext TestFolder::context(QDate today) const
@@ -49,13 +120,23 @@ QString TestFolder::makeLedger(const QString& company, const QString& year)
 {
     const QString stored = u'\\' + company + u' ' + year + QStringLiteral(" Ledger.mdb");
     const QString target = QDir(path()).filePath(StoredFileName(stored).fileName());
-    if (!QFile::copy(file(StoredFileName::DefaultLedger()), target))
+    // On the server the ledger is made from a stamped copy of the blank ledger, as creating one
+    // does there.
+    const QString made = onServer() ? QDir(path()).filePath(QStringLiteral(".made.mdb")) : target;
+    if (!QFile::copy(file(StoredFileName::DefaultLedger()), made))
         qFatal("cannot copy the blank ledger");
-    QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    execSql(target,
-            QStringLiteral("UPDATE \"Company Setup\" SET \"Company Name\" = ?1, "
-                           "\"Tax Year\" = ?2"),
-            {company, year});
+    QFile(made).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        auto db = Database::open(made);
+        db->execute(QStringLiteral("UPDATE \"Company Setup\" SET \"Company Name\" = ?1, "
+                                   "\"Tax Year\" = ?2"),
+                    {company, year});
+    }
+    if (onServer()) {
+        ServerConnection server(LedgerPlace::server());
+        ServerLedgers::upload(server, made, LedgerPlace::ledgerName(target));
+        QFile::remove(made);
+    }
     execSql(file(StoredFileName::Startup()),
             QStringLiteral("UPDATE \"Startup\" SET \"Ledger Data Base Name\" = ?1, "
                            "\"Company Name\" = ?2, \"Tax Year\" = ?3, \"Last Month Used\" = 0, "
@@ -81,16 +162,27 @@ void makeLedgerLayoutOne(const QString& path)
     db->commit();
 }
 
+namespace {
+
+// A connection of its own to the ledger or file at `path`, wherever it lives.
+std::shared_ptr<Database> ownConnection(const QString& path)
+{
+    return LedgerPlace::onServer(path) ? Database::openOnServer(path, LedgerPlace::server())
+                                       : Database::open(path);
+}
+
+} // namespace
+
 QVariant queryValue(const QString& path, const QString& sql, std::initializer_list<QVariant> params)
 {
-    auto db = Database::open(path);
+    auto db = ownConnection(path);
     return db->scalar(sql, params);
 }
 
 QList<QVariantList> queryRows(const QString& path, const QString& sql,
                               std::initializer_list<QVariant> params)
 {
-    auto db = Database::open(path);
+    auto db = ownConnection(path);
     Statement st(*db, sql);
     st.bind(params);
     QList<QVariantList> rows;
@@ -103,9 +195,17 @@ QList<QVariantList> queryRows(const QString& path, const QString& sql,
     return rows;
 }
 
+QString fieldsOf(const QString& table)
+{
+    QStringList fields;
+    for (const FieldLayout& f : Layouts::ledger().table(table).fields)
+        fields << Database::quoted(f.name);
+    return fields.join(QStringLiteral(", "));
+}
+
 void execSql(const QString& path, const QString& sql, std::initializer_list<QVariant> params)
 {
-    auto db = Database::open(path);
+    auto db = ownConnection(path);
     db->execute(sql, params);
 }
 

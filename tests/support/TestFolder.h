@@ -13,10 +13,18 @@ namespace tavrel::test {
 
 // A fresh application folder for one test: a temporary directory holding copies of the shipped
 // data files (built into build/app). Removed with the object.
+//
+// In a run on the office server (ctest's NAME_on_server: TAVREL_TEST_SERVER names the test
+// cluster) the folder's ledgers live on the server (LedgerPlace): the test program has a database
+// of its own there, made afresh by its first folder, and each new folder starts with no ledgers.
 class TestFolder
 {
 public:
     TestFolder();
+    ~TestFolder();
+
+    // True in a run whose ledgers live on the office server.
+    static bool onServer();
 
     QString path() const { return m_dir.path(); }
     // The path of a stored name ("\Ledger.mdb") in this folder.
@@ -77,11 +85,22 @@ QList<QVariantList> queryRows(const QString& path, const QString& sql,
                               std::initializer_list<QVariant> params = {});
 void execSql(const QString& path, const QString& sql, std::initializer_list<QVariant> params = {});
 
+// The fields of a ledger table, quoted and in their order, for a query that reads whole rows: "*"
+// would also give a ledger on the office server's row identity.
+QString fieldsOf(const QString& table);
+
 // An amount written in a test: money("12.34").
 inline Currency money(const char* text)
 {
     return Currency::parse(QString::fromLatin1(text)).value();
 }
+
+// Skips the test in a run on the office server, for what only a ledger file has.
+#define TAVREL_FILES_ONLY(why)                                                                     \
+    do {                                                                                           \
+        if (::tavrel::test::TestFolder::onServer())                                                \
+            QSKIP("Only ledger files: " why);                                                      \
+    } while (false)
 
 // Where the build put the shipped files.
 QString shippedFolder();

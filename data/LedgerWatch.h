@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace tavrel {
+
+class ServerConnection;
+
+// Tells when another clerk changed a ledger on the office server. The server announces every
+// committed statement that changes one of the ledger's tables (LISTEN/NOTIFY on a connection of
+// the watch's own), and changed() names the table ("Mar Expense", "Chart Of Accounts") as soon
+// as the event loop sees the announcement. This program's own changes are announced too.
+//
+// A ledger file has no such announcements: the watch of a file's path watches nothing.
+class LedgerWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Throws EngineError when the server cannot be reached.
+    explicit LedgerWatch(const QString& ledgerPath, QObject* parent = nullptr);
+    ~LedgerWatch() override;
+
+    bool isWatching() const { return m_server != nullptr; }
+
+signals:
+    void changed(const QString& table);
+
+private:
+    void readAnnouncements();
+
+    std::unique_ptr<ServerConnection> m_server;
+    QString m_schemaPrefix; // "<schema>/"
+    QSocketNotifier* m_notifier = nullptr;
+};
+
+} // namespace tavrel
