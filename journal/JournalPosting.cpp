@@ -8,6 +8,7 @@
 #include "data/Schema.h"
 #include "data/Statement.h"
 #include "data/TransactionGuard.h"
+#include "journal/EntryChanges.h"
 #include "journal/JournalSide.h"
 #include "journal/MonthDayLimit.h"
 
@@ -125,7 +126,7 @@ std::variant<EntryProblem, CheckedEntry> JournalPosting::Check(const JournalEntr
     return CheckedEntry{entry, *month, found.number, found.name};
 }
 
-void JournalPosting::Post(const CheckedEntry& checked, QDate today)
+StoredEntry JournalPosting::Post(const CheckedEntry& checked, QDate today)
 {
     const JournalSide& side = sideOf(m_kind);
     const JournalEntry& entry = checked.entry;
@@ -149,7 +150,15 @@ void JournalPosting::Post(const CheckedEntry& checked, QDate today)
         }
         ApplyToAccountTotals(accounts, checked.account, checked.accountName, entry.amount,
                              checked.month);
+        // Read back inside the transaction: the newest row is this entry.
+        std::optional<StoredEntry> stored =
+            EntryChanges::Newest(journal.database(), m_kind, checked.month);
+        if (!stored)
+            throw EngineError(EngineError::NoCurrentRecord,
+                              QStringLiteral("The entry could not be stored. Nothing was "
+                                             "changed."));
         tx.commit();
+        return *stored;
     }
 }
 
@@ -171,7 +180,8 @@ std::optional<ShownEntry> JournalPosting::Shown(qint64 rowid)
     return shown;
 }
 
-DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
+DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month,
+                                     StoredEntry* removed)
 {
     const JournalSide& side = sideOf(m_kind);
     Recordset& accounts = m_accounts.recordset();
@@ -198,6 +208,12 @@ DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
         if (e.kind() == EngineError::AmountOutOfRange)
             refuseOutOfRange(account, *name, amount, true);
         throw;
+    }
+    if (removed) {
+        const auto whole = EntryChanges::Read(journal.database(), m_kind, month, shown.rowid);
+        if (!whole)
+            return DeleteOutcome::ChangedElsewhere;
+        *removed = *whole;
     }
     journal.Delete();
     tx.commit();
