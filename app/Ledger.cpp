@@ -541,7 +541,8 @@ void Ledger::ShowFind()
     }
     m_findForm->show();
     m_findForm->raise();
-    m_findForm->activateWindow();
+    // Asked of the platform: Qt deems a window over the active main window active already.
+    m_findForm->windowHandle()->requestActivate();
 }
 
 void Ledger::ShowEntry(JournalKind kind, int month, qint64 rowid)

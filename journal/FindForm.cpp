@@ -148,6 +148,7 @@ FindForm::FindForm(DataConnection& ledger, MessageBoxes& boxes, QWidget* parent)
     layout->addWidget(m_count);
     resize(640, 480);
 
+    m_text->setFocus(Qt::OtherFocusReason);
     connect(m_find, &QPushButton::clicked, this, &FindForm::Find);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_list, &QAbstractItemView::doubleClicked, this, &FindForm::showCurrent);
