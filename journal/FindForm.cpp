@@ -48,7 +48,9 @@ public:
             return {};
         const FoundEntry& e = m_entries[index.row()];
         if (role == Qt::TextAlignmentRole)
-            return index.column() == 2 ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            return index.column() == 0 || index.column() == 2
+                       ? QVariant()
+                       : QVariant(Qt::AlignRight | Qt::AlignVCenter);
         if (role != Qt::DisplayRole)
             return {};
         switch (index.column()) {
