@@ -62,11 +62,25 @@ FindCriteria textCriteria()
     return c;
 }
 
+// An amount the ledger holds: that of the 100th expense entry of June.
+qint64 storedAmount()
+{
+    static const qint64 amount = [] {
+        auto db = DBEngine::OpenDatabase(ledgerPath());
+        const qint64 a =
+            db->scalar(QStringLiteral("SELECT \"Amount\" FROM \"Jun Expense\" WHERE rowid = 100"))
+                .toLongLong();
+        DBEngine::CloseWorkspace();
+        return a;
+    }();
+    return amount;
+}
+
 FindCriteria amountCriteria()
 {
     FindCriteria c;
-    c.amountFrom = Currency::fromCents(123400);
-    c.amountTo = Currency::fromCents(123400);
+    c.amountFrom = Currency::fromStored(storedAmount());
+    c.amountTo = c.amountFrom;
     return c;
 }
 
@@ -118,9 +132,8 @@ void findRaw(benchmark::State& state, const QString& path, const char* incomeWhe
                                 "\"Account Number\", \"Amount\" FROM \"%2\" WHERE %3")
                      .arg(QString::number(m), n.expenseTable, QString::fromLatin1(expenseWhere));
     }
-    const QByteArray sql = (parts.join(QStringLiteral(" UNION ALL ")) +
-                            QStringLiteral(" ORDER BY 1, 3"))
-                               .toUtf8();
+    const QByteArray sql =
+        (parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1, 3")).toUtf8();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
@@ -168,13 +181,15 @@ void BM_FindAmount(benchmark::State& state)
 void BM_FindAmountRaw(benchmark::State& state)
 {
     findRaw(state, ledgerPath(), "\"Income Amount\" >= ?1 AND \"Income Amount\" <= ?2",
-            "\"Amount\" >= ?1 AND \"Amount\" <= ?2", {}, {{1, 12340000}, {2, 12340000}});
+            "\"Amount\" >= ?1 AND \"Amount\" <= ?2", {},
+            {{1, storedAmount()}, {2, storedAmount()}});
 }
 
 void BM_FindAmountRawUnindexed(benchmark::State& state)
 {
     findRaw(state, unindexedPath(), "\"Income Amount\" >= ?1 AND \"Income Amount\" <= ?2",
-            "\"Amount\" >= ?1 AND \"Amount\" <= ?2", {}, {{1, 12340000}, {2, 12340000}});
+            "\"Amount\" >= ?1 AND \"Amount\" <= ?2", {},
+            {{1, storedAmount()}, {2, storedAmount()}});
 }
 
 void BM_FindAmountRange(benchmark::State& state)
@@ -216,9 +231,11 @@ int main(int argc, char** argv)
 {
     ledgerPath();
     unindexedPath();
+    storedAmount();
     return tavrel::bench::runAndReport(argc, argv,
                                        {{"BM_FindText", "BM_FindTextRaw", 1.5},
                                         {"BM_FindAmount", "BM_FindAmountRaw", 1.5},
+                                        {"BM_FindAmountRawUnindexed", "BM_FindAmountRaw", 0},
                                         {"BM_FindAmountRange", "BM_FindAmountRangeRaw", 1.5},
                                         {"BM_FindAccountDays", "BM_FindAccountDaysRaw", 1.5}});
 }

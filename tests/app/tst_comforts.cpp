@@ -264,6 +264,13 @@ private slots:
         f.undo();
         QCOMPARE(f.entries("Mar Income"), QStringList());
         QVERIFY(totalsAgainstEntries(f.ledger).isEmpty());
+        // A new posting forgets what was undone before it.
+        QVERIFY(f.action("Redo")->isEnabled());
+        t->dayField()->setFocus();
+        f.post(JournalKind::Income, "4", "Sale B", "75", "1.00");
+        QVERIFY(!f.action("Redo")->isEnabled());
+        f.redo();
+        QCOMPARE(f.entries("Mar Income"), QStringList{"1:Sale B"});
     }
 
     void anUndoAfterAnotherCopyChangedTheEntryIsRefused_data()
