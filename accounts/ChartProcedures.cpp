@@ -9,10 +9,12 @@
 namespace tavrel::ChartProcedures {
 
 namespace L = AccountGridLayout;
+namespace Chart = Schema::Chart;
 
-void SaveAccounts(DataConnection& accounts, AccountsSpread& grid)
+QList<NameChange> SaveAccounts(DataConnection& accounts, AccountsSpread& grid)
 {
     QList<int> saved;
+    QList<NameChange> changes;
     Recordset& rs = accounts.recordset();
     TransactionGuard transaction(rs.database());
     rs.MoveFirst();
@@ -22,10 +24,14 @@ void SaveAccounts(DataConnection& accounts, AccountsSpread& grid)
                 break;
             // A name this copy did not change may have been changed by another copy since.
             if (grid.nameChanged(row)) {
+                const QVariant before = rs.Value(Chart::AccountName);
+                const QString after = grid.text(L::NameColumn, row);
                 rs.Edit();
-                rs.SetValue(Schema::Chart::AccountName, grid.text(L::NameColumn, row));
+                rs.SetValue(Chart::AccountName, after);
                 rs.Update();
                 saved << row;
+                if (before != QVariant(after))
+                    changes.append({int(rs.Integer(Chart::AccountNumber)), before, after});
             }
             rs.MoveNext();
         }
@@ -33,6 +39,30 @@ void SaveAccounts(DataConnection& accounts, AccountsSpread& grid)
     transaction.commit();
     for (int row : saved)
         grid.markNameSaved(row);
+    return changes;
+}
+
+bool ChangeNames(DataConnection& accounts, const QList<NameChange>& changes, bool reverse)
+{
+    if (!accounts.isOpen())
+        accounts.Refresh();
+    Recordset& rs = accounts.recordset();
+    TransactionGuard transaction(rs.database());
+    rs.SetIndex(Chart::AccountNumberIndex);
+    // Read inside the transaction: every name is checked before any is written.
+    for (const NameChange& c : changes) {
+        rs.Seek(QStringLiteral("="), c.account);
+        if (rs.NoMatch() || rs.Value(Chart::AccountName) != (reverse ? c.after : c.before))
+            return false;
+    }
+    for (const NameChange& c : changes) {
+        rs.Seek(QStringLiteral("="), c.account);
+        rs.Edit();
+        rs.SetValue(Chart::AccountName, reverse ? c.before : c.after);
+        rs.Update();
+    }
+    transaction.commit();
+    return true;
 }
 
 } // namespace tavrel::ChartProcedures

@@ -1,5 +1,6 @@
 #include "app/Ledger.h"
 
+#include "accounts/AccountNamesCommand.h"
 #include "accounts/AccountsSpread.h"
 #include "accounts/ChartProcedures.h"
 #include "app/KeyPreview.h"
@@ -7,6 +8,7 @@
 #include "app/MonthMemo.h"
 #include "controls/ChartModel.h"
 #include "controls/MessageBoxes.h"
+#include "controls/UndoHistory.h"
 #include "controls/WaitCursor.h"
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
@@ -22,6 +24,7 @@
 #include "data/StoredFileName.h"
 #include "files/NewFileForm.h"
 #include "files/SelectFileForm.h"
+#include "files/StartNextYear.h"
 #include "journal/JournalTab.h"
 #include "reports/ReportMenu.h"
 #include "reports/RptForm.h"
@@ -31,7 +34,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,6 +77,7 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
 {
     setObjectName(u"Ledger"_s);
     setWindowTitle(u"Tavrel"_s);
+    m_history = new UndoHistory(this);
     buildMenus();
 
     auto* central = new QWidget(this);
@@ -139,7 +145,27 @@ void Ledger::buildMenus()
     file->addAction(u"&Open"_s, this, &Ledger::OpenLedgerFile)->setObjectName(u"OpenFile"_s);
     file->addAction(u"Create &New Ledger File"_s, this, &Ledger::CreateNewLedgerFile)
         ->setObjectName(u"CreateNew"_s);
+    file->addAction(u"Start Next &Year"_s, this, &Ledger::StartNextLedgerYear)
+        ->setObjectName(u"StartNextYear"_s);
     file->addAction(u"E&xit"_s, this, &Ledger::ExitLedger)->setObjectName(u"ExitProgram"_s);
+
+    // Alt+A, I, E, D, P and C belong to the tabs and the journal buttons.
+    QMenu* edit = menuBar()->addMenu(u"Edi&t"_s);
+    m_undoAction = edit->addAction(u"&Undo"_s, this, &Ledger::UndoChange);
+    m_undoAction->setObjectName(u"Undo"_s);
+    m_undoAction->setShortcut(QKeySequence::Undo);
+    m_redoAction = edit->addAction(u"&Redo"_s, this, &Ledger::RedoChange);
+    m_redoAction->setObjectName(u"Redo"_s);
+    m_redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    edit->addSeparator();
+    QAction* find = edit->addAction(u"&Find..."_s, this, &Ledger::ShowFind);
+    find->setObjectName(u"Find"_s);
+    find->setShortcut(QKeySequence::Find);
+    connect(m_history, &UndoHistory::changed, this, &Ledger::showHistoryInMenu);
+    showHistoryInMenu();
+    // The fields' own undo of typing comes first; a field with nothing to undo lets the keys
+    // through to the ledger's.
+    qApp->installEventFilter(this);
 
     QMenu* reports = menuBar()->addMenu(u"&Reports"_s);
     m_reports = new ReportMenu(m_ctx, m_boxes, this);
@@ -323,6 +349,12 @@ void Ledger::Load()
 
 void Ledger::pointLedgerConnections()
 {
+    // The history's changes belong to the file they were made in.
+    if (m_ctx.LedgerFileName != m_boundFile) {
+        m_history->clear();
+        if (m_findForm)
+            m_findForm->ClearResults();
+    }
     m_boundFile = m_ctx.LedgerFileName;
     for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo})
         c->SetDatabaseName(m_ctx.ledgerPath());
@@ -482,7 +514,103 @@ void Ledger::LoadAccounts()
 
 void Ledger::SaveAccounts()
 {
-    ChartProcedures::SaveAccounts(m_accounts, *accountsSpread);
+    QList<NameChange> changes = ChartProcedures::SaveAccounts(m_accounts, *accountsSpread);
+    if (!changes.isEmpty())
+        m_history->push(std::make_unique<AccountNamesCommand>(m_accounts, std::move(changes)));
+}
+
+void Ledger::UndoChange()
+{
+    stepHistory(true);
+}
+
+void Ledger::RedoChange()
+{
+    stepHistory(false);
+}
+
+void Ledger::stepHistory(bool undoing)
+{
+    // A name still being typed in the accounts grid is a change of its own, the newest.
+    try {
+        SavePendingNames();
+    } catch (const EngineError& e) {
+        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    UndoOutcome outcome;
+    try {
+        WaitCursor wait;
+        outcome = undoing ? m_history->undo() : m_history->redo();
+    } catch (const EngineError& e) {
+        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+    }
+    if (!outcome.message.isEmpty())
+        m_boxes.show(outcome.message, MsgButtons::Ok, MsgIcon::Exclamation);
+    reloadShownData();
+}
+
+void Ledger::reloadShownData()
+{
+    ignoringFailure([this] { LoadAccounts(); });
+    for (DataConnection* c : {&m_income, &m_expenses})
+        ignoringFailure([c] { c->Refresh(); });
+    for (JournalTab* tab : {IncomeTab, ExpenseTab})
+        ignoringFailure([tab] { tab->RefreshGrid(); });
+}
+
+void Ledger::ShowFind()
+{
+    if (!m_findForm) {
+        m_findForm = new FindForm(m_accounts, m_boxes, this);
+        connect(m_findForm, &FindForm::showEntry, this, &Ledger::ShowEntry);
+    }
+    m_findForm->show();
+    m_findForm->raise();
+    // Asked of the platform: Qt deems a window over the active main window active already.
+    m_findForm->windowHandle()->requestActivate();
+}
+
+void Ledger::ShowEntry(JournalKind kind, int month, qint64 rowid)
+{
+    JournalTab* tab = kind == JournalKind::Income ? IncomeTab : ExpenseTab;
+    if (MonthCombo->currentIndex() != month - 1)
+        ignoringFailure([&] { selectMonth(month - 1); });
+    SSTab1->setCurrentWidget(tab);
+    if (!tab->SelectEntry(rowid))
+        m_boxes.show(u"This entry is no longer in the ledger: it was deleted since it was "
+                     "found. Find again to see the entries as they are."_s,
+                     MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+void Ledger::StartNextLedgerYear()
+{
+    try {
+        SavePendingNames();
+    } catch (const EngineError& e) {
+        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    CreateResult result{CreateOutcome::Refused};
+    try {
+        WaitCursor wait;
+        result = StartNextYear(m_ctx, m_boxes, [this] { m_companions->CloseSetup(); });
+    } catch (const EngineError& e) {
+        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+        // Nothing was made current: this year's file is bound again.
+        RebindLedgerFile();
+        return;
+    }
+    if (result.outcome == CreateOutcome::Created)
+        RebindLedgerFile();
+}
+
+void Ledger::showHistoryInMenu()
+{
+    m_undoAction->setEnabled(m_history->canUndo());
+    m_undoAction->setText(m_history->canUndo() ? u"&Undo "_s + m_history->undoText() : u"&Undo"_s);
+    m_redoAction->setEnabled(m_history->canRedo());
+    m_redoAction->setText(m_history->canRedo() ? u"&Redo "_s + m_history->redoText() : u"&Redo"_s);
 }
 
 void Ledger::SavePendingNames()
@@ -660,6 +788,18 @@ void Ledger::resizeEvent(QResizeEvent* event)
 
 bool Ledger::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* field = qobject_cast<QLineEdit*>(watched);
+        if (field && isAncestorOf(field) &&
+            ((key->matches(QKeySequence::Undo) && !field->isUndoAvailable()) ||
+             (key->matches(QKeySequence::Redo) && !field->isRedoAvailable()) ||
+             (key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y) &&
+              !field->isRedoAvailable()))) {
+            event->ignore();
+            return true;
+        }
+    }
     if (watched == SSTab1 && event->type() == QEvent::Resize)
         placeMemoPanel();
     return QMainWindow::eventFilter(watched, event);

@@ -6,6 +6,7 @@
 #include "data/MonthIndex.h"
 #include "files/NewFileForm.h"
 #include "files/SelectFileForm.h"
+#include "journal/FindForm.h"
 #include "journal/JournalHost.h"
 
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -34,6 +36,7 @@ class ModelessWindows;
 class ReportMenu;
 class MessageBoxes;
 class MonthMemo;
+class UndoHistory;
 
 // Load's refusal of the ledger file that the "Startup" row names (no name, a name leading out of
 // the folder, a missing file, not a ledger file, a later version): start-up offers to open or
@@ -94,11 +97,22 @@ public:
     void ShowCalculator();
     void ShowSetup();
     void ShowAbout();
+    // Edit > Undo (Ctrl+Z) and Redo (Ctrl+Y): the newest posting, deletion or renaming of this
+    // run, reversed in a transaction of its own; a refusal is said and changes nothing.
+    void UndoChange();
+    void RedoChange();
+    // Edit > Find (Ctrl+F): the "Find" window, shown or brought forward.
+    void ShowFind();
+    // Shows the entry selected in its month's grid, on its tab.
+    void ShowEntry(JournalKind kind, int month, qint64 rowid);
+    // File > "Start Next Year": the next tax year's ledger file, made and then opened.
+    void StartNextLedgerYear();
 
     // The month list's selection, if any.
     std::optional<MonthIndex> shownMonth() const override;
     DataConnection& accountsConnection() override { return m_accounts; }
     ChartModel& chart() override { return *m_chart; }
+    UndoHistory& history() override { return *m_history; }
     DataConnection& journalConnection(JournalKind kind) override;
     DataConnection& incomeConnection() { return m_income; }
     DataConnection& expensesConnection() { return m_expenses; }
@@ -120,6 +134,10 @@ protected:
 
 private:
     void buildMenus();
+    void stepHistory(bool undoing);
+    void showHistoryInMenu();
+    // Re-reads the chart and both months shown, after a change made outside the tabs.
+    void reloadShownData();
     QWidget* buildTopStrip();
     void onFunctionKey(int key);
     void onTabChanged(int index);
@@ -175,6 +193,7 @@ private:
     KeyPreview* m_keyPreview = nullptr;
     QPointer<NewFileForm> m_newFileForm;
     QPointer<SelectFileForm> m_selectFileForm;
+    QPointer<FindForm> m_findForm;
     ModelessWindows* m_companions = nullptr;
     ReportMenu* m_reports = nullptr;
     QString m_startupPassword;
@@ -183,6 +202,9 @@ private:
     // Another clerk's changes to a ledger on the office server (none for a file).
     QPointer<LedgerWatch> m_watch;
     QString m_watchedPath;
+    UndoHistory* m_history = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
     QMetaObject::Connection m_focusWindowConnection;
     bool m_ending = false;
     bool m_awayInOwnWindow = false;

@@ -33,7 +33,7 @@ FieldLayout f(Schema::Name name, FieldType type)
 
 FileLayout makeLedger()
 {
-    FileLayout l{QStringLiteral("ledger file"), 2, {}, {}};
+    FileLayout l{QStringLiteral("ledger file"), 3, {}, {}};
     TableLayout chart{S::Chart::Table,
                       {f(S::Chart::AccountNumber, F::Integer), f(S::Chart::AccountName, F::Text),
                        f(S::Chart::AccountType, F::Integer)}};
@@ -63,6 +63,14 @@ FileLayout makeLedger()
           f(C::StateTaxId, F::Text), f(C::BackupPath, F::Text), f(C::Password, F::Text)}});
     l.indexes.append(
         {S::Chart::AccountNumberIndex, S::Chart::Table, S::Chart::AccountNumber, true});
+    // Find looks entries up by amount across every month ("Mar Income Amount").
+    for (int m = 1; m <= 12; ++m) {
+        const MonthNames& n = MonthTableSet::of(MonthIndex(m));
+        l.indexes.append({n.incomeTable + QLatin1StringView(S::AmountIndexSuffix), n.incomeTable,
+                          S::Income::Amount, false});
+        l.indexes.append({n.expenseTable + QLatin1StringView(S::AmountIndexSuffix), n.expenseTable,
+                          S::Expense::Amount, false});
+    }
     return l;
 }
 
@@ -142,6 +150,20 @@ const FileLayout& acctsReport()
     return l;
 }
 
+namespace {
+
+// Creates each index of `layout` that the file does not have yet.
+void createIndexes(Database& db, const FileLayout& layout)
+{
+    for (const IndexLayout& i : layout.indexes)
+        db.execute(QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) +
+                   QStringLiteral("INDEX IF NOT EXISTS ") + Database::quoted(i.name) +
+                   QStringLiteral(" ON ") + Database::quoted(i.table) + u'(' +
+                   Database::quoted(i.field) + u')');
+}
+
+} // namespace
+
 void create(Database& db, const FileLayout& layout)
 {
     db.begin();
@@ -153,11 +175,7 @@ void create(Database& db, const FileLayout& layout)
             db.execute(QStringLiteral("CREATE TABLE ") + Database::quoted(t.name) +
                        QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')');
         }
-        for (const IndexLayout& i : layout.indexes)
-            db.execute(
-                QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) +
-                QStringLiteral("INDEX ") + Database::quoted(i.name) + QStringLiteral(" ON ") +
-                Database::quoted(i.table) + u'(' + Database::quoted(i.field) + u')');
+        createIndexes(db, layout);
         db.setLayoutVersion(layout.version);
         db.commit();
     } catch (...) {
@@ -185,7 +203,8 @@ void refuseLaterVersion(Database& db, const FileLayout& layout)
 // Rebuilds `table` with the declared types of `layout` for the fields it knows; other fields
 // keep theirs. SQLite cannot change a declared type in place: the rows are copied into a new
 // table under their own rowids (so table order stays), the old table dropped and the new one
-// renamed. Only the ledger's chart has an index, and the chart's types have never changed.
+// renamed. Only the ledger's chart has an index at this step (the month tables get theirs at the
+// next), and the chart's types have never changed.
 void redeclare(Database& db, const TableLayout& table)
 {
     QStringList declared, names;
@@ -223,6 +242,8 @@ void step(Database& db, const FileLayout& layout, int from)
     if (&layout == &ledger() && from == 1)
         for (const TableLayout& t : layout.tables)
             redeclare(db, t);
+    if (&layout == &ledger() && from == 2)
+        createIndexes(db, layout);
 }
 
 } // namespace

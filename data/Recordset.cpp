@@ -249,15 +249,20 @@ void Recordset::Update()
                    ? QStringLiteral(" DEFAULT VALUES")
                    : u'(' + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                          marks.join(QStringLiteral(", ")) + u')');
+        sql += QStringLiteral(" RETURNING rowid");
     }
     ScopedStatement st = m_db->statement(sql);
     st.bind({});
     int k = 1;
     for (const auto& p : m_pending)
         st.bindAt(k++, p.second);
-    if (mode == Mode::Edit)
+    if (mode == Mode::Edit) {
         st.bindAt(k, *m_rowid);
-    st.run();
+        st.run();
+    } else {
+        m_lastAdded = st.step() ? std::optional<qint64>(st.columnInt(0)) : std::nullopt;
+        st.run();
+    }
     m_pending.clear();
     m_mode = Mode::None;
     if (mode == Mode::Edit)

@@ -55,6 +55,8 @@ public:
     // Sets a field of the row being edited or added; takes effect at Update().
     void SetValue(const QString& field, const QVariant& value);
     void Update();
+    // The row identity the last AddNew ... Update gave its row.
+    std::optional<qint64> lastAdded() const { return m_lastAdded; }
     void CancelUpdate();
     void Delete();
 
@@ -112,6 +114,7 @@ private:
     QString m_indexName;
     QString m_indexField;
     bool m_noMatch = false;
+    std::optional<qint64> m_lastAdded;
 };
 
 } // namespace tavrel

@@ -40,6 +40,9 @@ inline constexpr Name Amount{"Amount"};
 inline constexpr Name PostDate{"Post Date"};
 } // namespace Expense
 
+// The index on the amount of each month table is named after the table: "Mar Income Amount".
+inline constexpr Name AmountIndexSuffix{" Amount"};
+
 // "Jan Memo" ... "Dec Memo".
 namespace Memo {
 inline constexpr Name Memo{"Memo"};

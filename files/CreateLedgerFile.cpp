@@ -44,10 +44,12 @@ bool fitsInFileName(const QString& company)
 
 // The template copied into the work file of the new ledger file and stamped there.
 void prepareCopy(const QString& source, WorkFile& work, const QString& company,
-                 const QString& taxYear)
+                 const QString& taxYear, const std::function<void(Database&)>& fill)
 {
     work.copyFrom(source);
     auto db = Database::open(work.path());
+    if (fill)
+        fill(*db);
     Recordset setup = db->OpenRecordset(Schema::CompanySetup::Table);
     setup.Edit();
     setup.SetValue(Schema::CompanySetup::CompanyName, company);
@@ -78,7 +80,8 @@ QString LedgerStoredName(const QString& company, const QString& taxYear)
 }
 
 CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QString& company,
-                              const QString& taxYear, const std::function<void()>& beforeSwitch)
+                              const QString& taxYear, const std::function<void()>& beforeSwitch,
+                              const std::function<void(Database&)>& fill)
 {
     if (company.isEmpty()) {
         boxes.show(u"Company Name Required."_s, MsgButtons::Ok, MsgIcon::Information);
@@ -127,7 +130,7 @@ CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QStrin
     {
         // The new file is as open to the folder's other users as the blank template.
         WorkFile work(target, source);
-        prepareCopy(source, work, company, taxYear);
+        prepareCopy(source, work, company, taxYear, fill);
         // With an office server the finished copy becomes the server's ledger and the work file
         // goes with the scope.
         if (LedgerPlace::onServer(target))

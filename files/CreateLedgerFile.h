@@ -7,6 +7,7 @@
 namespace tavrel {
 
 struct AppContext;
+class Database;
 class MessageBoxes;
 
 enum class CreateOutcome
@@ -43,9 +44,13 @@ struct CreateResult
 // `beforeSwitch` runs once the user has confirmed and before anything is written: the main
 // window closes the setup window there, so that the setup window's own saving of the company
 // name and tax year goes to the file it was showing and cannot overwrite the new file's.
+//
+// `fill`, when given, writes into the new file before it gets its name (the next year's file
+// takes this year's account names and particulars there); a failure in it leaves no file.
 CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QString& company,
                               const QString& taxYear,
-                              const std::function<void()>& beforeSwitch = {});
+                              const std::function<void()>& beforeSwitch = {},
+                              const std::function<void(Database&)>& fill = {});
 
 // The number a tax-year text begins with: "2004" is 2004, "20x" is 20, "x" is 0.
 int TaxYearValue(const QString& taxYear);

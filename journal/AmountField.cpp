@@ -1,5 +1,7 @@
 #include "journal/AmountField.h"
 
+#include "journal/AmountExpression.h"
+
 #include <QFocusEvent>
 #include <QTimer>
 #include <QValidator>
@@ -97,6 +99,15 @@ Currency AmountField::highest()
 }
 
 AmountReading AmountField::read(const QString& typed, const QLocale& locale)
+{
+    AmountReading plain = readPlain(typed, locale);
+    if (plain.amount || !LooksLikeExpression(typed))
+        return plain;
+    ExpressionResult sum = EvaluateAmount(typed, highest(), locale);
+    return {sum.amount, sum.problem};
+}
+
+AmountReading AmountField::readPlain(const QString& typed, const QLocale& locale)
 {
     QString text = typed.trimmed();
     if (text.isEmpty())

@@ -37,11 +37,16 @@ public:
     // Reads a typed or pasted amount: blanks around it, a sign, a currency sign before or after
     // it, the locale's decimal point and its digit grouping in groups of three. Everything else
     // (a letter, a grouping out of place, a third decimal) makes it no amount.
+    // A sum ("12.50+3*4") reads as what it comes to (see EvaluateAmount), and the field shows
+    // that amount once it is left.
     static AmountReading read(const QString& text, const QLocale& locale = QLocale());
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    static AmountReading readPlain(const QString& text, const QLocale& locale);
 };
 
 } // namespace tavrel

@@ -59,6 +59,22 @@ void JournalGridModel::refresh()
     }
 }
 
+std::optional<int> JournalGridModel::rowOf(qint64 rowid) const
+{
+    if (!m_db)
+        return std::nullopt;
+    const QString table = Database::quoted(m_table);
+    // Rows follow rowid order, so the entry's row is the number of entries before it.
+    ScopedStatement st =
+        m_db->statement(QStringLiteral("SELECT (SELECT count(*) FROM ") + table +
+                        QStringLiteral(" WHERE rowid < ?1), (SELECT count(*) FROM ") + table +
+                        QStringLiteral(" WHERE rowid = ?1)"));
+    st.bind({rowid});
+    if (!st.step() || st.columnInt(1) == 0 || st.columnInt(0) >= m_count)
+        return std::nullopt;
+    return int(st.columnInt(0));
+}
+
 int JournalGridModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_db)

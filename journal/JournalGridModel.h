@@ -38,6 +38,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // The grid row that shows the entry with this rowid; nullopt when the month has none.
+    std::optional<int> rowOf(qint64 rowid) const;
     // The stored row behind a grid row; nullopt for the blank row.
     std::optional<qint64> rowidAt(int row) const;
     // The entry a grid row shows, as it was read; nullopt for the blank row.

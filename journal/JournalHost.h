@@ -9,6 +9,7 @@ namespace tavrel {
 
 class ChartModel;
 class DataConnection;
+class UndoHistory;
 
 // What a journal tab needs of the main window that holds it. The main window implements it; the
 // tab never includes the main window's header.
@@ -27,6 +28,8 @@ public:
     // The chart every window shows; the tab's account picker lists its range of it, and a
     // posting or deletion tells it which account changed.
     virtual ChartModel& chart() = 0;
+    // The changes of this run that can be undone; a posting or deletion is added to it.
+    virtual UndoHistory& history() = 0;
 };
 
 } // namespace tavrel

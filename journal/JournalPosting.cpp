@@ -7,6 +7,7 @@
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/Statement.h"
+#include "journal/EntryChanges.h"
 #include "journal/JournalSide.h"
 #include "journal/MonthDayLimit.h"
 
@@ -124,12 +125,13 @@ std::variant<EntryProblem, CheckedEntry> JournalPosting::Check(const JournalEntr
     return CheckedEntry{entry, *month, found.number, found.name};
 }
 
-void JournalPosting::Post(const CheckedEntry& checked, QDate today)
+StoredEntry JournalPosting::Post(const CheckedEntry& checked, QDate today)
 {
     const JournalSide& side = sideOf(m_kind);
     const JournalEntry& entry = checked.entry;
     Recordset& accounts = m_accounts.recordset();
     Recordset& journal = m_journal.recordset();
+    StoredEntry stored;
     // One transaction; on the office server a deadlock with another clerk runs it again.
     ledgerOf(m_accounts, m_journal).transaction([&] {
         journal.AddNew();
@@ -148,7 +150,18 @@ void JournalPosting::Post(const CheckedEntry& checked, QDate today)
         }
         ApplyToAccountTotals(accounts, checked.account, checked.accountName, entry.amount,
                              checked.month);
+        // Read back inside the transaction: the row this posting added.
+        const std::optional<qint64> added = journal.lastAdded();
+        std::optional<StoredEntry> read =
+            added ? EntryChanges::Read(journal.database(), m_kind, checked.month, *added)
+                  : std::nullopt;
+        if (!read)
+            throw EngineError(EngineError::NoCurrentRecord,
+                              QStringLiteral("The entry could not be stored. Nothing was "
+                                             "changed."));
+        stored = *read;
     });
+    return stored;
 }
 
 std::optional<ShownEntry> JournalPosting::Shown(qint64 rowid)
@@ -169,7 +182,8 @@ std::optional<ShownEntry> JournalPosting::Shown(qint64 rowid)
     return shown;
 }
 
-DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
+DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month,
+                                     StoredEntry* removed)
 {
     const JournalSide& side = sideOf(m_kind);
     Recordset& accounts = m_accounts.recordset();
@@ -197,6 +211,14 @@ DeleteOutcome JournalPosting::Delete(const ShownEntry& shown, MonthIndex month)
         const std::optional<Currency> negated = amount.checkedNegated();
         if (!negated)
             refuseOutOfRange(account, *name, amount, true);
+        if (removed) {
+            const auto whole = EntryChanges::Read(journal.database(), m_kind, month, shown.rowid);
+            if (!whole) {
+                outcome = DeleteOutcome::ChangedElsewhere;
+                return;
+            }
+            *removed = *whole;
+        }
         // Deleted before the totals are touched: on the office server two clerks may read the
         // same entry at once, and only the one whose DELETE removed it takes its amount off.
         journal.Delete();

@@ -72,6 +72,16 @@ struct CheckedEntry
     QString accountName; // its stored "Account Name"
 };
 
+// An entry as its month's table holds it: every field in the table's order, as stored, under
+// its row identity. What undo and redo put back or take out.
+struct StoredEntry
+{
+    JournalKind kind = JournalKind::Income;
+    MonthIndex month{1};
+    qint64 rowid = 0;
+    QVariantList values;
+};
+
 enum class DeleteOutcome
 {
     Deleted,
@@ -102,15 +112,15 @@ public:
     // Appends the checked entry to its month's table and adds its amount to the totals of its
     // account, found by number, all or nothing. Throws EngineError, with nothing written (also
     // when the account has left the chart since the check); once it returns, the entry is saved
-    // (the grid re-reads the month by itself).
-    void Post(const CheckedEntry& checked, QDate today);
+    // (the grid re-reads the month by itself). Gives the entry as it was stored.
+    StoredEntry Post(const CheckedEntry& checked, QDate today);
 
     // Takes the entry that was shown out of the month's table and its amount off its account's
     // totals, all or nothing. Rowids are reused once the last entry is gone, so the row is taken
     // only while it still holds the values that were shown: another program may have deleted
     // the entry and posted a new one under the same rowid. Throws EngineError, with nothing
-    // changed.
-    DeleteOutcome Delete(const ShownEntry& shown, MonthIndex month);
+    // changed. When it deletes and `removed` is given, that receives the entry as it was stored.
+    DeleteOutcome Delete(const ShownEntry& shown, MonthIndex month, StoredEntry* removed = nullptr);
     // The entry with this rowid as a grid would show it now; nullopt when there is none.
     std::optional<ShownEntry> Shown(qint64 rowid);
 

@@ -9,6 +9,7 @@
 #include "data/DataConnection.h"
 #include "data/EngineError.h"
 #include "journal/AmountField.h"
+#include "journal/EntryCommand.h"
 #include "journal/JournalGridModel.h"
 #include "journal/JournalHost.h"
 #include "journal/JournalSide.h"
@@ -548,6 +549,9 @@ void JournalTab::reportEngineError(const QString& description)
 
 void JournalTab::PostEntry()
 {
+    // A sum still in the field (Alt+P straight from it) shows what it came to before posting.
+    if (const auto amount = m_amount->reading().amount)
+        m_amount->setValue(*amount);
     const JournalEntry entry = stripEntry();
     const auto month = m_host.shownMonth();
     int account = 0;
@@ -560,8 +564,10 @@ void JournalTab::PostEntry()
         }
         const CheckedEntry& ready = std::get<CheckedEntry>(checked);
         m_entryLabel->setText(ready.accountName);
-        m_posting.Post(ready, m_clock.today());
+        StoredEntry stored = m_posting.Post(ready, m_clock.today());
         account = ready.account;
+        m_host.history().push(std::make_unique<EntryCommand>(
+            m_host.accountsConnection(), EntryCommand::Change::Posted, std::move(stored)));
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         return;
@@ -574,6 +580,11 @@ void JournalTab::PostEntry()
     RefreshGrid();
     ShowNewestEntries();
     ClearDescriptionAndAmount();
+    // The posting is newer than anything typed before it: Ctrl+Z in the strip now undoes it.
+    for (QLineEdit* field :
+         {m_day, m_description, m_reference, m_account, static_cast<QLineEdit*>(m_amount)})
+        if (field)
+            field->setText(field->text());
     FocusDayField();
 }
 
@@ -626,6 +637,26 @@ void JournalTab::ShowRowAccountName()
     m_rowLabel->setText(name);
 }
 
+bool JournalTab::SelectEntry(qint64 rowid)
+{
+    std::optional<int> row;
+    try {
+        row = m_model->rowOf(rowid);
+    } catch (const EngineError& e) {
+        reportEngineError(e.description());
+        return false;
+    }
+    if (!row)
+        return false;
+    m_grid->doItemsLayout();
+    const QModelIndex at = m_model->index(*row, 0);
+    m_grid->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+    m_grid->scrollTo(at, QAbstractItemView::PositionAtCenter);
+    ShowRowAccountName();
+    return true;
+}
+
 QString JournalTab::changedElsewhereMessage()
 {
     return QStringLiteral("This entry was changed or deleted elsewhere (in another copy of "
@@ -667,8 +698,12 @@ void JournalTab::DeleteEntry(DeleteWay way)
         return;
     }
     DeleteOutcome outcome = DeleteOutcome::NoAccount;
+    StoredEntry removed;
     try {
-        outcome = m_posting.Delete(*shown, *month);
+        outcome = m_posting.Delete(*shown, *month, &removed);
+        if (outcome == DeleteOutcome::Deleted)
+            m_host.history().push(std::make_unique<EntryCommand>(
+                m_host.accountsConnection(), EntryCommand::Change::Deleted, std::move(removed)));
     } catch (const EngineError& e) {
         reportEngineError(e.description());
         restore();

@@ -78,6 +78,9 @@ public:
     void AccountEntered();
     void DeleteEntry(DeleteWay way);
     void ShowRowAccountName();
+    // Selects the entry with this rowid in the grid and scrolls it into view, without taking the
+    // focus (which would start deleting); false when the month shown has no such entry.
+    bool SelectEntry(qint64 rowid);
     void ShowNewestEntries() { ScrollToNewest(7); }
     // Said when the entry to delete is no longer what the grid showed.
     static QString changedElsewhereMessage();

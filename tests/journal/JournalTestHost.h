@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ChartModel.h"
+#include "controls/UndoHistory.h"
 #include "data/DataConnection.h"
 #include "data/MonthTableSet.h"
 #include "journal/JournalHost.h"
@@ -48,6 +49,7 @@ public:
         return kind == JournalKind::Income ? income : expenses;
     }
     ChartModel& chart() override { return chartModel; }
+    UndoHistory& history() override { return undoHistory; }
     void LoadAccounts()
     {
         ++loadAccountsCalls;
@@ -58,6 +60,7 @@ public:
     QString ledger = folder.ledger;
     DataConnection accounts, income, expenses;
     ChartModel chartModel{accounts};
+    UndoHistory undoHistory;
     QPointer<JournalTab> incomeTab, expenseTab;
     int loadAccountsCalls = 0;
 

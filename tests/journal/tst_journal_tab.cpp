@@ -801,6 +801,41 @@ void TestJournalTab::amountsAsPastedFromAStatement_data()
         << "\"9,000,000,000.01\" is beyond the amounts the ledger takes, from "
            "-9,000,000,000.00 to 9,000,000,000.00."
         << "";
+
+    // Sums are worked out exactly in ten-thousandths and rounded half away from zero to the cent.
+    const auto sum = [](const char* name, const char* typed, const char* stored,
+                        const char* shown) {
+        QTest::newRow(name) << typed << stored << "" << shown;
+    };
+    sum("sum, precedence", "12.50+3*4", "24.50", "24.50");
+    sum("sum, division rounded down", "100/3", "33.33", "33.33");
+    sum("sum, division rounded up", "200/3", "66.67", "66.67");
+    sum("sum, parentheses", "(20+5)*2", "50.00", "50.00");
+    sum("sum, blanks and nesting", " ( 1 + (2 - 0.5) ) * 4 ", "10.00", "10.00");
+    sum("sum, half a cent away from zero", "1/8", "0.13", "0.13");
+    sum("sum, negative half a cent", "-1/8", "-0.13", "-0.13");
+    sum("sum, ten-thousandths kept between steps", "0.0049*2", "0.01", "0.01");
+    sum("sum, left to right", "100-10-10", "80.00", "80.00");
+    sum("sum, division then product", "10/4*4", "10.00", "10.00");
+    const auto refused = [](const char* name, const char* typed, const char* why) {
+        QTest::newRow(name)
+            << typed << ""
+            << QString("\"%1\" cannot be worked out: %2").arg(QString(typed).trimmed(), why) << "";
+    };
+    refused("sum, division by zero", "10/(5-5)", "it divides by zero.");
+    refused("sum, beyond the largest", "9000000000*2",
+            "a step of it goes beyond the amounts the ledger takes.");
+    refused("sum, step beyond though the end fits", "9000000000+1-2",
+            "a step of it goes beyond the amounts the ledger takes.");
+    refused("sum, open parenthesis", "(1+2", "a parenthesis is not closed.");
+    refused("sum, operator missing its amount", "12+", "it ends where an amount should follow.");
+    refused("sum, two operators", "12+*3",
+            "\"*\" is not understood there. Use digits, + - * / and parentheses, for example "
+            "12.50+3*4.");
+    refused("sum, letters", "12+x",
+            "\"x\" is not understood there. Use digits, + - * / and parentheses, for example "
+            "12.50+3*4.");
+    refused("sum, five decimals", "1.00001+1", "an amount in it has more than four decimals.");
 }
 
 // Pasted into the amount field and posted by the keyboard: taken as the amount it says, or

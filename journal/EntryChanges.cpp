@@ -1,0 +1,133 @@
+#include "journal/EntryChanges.h"
+
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/Layouts.h"
+#include "data/MonthTableSet.h"
+#include "data/Recordset.h"
+#include "data/Schema.h"
+#include "data/Statement.h"
+#include "data/TransactionGuard.h"
+#include "journal/JournalSide.h"
+
+namespace tavrel::EntryChanges {
+
+namespace {
+
+// Every field of the month's table, quoted and in the layout's order.
+QStringList fieldsOf(const QString& table)
+{
+    QStringList fields;
+    for (const FieldLayout& f : Layouts::ledger().table(table).fields)
+        fields << Database::quoted(f.name);
+    return fields;
+}
+
+std::optional<StoredEntry> readWhere(Database& db, JournalKind kind, MonthIndex month,
+                                     const QString& where, std::initializer_list<QVariant> params)
+{
+    const QString table = TableOf(kind, month);
+    ScopedStatement st =
+        db.statement(QStringLiteral("SELECT rowid, ") + fieldsOf(table).join(QStringLiteral(", ")) +
+                     QStringLiteral(" FROM ") + Database::quoted(table) + where);
+    st.bind(params);
+    if (!st.step())
+        return std::nullopt;
+    StoredEntry entry{kind, month, st.columnInt(0), {}};
+    for (int c = 1; c < st.columnCount(); ++c)
+        entry.values << st.column(c);
+    return entry;
+}
+
+// Adds `amount` to the totals of the account of the entry that `rows` stands on.
+void applyToTotals(Database& db, Recordset& rows, const StoredEntry& entry, bool takingOff)
+{
+    const JournalSide& side = sideOf(entry.kind);
+    const int account = int(rows.Integer(side.accountField));
+    const Currency amount = rows.Amount(side.amountField);
+    Recordset chart = db.OpenRecordset(Schema::Chart::Table);
+    if (!takingOff) {
+        JournalPosting::ApplyToAccountTotals(chart, account, {}, amount, entry.month);
+        return;
+    }
+    const std::optional<Currency> negated = amount.checkedNegated();
+    if (!negated)
+        throw EngineError(EngineError::AmountOutOfRange,
+                          QStringLiteral("The amount %1 cannot be taken off account %2. Nothing "
+                                         "was changed.")
+                              .arg(amount.toString())
+                              .arg(account));
+    JournalPosting::ApplyToAccountTotals(chart, account, {}, *negated, entry.month);
+}
+
+} // namespace
+
+QString TableOf(JournalKind kind, MonthIndex month)
+{
+    const MonthNames& names = MonthTableSet::of(month);
+    return kind == JournalKind::Income ? names.incomeTable : names.expenseTable;
+}
+
+std::optional<StoredEntry> Read(Database& db, JournalKind kind, MonthIndex month, qint64 rowid)
+{
+    return readWhere(db, kind, month, QStringLiteral(" WHERE rowid = ?1"), {rowid});
+}
+
+std::optional<StoredEntry> Newest(Database& db, JournalKind kind, MonthIndex month)
+{
+    return readWhere(db, kind, month, QStringLiteral(" ORDER BY rowid DESC LIMIT 1"), {});
+}
+
+bool Remove(Database& db, const StoredEntry& entry)
+{
+    TransactionGuard tx(db);
+    // Read inside the transaction, so that what is compared is what is taken out.
+    const std::optional<StoredEntry> stored = Read(db, entry.kind, entry.month, entry.rowid);
+    if (!stored || stored->values != entry.values)
+        return false;
+    Recordset rows = db.OpenRecordset(TableOf(entry.kind, entry.month));
+    if (!rows.MoveTo(entry.rowid))
+        return false;
+    applyToTotals(db, rows, entry, true);
+    rows.Delete();
+    tx.commit();
+    return true;
+}
+
+qint64 Restore(Database& db, const StoredEntry& entry)
+{
+    const QString table = TableOf(entry.kind, entry.month);
+    const QStringList fields = fieldsOf(table);
+    QStringList marks;
+    for (qsizetype k = 0; k < fields.size(); ++k)
+        marks << u'?' + QString::number(k + 2);
+    TransactionGuard tx(db);
+    const bool free = !Read(db, entry.kind, entry.month, entry.rowid).has_value();
+    qint64 rowid = entry.rowid;
+    {
+        ScopedStatement st =
+            db.statement(QStringLiteral("INSERT INTO ") + Database::quoted(table) +
+                         (free ? QStringLiteral(" (rowid, ") : QStringLiteral(" (")) +
+                         fields.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                         (free ? QStringLiteral("?1, ") : QString()) +
+                         marks.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING rowid"));
+        st.bind({});
+        if (free)
+            st.bindAt(1, entry.rowid);
+        for (qsizetype k = 0; k < entry.values.size(); ++k)
+            st.bindAt(int(k + 2), entry.values[k]);
+        if (st.step())
+            rowid = st.columnInt(0);
+        while (st.step()) {
+        }
+    }
+    Recordset rows = db.OpenRecordset(table);
+    if (!rows.MoveTo(rowid))
+        throw EngineError(EngineError::NoCurrentRecord,
+                          QStringLiteral("The entry could not be put back. Nothing was changed."));
+    applyToTotals(db, rows, entry, false);
+    tx.commit();
+    return rowid;
+}
+
+} // namespace tavrel::EntryChanges
