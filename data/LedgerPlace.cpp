@@ -1,5 +1,6 @@
 #include "data/LedgerPlace.h"
 
+#include "data/Layouts.h"
 #include "data/ServerChoice.h"
 #include "data/ServerConnection.h"
 #include "data/ServerLedgers.h"
@@ -94,6 +95,16 @@ bool existsInAnyCase(const QString& path)
         return false;
     }
     return serverLedgerFileNames().contains(QFileInfo(path).fileName(), Qt::CaseInsensitive);
+}
+
+void compactOnServer(const QString& path)
+{
+    ServerConnection connection(server());
+    const QString schema = ServerLedgers::schemaOf(connection, ledgerName(path));
+    // VACUUM runs outside any transaction, one table at a time.
+    for (const TableLayout& t : Layouts::ledger().tables)
+        connection.execute(QStringLiteral("VACUUM (ANALYZE) ") +
+                           ServerConnection::qualified(schema, t.name));
 }
 
 void placeOnServer(const QString& file, const QString& path)

@@ -34,6 +34,10 @@ bool exists(const QString& path);
 // The file names ("Acme 2004 Ledger.mdb") of the server's ledgers, sorted as the server lists
 // them. Throws EngineError.
 QStringList serverLedgerFileNames();
+// The server's own compaction (VACUUM ANALYZE) of every table of the ledger at `path`: the
+// server looks after its files itself, this only gives back the room of deleted entries now.
+// Throws EngineError (a clerk's role may not; the ledger's owner may).
+void compactOnServer(const QString& path);
 // Makes the ledger at `path` on the office server from the finished ledger file `file` (made
 // from the blank template), in one transaction (ServerLedgers::upload). Throws EngineError.
 void placeOnServer(const QString& file, const QString& path);

@@ -8,6 +8,7 @@
 #include "data/DatabaseSalvage.h"
 #include "data/EngineError.h"
 #include "data/Layouts.h"
+#include "data/LedgerPlace.h"
 #include "data/MonthTableSet.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
@@ -100,6 +101,11 @@ CompactResult DataFileUtilities::CompactDatabase()
         // with the folder locked exclusively, no program is writing any of them.
         RemoveLeftoverWorkFiles(m_folder);
         for (const DataFile& file : dataFiles(name)) {
+            if (LedgerPlace::onServer(pathOf(file.stored))) {
+                // The server keeps its own files; its VACUUM gives back the room.
+                LedgerPlace::compactOnServer(pathOf(file.stored));
+                continue;
+            }
             const QString previous = pathOf(file.previous);
             const QString compacted = pathOf(file.compacted);
             // Removing the previous version of a large file frees many blocks, which takes a
@@ -141,6 +147,14 @@ RepairResult DataFileUtilities::RepairDataFiles(const QString& ledgerName)
         for (const DataFile& file : dataFiles(name)) {
             if (file.layout == &Layouts::startup() && startupDone)
                 continue;
+            if (LedgerPlace::onServer(pathOf(file.stored))) {
+                m_boxes.show(QStringLiteral("The ledger \"%1\" is kept on the office server, "
+                                            "which looks after its own files; only the files "
+                                            "of this folder are repaired here.")
+                                 .arg(LedgerPlace::ledgerName(pathOf(file.stored))),
+                             MsgButtons::Ok, MsgIcon::Information);
+                continue;
+            }
             repairFile(file, file.layout == &Layouts::ledger()    ? ledgerHints(name)
                              : file.layout == &Layouts::startup() ? startupHints(name)
                                                                   : SalvageHints{});
