@@ -151,6 +151,8 @@ void Ledger::buildMenus()
         ->setObjectName(u"IncomeReport"_s);
     reports->addAction(u"Income &Statement"_s, m_reports, &ReportMenu::FinanceReport)
         ->setObjectName(u"FinanceReport"_s);
+    reports->addSeparator();
+    reports->addAction(u"C&harts"_s, m_reports, &ReportMenu::Charts)->setObjectName(u"Charts"_s);
 
     QMenu* help = menuBar()->addMenu(u"&Help"_s);
     help->addAction(u"Tavrel &Help [F1]"_s, this, [this] { m_help.ShowHelpContext(HelpContents); })
