@@ -101,8 +101,8 @@ void BM_ReadChartRaw100k(benchmark::State& state)
         sqlite3* db = nullptr;
         sqlite3_open_v2(ledger.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT rowid, * FROM \"Chart Of Accounts\" ORDER BY rowid", -1,
-                           &st, nullptr);
+        sqlite3_prepare_v2(db, "SELECT rowid, * FROM \"Chart Of Accounts\" ORDER BY rowid", -1, &st,
+                           nullptr);
         while (sqlite3_step(st) == SQLITE_ROW)
             for (int i = 0; i < sqlite3_column_count(st); ++i)
                 benchmark::DoNotOptimize(sqlite3_column_int64(st, i));
@@ -115,7 +115,7 @@ void BM_ReadChartRaw100k(benchmark::State& state)
 // then the expense summary's 50,004 rows appended to it, so that the summary holds 100,008 rows.
 const AppContext& stagedSummary()
 {
-    static const AppContext& context = [] -> const AppContext& {
+    static const AppContext& context = []() -> const AppContext& {
         const AppContext& c = bigFolder();
         const QString reports = c.pathOf(QStringLiteral("\\Reports.mdb"));
         StagingTables::ClearStagingTable(reports, QStringLiteral("Income Summary"));

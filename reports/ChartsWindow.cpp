@@ -96,6 +96,7 @@ void ChartsWindow::buildControls()
         m_tabs->addTab(m_views[i], names[i]);
     }
     layout->addWidget(m_tabs, 1);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { drawShown(); });
 
     auto* buttons = new QDialogButtonBox(this);
     auto button = [&](const QString& text, auto slot) {
@@ -175,15 +176,26 @@ void ChartsWindow::redraw()
         MonthWalk::DateRange(m_start->currentText(), m_end->currentText(), m_year->taxYear());
     m_data[1].title += QStringLiteral(", ") + range;
     m_data[2].title += QStringLiteral(", ") + range;
-    for (int i = 0; i < 3; ++i) {
-        QChart* old = m_views[i]->chart();
-        m_views[i]->setChart(m_data[i].draw());
-        delete old;
-    }
+    // Only the chart in view is drawn now; the others when their tab is first shown.
+    for (bool& d : m_drawn)
+        d = false;
+    drawShown();
+}
+
+void ChartsWindow::drawShown()
+{
+    const int i = std::max(0, m_tabs->currentIndex());
+    if (m_drawn[i])
+        return;
+    QChart* old = m_views[i]->chart();
+    m_views[i]->setChart(m_data[i].draw());
+    delete old;
+    m_drawn[i] = true;
 }
 
 QChartView* ChartsWindow::currentView() const
 {
+    const_cast<ChartsWindow*>(this)->drawShown();
     return m_views[std::max(0, m_tabs->currentIndex())];
 }
 

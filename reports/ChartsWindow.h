@@ -54,6 +54,7 @@ public:
 private:
     void buildControls();
     void redraw();
+    void drawShown();
     QFileDialog* saveDialog(const QString& title, const QString& suffix, const QString& filter,
                             void (ChartsWindow::*write)(const QString&) const);
 
@@ -67,6 +68,7 @@ private:
     QCheckBox* m_lastYearCheck = nullptr;
     QTabWidget* m_tabs = nullptr;
     QChartView* m_views[3] = {};
+    bool m_drawn[3] = {};
 };
 
 } // namespace tavrel

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -216,12 +215,23 @@ QByteArray sheetName(QString title)
 
 void writeXlsx(const ReportTemplate& tpl, const ReportData& data, QDate today, const QString& path)
 {
-    // Written beside the file under a name of its own, then put in its place.
-    QTemporaryFile partial(QFileInfo(path).absolutePath() + QStringLiteral("/.XXXXXX.xlsx"));
-    if (!partial.open())
-        throw ReportError(failure(path, partial.errorString()));
-    partial.close();
-    const QByteArray partialName = QFile::encodeName(partial.fileName());
+    // Written beside the file under a name of its own (made as any new file, so it gets the
+    // user's usual permissions), then put in its place.
+    const QFileInfo target(path);
+    const QString partialPath =
+        target.absoluteDir().filePath(u'.' + target.fileName() + QStringLiteral(".partial"));
+    struct Partial
+    {
+        QString path;
+        bool kept = false;
+        ~Partial()
+        {
+            if (!kept)
+                QFile::remove(path);
+        }
+    } partial{partialPath};
+    QFile::remove(partialPath);
+    const QByteArray partialName = QFile::encodeName(partialPath);
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows go straight to disk: any length of report
@@ -295,9 +305,10 @@ void writeXlsx(const ReportTemplate& tpl, const ReportData& data, QDate today, c
     if (error != LXW_NO_ERROR)
         throw ReportError(failure(path, QString::fromUtf8(lxw_strerror(error))));
     QFile::remove(path);
-    if (!partial.rename(path))
-        throw ReportError(failure(path, partial.errorString()));
-    partial.setAutoRemove(false);
+    QFile written(partialPath);
+    if (!written.rename(path))
+        throw ReportError(failure(path, written.errorString()));
+    partial.kept = true;
 }
 
 QString suggestedName(const ReportTemplate& tpl, const ReportData& data, QDate today)

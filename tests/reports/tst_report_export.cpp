@@ -276,6 +276,12 @@ private slots:
         static_cast<QDialog*>(dialog)->accept();
         QVERIFY(boxes.shown().isEmpty());
         QVERIFY(QFileInfo(folder + "/statement.xlsx").size() > 1000);
+        // The workbook has the permissions any new file of the user's gets.
+        QFile plain(folder + "/plain.txt");
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QCOMPARE(QFileInfo(folder + "/statement.xlsx").permissions(), plain.permissions());
+        QVERIFY(plain.remove());
         QCOMPARE(QFileInfo(preview.offeredPath("csv")).absoluteFilePath(),
                  folder + "/Income Statement March - April 2022.csv");
 
