@@ -49,6 +49,18 @@ void renderOnto(QChartView* view, QPainter& painter, const QRectF& area)
     view->render(&painter, target, view->viewport()->rect());
 }
 
+// The page chosen in the shared page setup; before any was chosen, the default page turned
+// landscape, which suits a chart wider than high.
+QPageLayout chartPage()
+{
+    const PrinterSetup& setup = PrinterSetup::shared();
+    if (setup.isChosen())
+        return setup.pageLayout();
+    QPageLayout page = PrinterSetup::defaultPageLayout();
+    page.setOrientation(QPageLayout::Landscape);
+    return page;
+}
+
 } // namespace
 
 ChartsWindow::ChartsWindow(const AppContext& context, MessageBoxes& messages, QWidget* parent)
@@ -213,10 +225,7 @@ void ChartsWindow::savePngTo(const QString& path) const
 void ChartsWindow::savePdfTo(const QString& path) const
 {
     QPdfWriter pdf(path);
-    const PrinterSetup& setup = PrinterSetup::shared();
-    QPageLayout page = setup.isChosen() ? setup.pageLayout() : PrinterSetup::defaultPageLayout();
-    page.setOrientation(QPageLayout::Landscape);
-    pdf.setPageLayout(page);
+    pdf.setPageLayout(chartPage());
     pdf.setTitle(currentData().title);
     pdf.setCreator(QStringLiteral("Tavrel"));
     QPainter painter;
@@ -268,7 +277,7 @@ QPrintDialog* ChartsWindow::PrintChart()
 {
     auto* printer = new QPrinter(QPrinter::HighResolution);
     PrinterSetup::shared().applyTo(*printer);
-    printer->setPageOrientation(QPageLayout::Landscape);
+    printer->setPageLayout(chartPage());
     printer->setDocName(currentData().title);
     auto* dialog = new QPrintDialog(printer, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,3 +1,4 @@
+#include "controls/PrinterSetup.h"
 #include "data/MonthTableSet.h"
 #include "reports/ChartData.h"
 #include "reports/ChartFigures.h"
@@ -20,7 +21,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineSeries>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace tavrel;
@@ -99,6 +102,18 @@ QString pdfText(const QString& path)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("pdftotext failed: ") + p.readAllStandardError();
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+// The first page of a PDF file is wider than high, by pdfinfo.
+bool isLandscape(const QString& path)
+{
+    QProcess p;
+    p.start("pdfinfo", {path});
+    p.waitForFinished(60000);
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+)").match(info);
+    return m.hasMatch() && m.captured(1).toDouble() > m.captured(2).toDouble();
 }
 
 } // namespace
@@ -198,6 +213,16 @@ private slots:
         QVERIFY2(text.contains("Income and Expenses by Kind, March - May, 2022"), qPrintable(text));
         QVERIFY2(text.contains("Non-Taxable Income Deductible Expenses"), qPrintable(text));
         QVERIFY2(text.contains("2,000.00"), qPrintable(text));
+        // Landscape until the user chooses a page in the shared page setup, then that page.
+        QVERIFY(isLandscape(pdf));
+        QPrinter printer;
+        QPageLayout portrait = PrinterSetup::defaultPageLayout();
+        portrait.setOrientation(QPageLayout::Portrait);
+        printer.setPageLayout(portrait);
+        PrinterSetup::shared().keepFrom(printer);
+        window.savePdfTo(pdf);
+        PrinterSetup::shared().reset();
+        QVERIFY(!isLandscape(pdf));
 
         // Through the dialog: the chart's name offered, the folder kept for the next save.
         QFileDialog* dialog = window.SavePng();
