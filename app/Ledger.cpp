@@ -498,6 +498,7 @@ void Ledger::ExitLedger()
     m_help.QuitHelp();
     m_companions->CloseAll();
     m_reports->UnloadReportWindow();
+    m_reports->CloseCharts();
     // A memo still being typed (F12 from the memo field) is kept like one left by a click.
     if (MemoFrame->isVisible())
         MemoFrame->HideMonthMemo();

@@ -101,6 +101,12 @@ ChartsWindow* ReportMenu::chartsWindow() const
     return m_charts;
 }
 
+void ReportMenu::CloseCharts()
+{
+    if (m_charts)
+        m_charts->close();
+}
+
 void ReportMenu::Charts()
 {
     if (!m_charts)

@@ -38,6 +38,8 @@ public:
     void Charts();
     // The charts window while it is open, else null.
     ChartsWindow* chartsWindow() const;
+    // Closes the charts window if it is open (the main window does this on exit).
+    void CloseCharts();
     // Run before the chart is staged (the main window saves names still being typed); an
     // EngineError it throws is shown and stops the report.
     void setBeforeStaging(std::function<void()> step) { m_beforeStaging = std::move(step); }
