@@ -179,6 +179,8 @@ void Ledger::buildMenus()
         ->setObjectName(u"IncomeReport"_s);
     reports->addAction(u"Income &Statement"_s, m_reports, &ReportMenu::FinanceReport)
         ->setObjectName(u"FinanceReport"_s);
+    reports->addSeparator();
+    reports->addAction(u"C&harts"_s, m_reports, &ReportMenu::Charts)->setObjectName(u"Charts"_s);
 
     QMenu* help = menuBar()->addMenu(u"&Help"_s);
     help->addAction(u"Tavrel &Help [F1]"_s, this, [this] { m_help.ShowHelpContext(HelpContents); })
@@ -650,6 +652,7 @@ void Ledger::ExitLedger()
     m_help.QuitHelp();
     m_companions->CloseAll();
     m_reports->UnloadReportWindow();
+    m_reports->CloseCharts();
     // A memo still being typed (F12 from the memo field) is kept like one left by a click.
     if (MemoFrame->isVisible())
         MemoFrame->HideMonthMemo();

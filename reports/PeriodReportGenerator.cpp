@@ -11,6 +11,7 @@
 #include "data/StoredAmount.h"
 #include "data/StoredFileName.h"
 #include "reports/MonthWalk.h"
+#include "reports/NetTotals.h"
 
 namespace tavrel {
 
@@ -255,23 +256,10 @@ void PeriodReportGenerator::StageStatementAccount(const QString& startText, cons
     if (group) {
         report.SetValue(Schema::IncomeStatement::AccountGroup,
                         AccountGroups::statementCaption(*group));
-        const Currency t = m_state.PeriodTotal;
-        switch (*group) {
-        case AccountGroup::DeductibleExpense:
-            m_state.TotalIncome -= t;
-            m_state.TotalTaxableIncome -= t;
-            break;
-        case AccountGroup::NonDeductibleExpense:
-            m_state.TotalIncome -= t;
-            break;
-        case AccountGroup::TaxableIncome:
-            m_state.TotalIncome += t;
-            m_state.TotalTaxableIncome += t;
-            break;
-        case AccountGroup::NonTaxableIncome:
-            m_state.TotalIncome += t;
-            break;
-        }
+        NetTotals net{m_state.TotalIncome, m_state.TotalTaxableIncome};
+        net.add(*group, m_state.PeriodTotal);
+        m_state.TotalIncome = net.income;
+        m_state.TotalTaxableIncome = net.taxableIncome;
     }
     report.Update();
 }

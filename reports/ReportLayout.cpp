@@ -1,6 +1,7 @@
 #include "reports/ReportLayout.h"
 
 #include "controls/PrinterSetup.h"
+#include "reports/ReportBands.h"
 #include "reports/ReportData.h"
 #include "reports/ReportError.h"
 #include "reports/ReportFont.h"
@@ -59,27 +60,15 @@ LineStyle styleOf(Kind kind)
     return {9, false, 12};
 }
 
-struct OpenGroup
-{
-    QString header;
-    QString footer;
-    QVariant key;
-    QHash<int, Currency> sums;
-    int details = 0;
-    QString emptyText;
-};
-
 class Layouter : public ReportPageSource
 {
 public:
     Layouter(const ReportTemplate& tpl, const ReportData& data, QSizeF printable, QDate today)
-        : m_tpl(tpl), m_data(data), m_size(printable), m_today(today)
+        : m_tpl(tpl), m_data(data), m_size(printable), m_today(today), m_bands(m_tpl, m_data, today)
     {
         for (const auto& c : tpl.columns)
             m_fieldIndex << data.indexOf(c.field);
         placeColumns();
-        for (const auto& g : tpl.groups)
-            m_groupField << data.indexOf(g.field);
         m_title = tpl.name;
         for (const auto& h : tpl.pageHeader)
             if (h.style == ReportTemplate::Style::Title) {
@@ -143,12 +132,7 @@ public:
         }
     }
 
-    static Currency amountOf(const QVariant& v)
-    {
-        if (v.metaType() == QMetaType::fromType<Currency>())
-            return v.value<Currency>();
-        return v.isValid() ? Currency::fromStored(v.toLongLong()) : Currency();
-    }
+    static Currency amountOf(const QVariant& v) { return ReportBands::amountOf(v); }
 
     // Columns take their share of the line by the template's weights, but a column of figures
     // never less than its widest figure needs: the text columns give way, and wrap.
@@ -342,35 +326,9 @@ public:
     QSizeF printable() const { return m_size; }
 
 private:
-    QString fieldText(const QString& name, const QVariantList* row) const
-    {
-        if (name.startsWith(QStringLiteral("info:")))
-            return m_data.info.value(name.mid(5)).toString();
-        if (name == u"today")
-            return m_today.toString(m_tpl.datePattern);
-        if (m_data.pageFields.contains(name))
-            return m_data.pageFields.value(name);
-        if (!row)
-            return {};
-        const int i = m_data.indexOf(name);
-        if (i < 0)
-            return {};
-        const QVariant& v = row->at(i);
-        if (v.metaType() == QMetaType::fromType<Currency>())
-            return formatAmount(v.value<Currency>());
-        if (v.metaType() == QMetaType::fromType<QDate>())
-            return v.toDate().toString(m_tpl.datePattern);
-        return v.toString();
-    }
-
-    // Fills {Field}, {info:Field} and {today}; {page} and {pages} wait for the last page.
     QString resolve(const QString& text, const QVariantList* row) const
     {
-        QString out = text;
-        for (const QString& p : placeholdersOf(text))
-            if (p != u"page" && p != u"pages")
-                out.replace(u'{' + p + u'}', fieldText(p, row));
-        return out;
+        return m_bands.resolve(text, row);
     }
 
     QString cellText(int column, const QVariantList& row) const
@@ -452,7 +410,7 @@ private:
         fit(headings, wrapHeadings);
         headings.rules << QLineF(0, headings.height - 3, m_size.width(), headings.height - 3);
         place(headings);
-        for (const OpenGroup& g : std::as_const(m_state.open))
+        for (const ReportBands::Group& g : std::as_const(m_state.bands.open))
             place(groupHeader(g.header + QStringLiteral(" (continued)")));
     }
 
@@ -471,48 +429,21 @@ private:
         return l;
     }
 
-    bool isPlaceholder(const QVariantList& row) const
-    {
-        for (int i : m_fieldIndex)
-            if (row.at(i).isValid())
-                return false;
-        return true;
-    }
-
     void addRow(const QVariantList& row)
     {
-        int changed = int(m_state.open.size());
-        for (int g = 0; g < m_state.open.size(); ++g)
-            if (row.at(m_groupField[g]) != m_state.open[g].key) {
-                changed = g;
-                break;
-            }
-        closeGroups(changed);
+        closeGroups(m_bands.keptBy(m_state.bands, row));
         const double detail = styleOf(Kind::Detail).height;
-        for (int g = int(m_state.open.size()); g < m_tpl.groups.size(); ++g) {
-            const auto& layoutGroup = m_tpl.groups[g];
-            OpenGroup open{resolve(layoutGroup.header, &row),
-                           resolve(layoutGroup.footer, &row),
-                           row.at(m_groupField[g]),
-                           {},
-                           0,
-                           resolve(layoutGroup.emptyText, &row)};
+        for (int g = int(m_state.bands.open.size()); g < m_tpl.groups.size(); ++g) {
+            ReportBands::Group open = m_bands.opened(g, row);
             ensure(styleOf(Kind::GroupHeader).height + detail);
-            m_state.open << open;
-            if (!open.header.isEmpty())
-                place(groupHeader(open.header));
+            const QString header = open.header;
+            m_state.bands.open << std::move(open);
+            if (!header.isEmpty())
+                place(groupHeader(header));
         }
-        if (isPlaceholder(row))
+        if (m_bands.isPlaceholder(row))
             return;
-        for (int c = 0; c < m_tpl.columns.size(); ++c)
-            if (m_tpl.columns[c].format == ReportTemplate::Format::Amount) {
-                const Currency amount = amountOf(row.at(m_fieldIndex[c]));
-                for (OpenGroup& g : m_state.open)
-                    g.sums[c] = add(g.sums.value(c), amount);
-                m_state.sums[c] = add(m_state.sums.value(c), amount);
-            }
-        for (OpenGroup& g : m_state.open)
-            ++g.details;
+        m_bands.addDetail(m_state.bands, row);
         if (m_figuresFit && m_state.page != m_target) {
             // A row on a page not asked for: only its height counts, which only its wrapped
             // texts decide while every figure fits its column.
@@ -545,15 +476,6 @@ private:
         place(l);
     }
 
-    static Currency add(Currency a, Currency b)
-    {
-        try {
-            return a + b;
-        } catch (const std::overflow_error&) {
-            throw ReportError(QStringLiteral("A total of the report is too large to be shown."));
-        }
-    }
-
     // An amount line: a label, then amounts under their columns with a rule above each.
     ReportLine amountLine(Kind kind, const QString& label, const QHash<int, Currency>& amounts,
                           bool doubleRule) const
@@ -578,27 +500,22 @@ private:
 
     void closeGroups(int downTo)
     {
-        while (m_state.open.size() > downTo) {
-            const auto& layoutGroup = m_tpl.groups[m_state.open.size() - 1];
-            const bool showEmpty =
-                m_state.open.last().details == 0 && !m_state.open.last().emptyText.isEmpty();
-            const bool showFooter = !m_state.open.last().footer.isEmpty();
+        QList<ReportBands::Group>& open = m_state.bands.open;
+        while (open.size() > downTo) {
+            const bool showEmpty = open.last().details == 0 && !open.last().emptyText.isEmpty();
+            const bool showFooter = !open.last().footer.isEmpty();
             ReportLine empty = line(Kind::Detail);
             if (showEmpty) {
-                empty.cells << wholeWidth(m_state.open.last().emptyText);
+                empty.cells << wholeWidth(open.last().emptyText);
                 fit(empty, {true});
             }
             ReportLine footer;
-            if (showFooter) {
-                QHash<int, Currency> sums;
-                for (const QString& f : layoutGroup.sums)
-                    sums.insert(m_tpl.columnOf(f),
-                                m_state.open.last().sums.value(m_tpl.columnOf(f)));
-                footer = amountLine(Kind::GroupFooter, m_state.open.last().footer, sums, false);
-            }
+            if (showFooter)
+                footer = amountLine(Kind::GroupFooter, open.last().footer,
+                                    m_bands.footerSums(m_state.bands), false);
             // While the group is still open, so that a new page repeats its heading.
             ensure((showEmpty ? empty.height : 0) + (showFooter ? footer.height : 0));
-            m_state.open.removeLast();
+            open.removeLast();
             if (showEmpty)
                 place(empty);
             if (showFooter)
@@ -609,16 +526,8 @@ private:
     void addTotals()
     {
         bool first = true;
-        for (const auto& t : m_tpl.totals) {
-            Currency amount;
-            if (!t.sum.isEmpty()) {
-                amount = m_state.sums.value(m_tpl.columnOf(t.sum));
-            } else {
-                const QVariant v = m_data.info.value(t.info);
-                amount = amountOf(v);
-            }
-            ReportLine l = amountLine(Kind::ReportTotal, resolve(t.label, nullptr),
-                                      {{m_tpl.columnOf(t.column), amount}}, first);
+        for (const ReportBands::TotalLine& t : m_bands.totals(m_state.bands)) {
+            ReportLine l = amountLine(Kind::ReportTotal, t.label, {{t.column, t.amount}}, first);
             ensure(l.height);
             place(l);
             first = false;
@@ -659,8 +568,7 @@ private:
         qsizetype row = 0;
         int page = -1;
         double y = 0;
-        QList<OpenGroup> open;
-        QHash<int, Currency> sums;
+        ReportBands::State bands;
     };
 
     const ReportTemplate m_tpl;
@@ -668,7 +576,8 @@ private:
     QSizeF m_size;
     QDate m_today;
     QList<double> m_columnX, m_columnWidth;
-    QList<int> m_fieldIndex, m_groupField;
+    QList<int> m_fieldIndex;
+    ReportBands m_bands;
     State m_state;    // where the layout being done stands
     State m_counting; // where counting the pages stopped
     bool m_counted = false;

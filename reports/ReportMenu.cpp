@@ -6,6 +6,7 @@
 #include "data/EngineError.h"
 #include "data/Schema.h"
 #include "data/StoredFileName.h"
+#include "reports/ChartsWindow.h"
 #include "reports/ReportError.h"
 #include "reports/RptForm.h"
 #include "reports/StagingTables.h"
@@ -24,6 +25,7 @@ ReportMenu::ReportMenu(AppContext& context, MessageBoxes& messages, QWidget* par
 ReportMenu::~ReportMenu()
 {
     delete m_form;
+    delete m_charts;
 }
 
 RptForm* ReportMenu::reportWindow() const
@@ -92,6 +94,30 @@ void ReportMenu::ChartOfAccounts()
     }
     if (!failure.isEmpty())
         m_messages.show(failure, MsgButtons::Ok, MsgIcon::None);
+}
+
+ChartsWindow* ReportMenu::chartsWindow() const
+{
+    return m_charts;
+}
+
+void ReportMenu::CloseCharts()
+{
+    if (m_charts)
+        m_charts->close();
+}
+
+void ReportMenu::Charts()
+{
+    if (!m_charts)
+        m_charts = new ChartsWindow(m_context, m_messages, m_parent);
+    if (!m_charts->Reload()) {
+        m_charts->close();
+        return;
+    }
+    m_charts->show();
+    m_charts->raise();
+    m_charts->activateWindow();
 }
 
 } // namespace tavrel

@@ -15,6 +15,7 @@ namespace tavrel {
 struct AppContext;
 class MessageBoxes;
 class RptForm;
+class ChartsWindow;
 
 // The "&Reports" menu of the main window, one call per item. The three period reports empty
 // their staging tables and "Report Info" and open a fresh report window (replacing one left open
@@ -33,6 +34,12 @@ public:
     void IncomeReport();
     void FinanceReport();
     void ChartOfAccounts();
+    // Opens the "Charts" window (or brings it forward), drawn from the ledger's figures now.
+    void Charts();
+    // The charts window while it is open, else null.
+    ChartsWindow* chartsWindow() const;
+    // Closes the charts window if it is open (the main window does this on exit).
+    void CloseCharts();
     // Run before the chart is staged (the main window saves names still being typed); an
     // EngineError it throws is shown and stops the report.
     void setBeforeStaging(std::function<void()> step) { m_beforeStaging = std::move(step); }
@@ -54,6 +61,7 @@ private:
     ReportState m_state;
     ReportControl m_report;
     QPointer<RptForm> m_form;
+    QPointer<ChartsWindow> m_charts;
     std::function<void()> m_beforeStaging;
 };
 

@@ -4,9 +4,11 @@
 #include "controls/PrinterSetup.h"
 #include "controls/WaitCursor.h"
 #include "reports/ReportError.h"
+#include "reports/ReportExport.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportPageView.h"
 #include "reports/ReportPainter.h"
+#include "reports/SaveFolder.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -15,7 +17,6 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -104,6 +105,12 @@ void ReportPreview::buildToolBar()
            &ReportPreview::PageSetup);
     action(tr("&Export PDF..."), QKeySequence(Qt::CTRL | Qt::Key_E), &ReportPreview::ExportPdf)
         ->setIconText(tr("PDF"));
+    action(tr("Save as &CSV..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+           &ReportPreview::ExportCsv)
+        ->setIconText(tr("CSV"));
+    action(tr("Save as E&xcel Workbook..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X),
+           &ReportPreview::ExportWorkbook)
+        ->setIconText(tr("Excel"));
     bar->addSeparator();
     // Short button texts keep the whole bar in view; tool tips give the full names.
     action(tr("First Page"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] {
@@ -227,25 +234,58 @@ QPageSetupDialog* ReportPreview::PageSetup()
     });
 }
 
-QFileDialog* ReportPreview::ExportPdf()
+void ReportPreview::exportCsvTo(const QString& path) const
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    auto* dialog = new QFileDialog(this, tr("Export PDF"),
-                                   QDir(folder).filePath(windowTitle() + QStringLiteral(".pdf")),
-                                   tr("PDF files (*.pdf)"));
+    ReportExport::writeCsv(m_tpl, m_data, m_today, path);
+}
+
+void ReportPreview::exportWorkbookTo(const QString& path) const
+{
+    ReportExport::writeXlsx(m_tpl, m_data, m_today, path);
+}
+
+QString ReportPreview::offeredPath(const QString& suffix) const
+{
+    return SaveFolder::offered(ReportExport::suggestedName(m_tpl, m_data, m_today) + u'.' + suffix);
+}
+
+QFileDialog* ReportPreview::saveDialog(const QString& title, const QString& suffix,
+                                       const QString& filter,
+                                       void (ReportPreview::*write)(const QString&) const)
+{
+    auto* dialog = new QFileDialog(this, title, offeredPath(suffix), filter);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("pdf"));
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+    dialog->setDefaultSuffix(suffix);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, write](const QString& path) {
         try {
             WaitCursor wait;
-            exportPdfTo(path);
+            (this->*write)(path);
+            SaveFolder::remember(path);
         } catch (const ReportError& e) {
             m_messages.show(e.description());
         }
     });
     dialog->open();
     return dialog;
+}
+
+QFileDialog* ReportPreview::ExportPdf()
+{
+    return saveDialog(tr("Export PDF"), QStringLiteral("pdf"), tr("PDF files (*.pdf)"),
+                      &ReportPreview::exportPdfTo);
+}
+
+QFileDialog* ReportPreview::ExportCsv()
+{
+    return saveDialog(tr("Save as CSV"), QStringLiteral("csv"), tr("CSV files (*.csv)"),
+                      &ReportPreview::exportCsvTo);
+}
+
+QFileDialog* ReportPreview::ExportWorkbook()
+{
+    return saveDialog(tr("Save as Excel Workbook"), QStringLiteral("xlsx"),
+                      tr("Excel workbooks (*.xlsx)"), &ReportPreview::exportWorkbookTo);
 }
 
 } // namespace tavrel

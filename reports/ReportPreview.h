@@ -44,6 +44,12 @@ public:
     void applyPageLayout(const QPageLayout& layout);
     // Writes the pages to a PDF file. Throws ReportError.
     void exportPdfTo(const QString& path) const;
+    // Writes the report as a table (CSV, or an .xlsx workbook). Throws ReportError.
+    void exportCsvTo(const QString& path) const;
+    void exportWorkbookTo(const QString& path) const;
+    // The file name offered for a saved report, in the folder used last: "Income Statement
+    // March - April 2004.xlsx".
+    QString offeredPath(const QString& suffix) const;
 
     // The platform's dialogs, opened without holding the caller; accepting one prints (laid out
     // again for the paper and orientation chosen there), lays the report out for the page chosen
@@ -51,9 +57,13 @@ public:
     QPrintDialog* PrintReport();
     QPageSetupDialog* PageSetup();
     QFileDialog* ExportPdf();
+    QFileDialog* ExportCsv();
+    QFileDialog* ExportWorkbook();
 
 private:
     void buildToolBar();
+    QFileDialog* saveDialog(const QString& title, const QString& suffix, const QString& filter,
+                            void (ReportPreview::*write)(const QString&) const);
     void printAsChosen();
     void showPageNumber();
     void startCounting();

@@ -11,6 +11,7 @@
 #include "journal/AmountField.h"
 #include "journal/JournalGridModel.h"
 #include "journal/JournalTab.h"
+#include "reports/ChartsWindow.h"
 #include "reports/ReportMenu.h"
 #include "reports/RptForm.h"
 #include "setup/SetupForm.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -506,6 +508,30 @@ private slots:
         f.boxes.answerNext(MsgAnswer::Yes);
         w.ExitLedger();
         QTRY_VERIFY(!w.reports().reportWindow() || !w.reports().reportWindow()->isVisible());
+    }
+
+    void theChartsItemOpensTheChartsWindowUntilExit()
+    {
+        Fixture f;
+        Ledger& w = f.open();
+        QAction* charts = w.findChild<QAction*>("Charts");
+        QVERIFY(charts);
+        QCOMPARE(charts->text(), QString("C&harts"));
+        // The last item of the Reports menu, after the three period reports.
+        QMenu* menu = nullptr;
+        for (QObject* o : charts->associatedObjects())
+            if (auto* m = qobject_cast<QMenu*>(o))
+                menu = m;
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), QString("&Reports"));
+        QCOMPARE(menu->actions().last(), charts);
+        charts->trigger();
+        QVERIFY(w.reports().chartsWindow() && w.reports().chartsWindow()->isVisible());
+        QCOMPARE(w.reports().chartsWindow()->windowTitle(), QString("Charts"));
+        f.boxes.answerNext(MsgAnswer::Yes);
+        w.ExitLedger();
+        QTRY_VERIFY(!w.reports().chartsWindow() || !w.reports().chartsWindow()->isVisible());
+        QVERIFY(f.boxes.texts() == QStringList{"   Exit Tavrel?"});
     }
 
     void aFinishedBackupEndsWithoutSaving()

@@ -1,0 +1,301 @@
+#include "reports/PeriodReportGenerator.h"
+#include "reports/ReportData.h"
+#include "reports/ReportError.h"
+#include "reports/ReportExport.h"
+#include "reports/ReportPreview.h"
+#include "reports/ReportTemplate.h"
+#include "reports/StagingTables.h"
+#include "tests/reports/ReportFixture.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QProcess>
+#include <QTest>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+namespace {
+
+const QDate printed(2022, 6, 30);
+
+void stage(ReportFixture& f, const QString& report, const QString& start, const QString& end)
+{
+    StagingTables::ClearStagingTable(f.reports(), report);
+    StagingTables::ClearStagingTable(f.reports(), "Report Info");
+    ReportState state;
+    PeriodReportGenerator(f.context, state).Stage(report, start, end);
+}
+
+struct Loaded
+{
+    ReportTemplate tpl;
+    ReportData data;
+};
+
+Loaded load(const ReportFixture& f, const QString& templateName)
+{
+    Loaded l{ReportTemplate::load(QDir(f.folder.path()).filePath(templateName)), {}};
+    l.data = ReportData::load(l.tpl, f.folder.path());
+    l.data.pageFields = ReportData::companyOf(f.ledger());
+    return l;
+}
+
+// What an outside reader makes of a file: python3's csv module, or openpyxl for a workbook
+// (each cell as [type, value, number format]; type "n" number, "s" text, "d" date).
+QJsonArray readBack(const QString& path)
+{
+    static const char* script = R"(
+import csv, json, sys
+path = sys.argv[1]
+if path.endswith('.csv'):
+    with open(path, newline='', encoding='utf-8') as f:
+        print(json.dumps(list(csv.reader(f, strict=True))))
+else:
+    import openpyxl
+    ws = openpyxl.load_workbook(path).active
+    rows = []
+    for row in ws.iter_rows():
+        rows.append([[c.data_type, c.value if c.data_type != 'd' else c.value.date().isoformat(),
+                      c.number_format] for c in row])
+    print(json.dumps({'title': ws.title, 'rows': rows}))
+)";
+    // Debian's interpreter, which has python3-openpyxl, even where another comes first on PATH.
+    const QString python =
+        QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : "python3";
+    QProcess p;
+    p.start(python, {"-c", script, path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return {};
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(p.readAllStandardOutput());
+    return doc.isArray() ? doc.array() : doc.object().value("rows").toArray();
+}
+
+QList<QStringList> csvRows(const QString& path)
+{
+    QList<QStringList> rows;
+    for (const QJsonValue& r : readBack(path)) {
+        QStringList cells;
+        for (const QJsonValue& c : r.toArray())
+            cells << c.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+QString amountText(qint64 stored)
+{
+    return Currency::fromStored(stored).toString();
+}
+
+// The workbook's cell value of an amount is the double nearest to its two-decimal text.
+double cellValueOf(const char* amount)
+{
+    return QLocale::c().toDouble(money(amount).toString());
+}
+
+} // namespace
+
+class TestReportExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void csvReadBackEqualsTheStagedRows()
+    {
+        ReportFixture f;
+        f.postIncome(3, 4, "Consulting, \"urgent\"", 75, "1200.50");
+        f.postIncome(3, 9, QString::fromUtf8("Café\nrefund"), 80, "0.07");
+        f.postIncome(5, 1, "Rent received", 76, "800");
+        stage(f, "Income Summary", "March", "May");
+        const Loaded l = load(f, "income month sort.rpt");
+        const QString path = f.folder.path() + "/summary.csv";
+        ReportExport::writeCsv(l.tpl, l.data, printed, path);
+
+        QList<QStringList> expected{{"Acme", "", "", "", ""},
+                                    {"Income Summary", "", "", "", ""},
+                                    {"March - May, 2022", "", "", "", ""},
+                                    {"", "", "", "", ""},
+                                    {"Day", "Description", "Account", "Posted", "Amount"}};
+        // The detail rows are the staged rows, field by field, in the report's order.
+        QString month;
+        QString monthTotal;
+        const QList<QVariantList> staged = queryRows(
+            f.reports(), "SELECT \"Month\", \"Day\", \"Description\", \"Account Number\", "
+                         "\"Post Date\", \"Income Amount\" FROM \"Income Summary\" "
+                         "ORDER BY \"Month Number\", \"Day\", rowid");
+        QCOMPARE(staged.size(), 4); // three entries and April's placeholder
+        const QStringList totals{"1200.57", "0.00", "800.00"};
+        int group = -1;
+        for (const QVariantList& r : staged) {
+            if (r[0].toString() != month) {
+                if (group >= 0)
+                    expected << QStringList{"Total " + month, "", "", "", totals[group]};
+                month = r[0].toString();
+                ++group;
+                expected << QStringList{month, "", "", "", ""};
+            }
+            if (r[1].isNull()) {
+                expected << QStringList{"No income entries", "", "", "", ""};
+                continue;
+            }
+            expected << QStringList{r[1].toString(), r[2].toString(), r[3].toString(),
+                                    r[4].toString(), amountText(r[5].toLongLong())};
+        }
+        expected << QStringList{"Total " + month, "", "", "", totals[group]};
+        expected << QStringList{"Total Income for March - May, 2022", "", "", "", "2000.57"};
+        QCOMPARE(csvRows(path), expected);
+        // RFC 4180: CRLF after every record, the quoted line break kept inside its field.
+        QFile raw(path);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        QVERIFY(bytes.endsWith("2000.57\r\n"));
+        QVERIFY(bytes.contains(",\"Consulting, \"\"urgent\"\"\",75,"));
+        QVERIFY(bytes.contains(QString::fromUtf8("\"Café\nrefund\"").toUtf8()));
+    }
+
+    void workbookHoldsNumbersAndTheReportsTotals()
+    {
+        ReportFixture f;
+        execSql(f.ledger(), "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = 'Sales' "
+                            "WHERE \"Account Number\" = 75");
+        f.postIncome(3, 4, "Consulting", 75, "1000");
+        f.postIncome(4, 4, "Consulting", 75, "0.07");
+        f.postExpense(3, 5, "Rent", 5, "250.40");
+        f.postExpense(4, 5, "Gifts", 55, "20");
+        f.postIncome(6, 1, "Outside the period", 75, "999");
+        stage(f, "Income Statement", "March", "April");
+        const Loaded l = load(f, "income statement.rpt");
+        const QString path = f.folder.path() + "/statement.xlsx";
+        ReportExport::writeXlsx(l.tpl, l.data, printed, path);
+
+        const QJsonArray rows = readBack(path);
+        QVERIFY(!rows.isEmpty());
+        auto text = [&](int r, int c) { return rows[r].toArray()[c].toArray()[1].toString(); };
+        QCOMPARE(text(0, 0), "Acme");
+        QCOMPARE(text(1, 0), "Income Statement");
+        QCOMPARE(text(2, 0), "March - April, 2022");
+        QCOMPARE(text(4, 0), "Account");
+        QCOMPARE(text(4, 2), "Amount");
+        // Every line that carries an amount: label (or account name) and the number.
+        QList<std::pair<QString, double>> amounts;
+        for (const QJsonValue& row : rows) {
+            const QJsonArray cells = row.toArray();
+            if (cells.size() < 3 || cells[2].toArray()[1].isNull())
+                continue;
+            const QJsonArray amount = cells[2].toArray();
+            if (amount[0].toString() == "s")
+                continue; // the headings
+            QCOMPARE(amount[0].toString(), "n");
+            QCOMPARE(amount[2].toString(), "#,##0.00");
+            // An account's name, or the label of a total line in the first column.
+            const bool account = cells[0].toArray()[0].toString() == "n";
+            const QString label = cells[account ? 1 : 0].toArray()[1].toString();
+            amounts.append({label, amount[1].toDouble()});
+        }
+        const QList<std::pair<QString, double>> expected{
+            {"Contract Labor", cellValueOf("250.40")},
+            {"Total Deductible Expenses", cellValueOf("250.40")},
+            {"", cellValueOf("20")}, // account 55 has no name
+            {"Total Non-Deductible Expenses", cellValueOf("20")},
+            {"Sales", cellValueOf("1000.07")},
+            {"Total Taxable Income", cellValueOf("1000.07")},
+            {"Net Income", cellValueOf("729.67")},
+            {"Net Taxable Income", cellValueOf("749.67")}};
+        QCOMPARE(amounts.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(amounts[i].first, expected[i].first);
+            QCOMPARE(amounts[i].second, expected[i].second);
+        }
+        // The net figures are the staged ones.
+        const QVariantList info = queryRows(f.reports(), "SELECT \"Total Income\", \"Total "
+                                                         "Taxable Income\" FROM \"Report Info\"")
+                                      .first();
+        QCOMPARE(amountText(info[0].toLongLong()), "729.67");
+        QCOMPARE(amountText(info[1].toLongLong()), "749.67");
+        // Account numbers are numbers too.
+        QCOMPARE(rows[6].toArray()[0].toArray()[0].toString(), "n");
+    }
+
+    void workbookOfASummaryHasDatesAndTheChartHasItsGroups()
+    {
+        ReportFixture f;
+        f.postExpense(2, 3, "Landlord", 5, "400");
+        stage(f, "Expense Summary", "February", "February");
+        Loaded l = load(f, "expense month sort.rpt");
+        const QString path = f.folder.path() + "/expenses.xlsx";
+        ReportExport::writeXlsx(l.tpl, l.data, printed, path);
+        const QJsonArray rows = readBack(path);
+        QVERIFY(rows.size() > 6);
+        const QJsonArray detail = rows[6].toArray();
+        QCOMPARE(detail[1].toArray()[1].toString(), "Landlord");
+        QCOMPARE(detail[4].toArray()[0].toString(), "d");
+        QCOMPARE(detail[4].toArray()[1].toString(), "2022-02-01");
+        QCOMPARE(detail[5].toArray()[1].toDouble(), 400.0);
+
+        StagingTables::StageChartOfAccounts(f.ledger(), f.acctsReport());
+        l = load(f, "chart of accounts.rpt");
+        const QString csv = f.folder.path() + "/chart.csv";
+        ReportExport::writeCsv(l.tpl, l.data, printed, csv);
+        const QList<QStringList> chart = csvRows(csv);
+        QCOMPARE(chart[2], (QStringList{"Tax Year 2022", ""}));
+        QCOMPARE(chart[5], (QStringList{"Deductible Expense Accounts", ""}));
+        QCOMPARE(chart[6], (QStringList{"1", "Advertising"}));
+        QCOMPARE(std::count_if(chart.begin() + 3, chart.end(),
+                               [](const QStringList& r) { return r[0].endsWith("Accounts"); }),
+                 4);
+        QCOMPARE(ReportExport::suggestedName(l.tpl, l.data, printed), "Chart Of Accounts 2022");
+    }
+
+    void previewOffersTheReportsNameInTheFolderUsedLast()
+    {
+        ReportFixture f;
+        f.postIncome(3, 4, "Consulting", 75, "10");
+        stage(f, "Income Statement", "March", "April");
+        const Loaded l = load(f, "income statement.rpt");
+        ScriptedMessageBoxes boxes;
+        ReportPreview preview(l.tpl, l.data, printed, boxes);
+        QCOMPARE(QFileInfo(preview.offeredPath("xlsx")).fileName(),
+                 "Income Statement March - April 2022.xlsx");
+
+        // Saved through the dialog into a folder of the user's; the next save starts there.
+        const QString folder = f.folder.path() + "/exports";
+        QVERIFY(QDir().mkpath(folder));
+        QFileDialog* dialog = preview.ExportWorkbook();
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
+                 "Income Statement March - April 2022.xlsx");
+        dialog->selectFile(folder + "/statement.xlsx");
+        static_cast<QDialog*>(dialog)->accept();
+        QVERIFY(boxes.shown().isEmpty());
+        QVERIFY(QFileInfo(folder + "/statement.xlsx").size() > 1000);
+        // The workbook has the permissions any new file of the user's gets.
+        QFile plain(folder + "/plain.txt");
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QCOMPARE(QFileInfo(folder + "/statement.xlsx").permissions(), plain.permissions());
+        QVERIFY(plain.remove());
+        QCOMPARE(QFileInfo(preview.offeredPath("csv")).absoluteFilePath(),
+                 folder + "/Income Statement March - April 2022.csv");
+
+        // A file that cannot be written is reported, and nothing is left behind.
+        QFileDialog* csv = preview.ExportCsv();
+        csv->setOption(QFileDialog::DontUseNativeDialog);
+        csv->selectFile(folder + "/missing/statement.csv");
+        static_cast<QDialog*>(csv)->accept();
+        QVERIFY2(boxes.lastText().contains("could not be saved"), qPrintable(boxes.lastText()));
+        QVERIFY_THROWS_EXCEPTION(ReportError,
+                                 preview.exportWorkbookTo(folder + "/missing/statement.xlsx"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"statement.xlsx"});
+    }
+};
+
+QTEST_MAIN(TestReportExport)
+#include "tst_report_export.moc"
