@@ -6,7 +6,7 @@
 // Export: a 100,000-row income summary (staged once) read and written as an .xlsx workbook, and
 // as CSV, beside a raw sqlite3 read of the same staged rows.
 #include "bench/BenchSupport.h"
-#include "bench/LedgerGenerator.h"
+#include "data/LedgerGenerator.h"
 
 #include "controls/MessageBoxes.h"
 #include "data/AppContext.h"
@@ -46,7 +46,7 @@ AppContext folderWithLedger(int entriesPerMonth)
     context.LedgerFileName = QStringLiteral("\\Bench 2026 Ledger.mdb");
     context.CurrentTaxYear = QStringLiteral("2026");
     if (entriesPerMonth > 0)
-        bench::generateLedger(context.ledgerPath(), {entriesPerMonth, 12, 20261215});
+        tavrel::generateLedger(context.ledgerPath(), {entriesPerMonth, 12, 20261215});
     else
         QFile::copy(QDir(context.folder).filePath("Ledger.mdb"), context.ledgerPath());
     const QDir shipped(QStringLiteral(TAVREL_APP_DIR));

@@ -5,7 +5,7 @@
 // written under a temporary name, flushed and renamed into place) is measured beside the same
 // raw VACUUM INTO.
 #include "bench/BenchSupport.h"
-#include "bench/LedgerGenerator.h"
+#include "data/LedgerGenerator.h"
 
 #include "controls/MessageBoxes.h"
 #include "data/DBEngine.h"
@@ -47,7 +47,7 @@ const QString& folder()
     static const QString path = [] {
         const QString dir = bench::freshFolder();
         const QString ledger = QDir(dir).filePath("Acme 2004 Ledger.mdb");
-        bench::generateLedger(ledger, {2000, 12, 20261215});
+        tavrel::generateLedger(ledger, {2000, 12, 20261215});
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(ledger).constData(), &db);
         bench::exec(db, "PRAGMA synchronous=OFF");

@@ -2,7 +2,7 @@
 // month), beside a raw sqlite3 query doing the same search over the 24 month tables and reading
 // the same columns. Goal: every search under 200 ms.
 #include "bench/BenchSupport.h"
-#include "bench/LedgerGenerator.h"
+#include "data/LedgerGenerator.h"
 
 #include "data/DBEngine.h"
 #include "data/Database.h"
@@ -29,7 +29,7 @@ const QString& ledgerPath()
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString p = QDir(dir.path()).filePath(QStringLiteral("Find 2026 Ledger.mdb"));
-        bench::generateLedger(p, {EntriesPerMonth, 12, 20261215});
+        tavrel::generateLedger(p, {EntriesPerMonth, 12, 20261215});
         return p;
     }();
     return path;

@@ -4,7 +4,7 @@
 // twice (grid and pickers), the month's entry counts and its memo. The journal grids read their
 // rows lazily, so the window must open on the large month almost as fast as on the empty one.
 #include "bench/BenchSupport.h"
-#include "bench/LedgerGenerator.h"
+#include "data/LedgerGenerator.h"
 
 #include "app/Ledger.h"
 #include "controls/MessageBoxes.h"
@@ -38,7 +38,7 @@ QString folderWith(const QString& fileName, int entries)
     const QString folder = bench::freshFolder();
     const QString path = QDir(folder).filePath(fileName);
     if (entries > 0)
-        bench::generateLedger(path, {entries, 1, 20261215});
+        tavrel::generateLedger(path, {entries, 1, 20261215});
     else
         QFile::copy(QDir(folder).filePath("Ledger.mdb"), path);
     sqlite3* db = nullptr;

@@ -5,7 +5,7 @@
 // Output: a 10,000-row income summary laid out by the report engine and written to PDF, beside
 // the same rows written to PDF as one plain QTextDocument table.
 #include "bench/BenchSupport.h"
-#include "bench/LedgerGenerator.h"
+#include "data/LedgerGenerator.h"
 
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
@@ -39,7 +39,7 @@ AppContext folderWithLedger(int entriesPerMonth, int months)
     context.folder = bench::freshFolder();
     context.LedgerFileName = QStringLiteral("\\Bench 2026 Ledger.mdb");
     context.CurrentTaxYear = QStringLiteral("2026");
-    bench::generateLedger(context.ledgerPath(), {entriesPerMonth, months, 20261215});
+    tavrel::generateLedger(context.ledgerPath(), {entriesPerMonth, months, 20261215});
     const QDir shipped(QStringLiteral(TAVREL_APP_DIR));
     for (const QString& name : shipped.entryList({QStringLiteral("*.rpt")}))
         QFile::copy(shipped.filePath(name), QDir(context.folder).filePath(name));

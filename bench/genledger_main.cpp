@@ -1,8 +1,8 @@
 // genledger PATH ENTRIES_PER_MONTH [MONTHS]: makes a ledger file for measuring and checks its
 // totals.
-#include "bench/LedgerGenerator.h"
 #include "data/Database.h"
 #include "data/LedgerAudit.h"
+#include "data/LedgerGenerator.h"
 
 #include <QCoreApplication>
 
@@ -16,11 +16,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: genledger PATH ENTRIES_PER_MONTH [MONTHS]\n");
         return 2;
     }
-    tavrel::bench::LedgerShape shape;
+    tavrel::LedgerShape shape;
     shape.entriesPerMonth = args.at(2).toInt();
     if (args.size() > 3)
         shape.months = args.at(3).toInt();
-    tavrel::bench::generateLedger(args.at(1), shape);
+    tavrel::generateLedger(args.at(1), shape);
     auto db = tavrel::Database::open(args.at(1));
     const QStringList problems = tavrel::AuditLedgerTotals(*db);
     for (const QString& p : problems)

@@ -1,6 +1,6 @@
-#include "bench/LedgerGenerator.h"
 #include "data/Database.h"
 #include "data/LedgerAudit.h"
+#include "data/LedgerGenerator.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
@@ -19,7 +19,7 @@ private slots:
     {
         TestFolder folder;
         const QString path = QDir(folder.path()).filePath("Big 2026 Ledger.mdb");
-        bench::generateLedger(path, {250, 12, 7});
+        tavrel::generateLedger(path, {250, 12, 7});
         QCOMPARE(queryValue(path, "SELECT count(*) FROM \"Feb Income\"").toInt(), 250);
         QCOMPARE(queryValue(path, "SELECT count(*) FROM \"Dec Expense\"").toInt(), 250);
         QCOMPARE(queryValue(path, "SELECT max(\"Day\") FROM \"Feb Expense\"").toInt(), 28);

@@ -1,8 +1,8 @@
-#include "bench/LedgerGenerator.h"
 #include "data/Database.h"
 #include "data/EngineError.h"
 #include "data/Layouts.h"
 #include "data/LedgerAudit.h"
+#include "data/LedgerGenerator.h"
 #include "data/LedgerPlace.h"
 #include "data/LedgerWatch.h"
 #include "data/MonthTableSet.h"
@@ -491,7 +491,7 @@ private slots:
         TAVREL_REQUIRE_SERVER(m_server);
         QTemporaryDir dir;
         const QString original = dir.filePath(u"Round 2026 Ledger.mdb"_s);
-        bench::generateLedger(original, {25, 5, 7});
+        tavrel::generateLedger(original, {25, 5, 7});
         // Values that only survive as written: text that looks like SQL or a number, an amount
         // with no value, a memo.
         execSql(original,
@@ -549,7 +549,7 @@ private slots:
         TAVREL_REQUIRE_SERVER(m_server);
         QTemporaryDir dir;
         const QString file = dir.filePath(u"Damaged 2026 Ledger.mdb"_s);
-        bench::generateLedger(file, {5, 2, 3});
+        tavrel::generateLedger(file, {5, 2, 3});
         execSql(file, u"UPDATE \"Feb Expense\" SET \"Amount\" = 12.34 WHERE rowid = 2"_s);
         ServerConnection c(m_server.connectionString());
         const QStringList before = ServerLedgers::list(c);
@@ -705,7 +705,7 @@ private slots:
         TAVREL_REQUIRE_SERVER(m_server);
         QTemporaryDir dir;
         const QString file = dir.filePath(u"Tool 2026 Ledger.mdb"_s);
-        bench::generateLedger(file, {10, 3, 11});
+        tavrel::generateLedger(file, {10, 3, 11});
         const QString server = m_server.connectionString();
         Run run = runTool(server, {u"copy-to-server"_s, file});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));

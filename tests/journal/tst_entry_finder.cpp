@@ -1,8 +1,8 @@
 // Find over a generated ledger: each criterion alone and together, against the entries read
 // straight from the file and filtered here; the amount indexes and the layout step that adds them.
-#include "bench/LedgerGenerator.h"
 #include "data/Database.h"
 #include "data/Layouts.h"
+#include "data/LedgerGenerator.h"
 #include "data/MonthTableSet.h"
 #include "journal/EntryFinder.h"
 #include "tests/support/TestFolder.h"
@@ -112,7 +112,7 @@ private slots:
     void initTestCase()
     {
         path = folder.path() + "/generated.mdb";
-        bench::generateLedger(path, {60, 12, 7});
+        tavrel::generateLedger(path, {60, 12, 7});
         // Texts the generator does not write: wildcards of LIKE, letters beyond ASCII.
         execSql(path, "INSERT INTO \"Apr Expense\" VALUES (9, 'Café Édith', '50%_off', 13, "
                       "123400, '2026-04-09')");

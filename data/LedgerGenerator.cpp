@@ -1,4 +1,4 @@
-#include "bench/LedgerGenerator.h"
+#include "data/LedgerGenerator.h"
 
 #include "data/BlankFiles.h"
 #include "data/Database.h"
@@ -9,7 +9,7 @@
 
 #include <random>
 
-namespace tavrel::bench {
+namespace tavrel {
 
 namespace {
 
@@ -97,4 +97,4 @@ void generateLedger(const QString& path, const LedgerShape& shape)
     db->close();
 }
 
-} // namespace tavrel::bench
+} // namespace tavrel
