@@ -2,7 +2,11 @@
 #include "app/LedgerApplication.h"
 #include "controls/MessageBoxes.h"
 #include "data/AppContext.h"
+#include "data/DataFolder.h"
+#include "data/EngineError.h"
 #include "data/FileSizeLimit.h"
+
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
@@ -12,10 +16,24 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));
     // The main window says when the program ends, after its exit question.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setDesktopFileName(QStringLiteral("org.tavrel.Tavrel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tavrel.Tavrel")));
+    const auto folderOption = tavrel::DataFolder::processCommandLine(
+        app, QStringLiteral("Tavrel: single entry accounting for a small business."));
 
+    const tavrel::DataFolderChoice choice = tavrel::DataFolder::choose(
+        tavrel::DataFolder::inputsOf(QApplication::applicationDirPath(), folderOption));
     tavrel::AppContext ctx;
-    ctx.folder = QApplication::applicationDirPath();
+    ctx.folder = choice.folder;
+    ctx.programFolder = choice.programFolder;
+    ctx.folderDescription = tavrel::DataFolder::describe(choice);
     tavrel::WidgetMessageBoxes boxes(QStringLiteral("Tavrel"));
+    try {
+        tavrel::DataFolder::fill(choice);
+    } catch (const tavrel::EngineError& e) {
+        boxes.show(e.description(), tavrel::MsgButtons::Ok, tavrel::MsgIcon::Critical, QString());
+        return 1;
+    }
     // An exception escaping a window's handler ends in a message, not in std::terminate.
     app.setMessageBoxes(&boxes);
     tavrel::Main sequence(ctx, boxes);
