@@ -7,6 +7,8 @@ packages=(
     xvfb x11vnc openbox xdotool poppler-utils
     dosfstools fusefat clang-format python3
     libpq-dev postgresql-15
+    # the Debian package and its checks (scripts/package.sh, scripts/check-package.sh)
+    dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do
