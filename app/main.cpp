@@ -11,15 +11,19 @@
 int main(int argc, char** argv)
 {
     tavrel::IgnoreFileSizeLimitSignal();
+    const QString summary = QStringLiteral("Tavrel: single entry accounting for a small business.");
+    QCoreApplication::setApplicationName(QStringLiteral("Tavrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));
+    if (tavrel::DataFolder::asksForHelpOrVersion(argc, argv)) {
+        const QCoreApplication answer(argc, argv);
+        tavrel::DataFolder::processCommandLine(answer, summary); // prints and ends
+    }
     tavrel::LedgerApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tavrel"));
-    QApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));
     // The main window says when the program ends, after its exit question.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setDesktopFileName(QStringLiteral("org.tavrel.Tavrel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tavrel.Tavrel")));
-    const auto folderOption = tavrel::DataFolder::processCommandLine(
-        app, QStringLiteral("Tavrel: single entry accounting for a small business."));
+    const auto folderOption = tavrel::DataFolder::processCommandLine(app, summary);
 
     const tavrel::DataFolderChoice choice = tavrel::DataFolder::choose(
         tavrel::DataFolder::inputsOf(QApplication::applicationDirPath(), folderOption));

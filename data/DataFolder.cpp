@@ -159,6 +159,19 @@ std::optional<QString> processCommandLine(const QCoreApplication& app, const QSt
     return std::nullopt;
 }
 
+bool asksForHelpOrVersion(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--") // what follows is not an option
+            return false;
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version")
+            return true;
+    }
+    return false;
+}
+
 QString describe(const DataFolderChoice& choice)
 {
     const QString path = QDir::toNativeSeparators(choice.folder);

@@ -73,6 +73,9 @@ QString shippedPath(const QString& folder, const QString& programFolder, const Q
 // The command line both programs take: --help and --version (which print and end the program),
 // and --data-folder DIR, whose value it returns. `summary` is the program's line in --help.
 std::optional<QString> processCommandLine(const QCoreApplication& app, const QString& summary);
+// True when the command line asks for --help or --version: the program answers them with a
+// QCoreApplication, so they work where no display is (a terminal over SSH).
+bool asksForHelpOrVersion(int argc, const char* const* argv);
 
 // "/home/ann/.local/share/Tavrel (the user's data folder)": where the books are, and why.
 QString describe(const DataFolderChoice& choice);

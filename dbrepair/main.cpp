@@ -11,14 +11,19 @@
 int main(int argc, char** argv)
 {
     tavrel::IgnoreFileSizeLimitSignal();
+    const QString summary =
+        QStringLiteral("Tavrel's database utilities: compact and repair the data files of the "
+                       "data folder while Tavrel is not running.");
+    QCoreApplication::setApplicationName(QStringLiteral("dbrepair"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));
+    if (tavrel::DataFolder::asksForHelpOrVersion(argc, argv)) {
+        const QCoreApplication answer(argc, argv);
+        tavrel::DataFolder::processCommandLine(answer, summary); // prints and ends
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("dbrepair"));
-    QApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.tavrel.Tavrel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tavrel.Tavrel")));
-    const auto folderOption = tavrel::DataFolder::processCommandLine(
-        app, QStringLiteral("Tavrel's database utilities: compact and repair the data files of "
-                            "the data folder while Tavrel is not running."));
+    const auto folderOption = tavrel::DataFolder::processCommandLine(app, summary);
     const tavrel::DataFolderChoice choice = tavrel::DataFolder::choose(
         tavrel::DataFolder::inputsOf(QCoreApplication::applicationDirPath(), folderOption));
     tavrel::WidgetMessageBoxes boxes(tavrel::Form1::Title());

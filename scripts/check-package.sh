@@ -44,18 +44,20 @@ for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sle
 openbox >/dev/null 2>&1 & wm=$!
 env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
     "${run[@]}" "$root/usr/bin/tavrel" >"$work/out.txt" 2>&1 & pid=$!
-# The first-run window: "Enter company name and tax year ..." with the company field focused.
-for _ in $(seq 150); do
-    xdotool search --onlyvisible --pid "$pid" --name '^Tavrel$' >/dev/null 2>&1 && break
+# The splash, then the first-run window ("Enter company name and tax year ...") over it with the
+# company field focused: two windows titled Tavrel. Generous waits: CI machines can be busy.
+shown=0
+for _ in $(seq 300); do
+    shown=$( (xdotool search --onlyvisible --pid "$pid" --name '^Tavrel$' 2>/dev/null || true) | wc -l)
+    ((shown >= 2)) && break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
 done
-xdotool search --onlyvisible --pid "$pid" --name '^Tavrel$' >/dev/null || {
-    echo "no first-run window"; cat "$work/out.txt"; exit 1; }
+((shown >= 2)) || { echo "no first-run window"; cat "$work/out.txt"; exit 1; }
 sleep 1
-for k in A c m e Tab 2 0 0 4 Return Return Return; do xdotool key --delay 100 "$k"; done
-
+for k in A c m e Tab 2 0 0 4 Return Return Return; do xdotool key --delay 100 "$k"; sleep 0.2; done
 ledger="$home/.local/share/Tavrel/Acme 2004 Ledger.mdb"
-for _ in $(seq 100); do [ -f "$ledger" ] && break; sleep 0.2; done
+for _ in $(seq 300); do [ -f "$ledger" ] && break; sleep 0.2; done
 [ -f "$ledger" ] || { echo "no ledger in $home/.local/share/Tavrel"; ls -la "$home/.local/share/Tavrel" || true;
     cat "$work/out.txt"; exit 1; }
 echo "ledger made: $ledger"

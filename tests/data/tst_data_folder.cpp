@@ -282,7 +282,13 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, option);
         QFETCH(QString, shows);
+        // From a terminal without a display.
         QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
         p.start(QDir(shippedFolder()).filePath(program), {option});
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitCode(), 0);
