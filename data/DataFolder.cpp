@@ -1,5 +1,6 @@
 #include "data/DataFolder.h"
 
+#include "data/AppFolderLock.h"
 #include "data/EngineError.h"
 #include "data/StoredFileName.h"
 #include "data/WorkFile.h"
@@ -94,13 +95,22 @@ QStringList fill(const DataFolderChoice& choice)
         throw EngineError(EngineError::InvalidPath,
                           QStringLiteral("Tavrel cannot make its data folder \"%1\".")
                               .arg(QDir::toNativeSeparators(choice.folder)));
+    QStringList missing;
+    for (const QString& name : dataFileNames())
+        if (!QFileInfo::exists(StoredFileName(name).pathIn(choice.folder)))
+            missing << name;
+    if (missing.isEmpty())
+        return {};
+    // While the repair utility holds the folder, a file may be missing only for a moment (moved
+    // aside while its compacted copy takes its place); a blank copy must not take that place.
+    AppFolderLock lock(choice.folder);
+    if (!lock.tryLock(AppFolderLock::Mode::Shared))
+        return {};
     const QDir blanks(QDir(choice.programFolder).filePath(blankFolderName()));
     QStringList copied;
-    for (const QString& name : dataFileNames()) {
+    for (const QString& name : missing) {
         const StoredFileName stored(name);
         const QString target = stored.pathIn(choice.folder);
-        if (QFileInfo::exists(target))
-            continue;
         const QString source = blanks.filePath(stored.fileName());
         if (!QFileInfo(source).isFile())
             throw EngineError(EngineError::NotFound,

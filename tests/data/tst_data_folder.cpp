@@ -1,4 +1,5 @@
 #include "data/AppContext.h"
+#include "data/AppFolderLock.h"
 #include "data/BlankFiles.h"
 #include "data/DataFolder.h"
 #include "data/EngineError.h"
@@ -190,6 +191,24 @@ private slots:
         QCOMPARE(
             QDir(inst.program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{"blank", "income statement.rpt", "Ledger.HLP"}));
+    }
+
+    // The repair utility moves a file aside for a moment while it compacts; a program starting
+    // then must not put a blank file in its place.
+    void nothingIsFilledWhileTheFolderIsRepaired()
+    {
+        Installation inst;
+        const DataFolderChoice choice = inst.installedChoice();
+        DataFolder::fill(choice);
+        const QString ledger = StoredFileName(StoredFileName::DefaultLedger()).pathIn(inst.home);
+        QVERIFY(QFile::rename(ledger, ledger + ".aside"));
+        {
+            AppFolderLock repair(inst.home);
+            QVERIFY(repair.tryLock(AppFolderLock::Mode::Exclusive));
+            QCOMPARE(DataFolder::fill(choice), QStringList());
+            QVERIFY(!QFileInfo::exists(ledger));
+        }
+        QCOMPARE(DataFolder::fill(choice), QStringList{StoredFileName::DefaultLedger()});
     }
 
     void aMissingBlankIsNamed()
