@@ -42,26 +42,43 @@ Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
 export DISPLAY=":$n"
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 & wm=$!
-env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
-    "${run[@]}" "$root/usr/bin/tavrel" >"$work/out.txt" 2>&1 & pid=$!
-# The splash, then the first-run window ("Enter company name and tax year ...") over it with the
-# company field focused: two windows titled Tavrel. Generous waits: CI machines can be busy.
-shown=0
-for _ in $(seq 300); do
-    shown=$( (xdotool search --onlyvisible --pid "$pid" --name '^Tavrel$' 2>/dev/null || true) | wc -l)
-    ((shown >= 2)) && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-((shown >= 2)) || { echo "no first-run window"; cat "$work/out.txt"; exit 1; }
-sleep 1
-for k in A c m e Tab 2 0 0 4 Return Return Return; do xdotool key --delay 100 "$k"; sleep 0.2; done
 ledger="$home/.local/share/Tavrel/Acme 2004 Ledger.mdb"
-for _ in $(seq 300); do [ -f "$ledger" ] && break; sleep 0.2; done
-[ -f "$ledger" ] || { echo "no ledger in $home/.local/share/Tavrel"; ls -la "$home/.local/share/Tavrel" || true;
-    cat "$work/out.txt"; exit 1; }
-echo "ledger made: $ledger"
-kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+# One first start: the splash, then the first-run window ("Enter company name and tax year ...")
+# over it with the company field focused, two windows titled Tavrel; the company and year typed
+# and confirmed; the ledger file expected in the home's data folder. Generous waits: CI machines
+# can be busy.
+first_start() {
+    rm -rf "$home/.local"
+    env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+        "${run[@]}" "$root/usr/bin/tavrel" >"$work/out.txt" 2>&1 & pid=$!
+    local shown=0
+    for _ in $(seq 300); do
+        shown=$( (xdotool search --onlyvisible --pid "$pid" --name '^Tavrel$' 2>/dev/null || true) | wc -l)
+        ((shown >= 2)) && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if ((shown < 2)); then
+        echo "no first-run window"; cat "$work/out.txt"; return 1
+    fi
+    sleep 1
+    for k in A c m e Tab 2 0 0 4 Return Return Return; do xdotool key --delay 100 "$k"; sleep 0.3; done
+    for _ in $(seq 300); do [ -f "$ledger" ] && break; sleep 0.2; done
+    if [ ! -f "$ledger" ]; then
+        echo "no ledger in $home/.local/share/Tavrel"; ls -la "$home/.local/share/Tavrel" || true
+        cat "$work/out.txt"; return 1
+    fi
+    echo "ledger made: $ledger"
+}
+# A key typed while the busy machine has not yet given the window the focus is lost: try again.
+made=
+for attempt in 1 2 3; do
+    if first_start; then made=1; fi
+    kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; pid=
+    [ -n "$made" ] && break
+    echo "(attempt $attempt failed)"
+done
+[ -n "$made" ] || exit 1
 after=$(cd "$root" && find . -printf '%p %m %s %T@\n' | sort)
 if [ "$before" != "$after" ]; then
     echo "written under the unpacked root:"; diff <(echo "$before") <(echo "$after") || true; exit 1
