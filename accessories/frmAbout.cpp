@@ -82,6 +82,12 @@ void frmAbout::buildLayout()
     m_version->resize(m_version->width(),
                       std::max(m_version->height(), m_version->sizeHint().height()));
 
+    m_dataFolder = addLabel(this, QStringLiteral("lblDataFolder"), QString(),
+                            rectFromTwips(480, 1500, 5325, 1200));
+    m_dataFolder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_dataFolder->setWordWrap(true);
+    m_dataFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     // The etched rule: a grey line over a white one.
     auto* rule = new QFrame(this);
     rule->setObjectName(QStringLiteral("Line1"));
@@ -108,6 +114,12 @@ void frmAbout::Load()
     }
     setWindowTitle(tr("About ") + ApplicationTitle);
     m_version->setText(versionText());
+}
+
+void frmAbout::setDataFolder(const QString& description)
+{
+    m_dataFolder->setText(description.isEmpty() ? QString()
+                                                : tr("Data folder: %1").arg(description));
 }
 
 void frmAbout::present()

@@ -23,6 +23,10 @@ public:
     // "Version 3.0.2": the program's version as major.minor.revision.
     static QString versionText();
 
+    // The data folder in use and why ("Data folder: /home/ann/.local/share/Tavrel (the user's
+    // data folder)"); nothing is shown for an empty text.
+    void setDataFolder(const QString& description);
+
     // Shows the box centred on the screen, or only brings it forward when it is already open.
     void present();
     void StartSysInfo();
@@ -34,6 +38,7 @@ private:
     MessageBoxes& m_boxes;
     SystemInfoTool& m_sysInfo;
     QLabel* m_version = nullptr;
+    QLabel* m_dataFolder = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_sysInfoButton = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "app/HelpViewer.h"
 
-#include "data/StoredFileName.h"
+#include "data/AppContext.h"
 
 #include <QFileInfo>
 #include <QTextBrowser>
@@ -10,10 +10,10 @@ using namespace Qt::StringLiterals;
 
 namespace tavrel {
 
-void HelpViewer::InitHelp(QWidget* owner, const QString& folder)
+void HelpViewer::InitHelp(QWidget* owner, const AppContext& ctx)
 {
     m_owner = owner;
-    m_file = StoredFileName(u"\\Ledger.HLP"_s).pathIn(folder);
+    m_file = ctx.shippedPath(u"\\Ledger.HLP"_s);
 }
 
 void HelpViewer::ShowHelpContext(int context)

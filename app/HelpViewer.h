@@ -9,13 +9,16 @@ class QWidget;
 
 namespace tavrel {
 
-// The help window of the main window: "Ledger.HLP" of the application folder, an HTML file whose
+struct AppContext;
+
+// The help window of the main window: "Ledger.HLP" of the program, an HTML file whose
 // context numbers are anchors (<a name="10">). The window belongs to its owner and closes with it.
 class HelpViewer
 {
 public:
-    // Remembers the owner window and the help file of `folder`.
-    void InitHelp(QWidget* owner, const QString& folder);
+    // Remembers the owner window and the help file: the data folder's own copy when it has one,
+    // else the program folder's.
+    void InitHelp(QWidget* owner, const AppContext& ctx);
     // Shows the topic of `context`; says so in the window when the help file is missing.
     void ShowHelpContext(int context);
     void QuitHelp();

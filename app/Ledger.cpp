@@ -302,7 +302,7 @@ void checkLedgerFile(const AppContext& ctx)
 
 void Ledger::Load()
 {
-    m_help.InitHelp(this, m_ctx.folder);
+    m_help.InitHelp(this, m_ctx);
     {
         openUpToDate(m_ctx.pathOf(StoredFileName::Startup()), Layouts::startup(),
                      u"The start-up settings file"_s);

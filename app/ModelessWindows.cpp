@@ -6,6 +6,7 @@
 #include "accessories/SystemInfoTool.h"
 #include "accessories/frmAbout.h"
 #include "controls/MessageBoxes.h"
+#include "data/AppContext.h"
 #include "data/EngineError.h"
 #include "setup/SetupForm.h"
 
@@ -50,6 +51,7 @@ void ModelessWindows::ShowAbout()
         m_launcher = std::make_unique<DesktopProgramLauncher>();
         m_sysInfo = std::make_unique<SystemInfoTool>(*m_registry, *m_launcher);
         m_about = new frmAbout(m_boxes, *m_sysInfo, m_owner);
+        m_about->setDataFolder(m_ctx.folderDescription);
     }
     m_about->present();
 }

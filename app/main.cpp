@@ -2,23 +2,45 @@
 #include "app/LedgerApplication.h"
 #include "controls/MessageBoxes.h"
 #include "data/AppContext.h"
+#include "data/DataFolder.h"
+#include "data/EngineError.h"
 #include "data/FileSizeLimit.h"
 #include "data/LedgerPlace.h"
+
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
     tavrel::IgnoreFileSizeLimitSignal();
+    const QString summary = QStringLiteral("Tavrel: single entry accounting for a small business.");
+    QCoreApplication::setApplicationName(QStringLiteral("Tavrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));
+    if (tavrel::DataFolder::asksForHelpOrVersion(argc, argv)) {
+        const QCoreApplication answer(argc, argv);
+        tavrel::DataFolder::processCommandLine(answer, summary); // prints and ends
+    }
     tavrel::LedgerApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tavrel"));
-    QApplication::setApplicationVersion(QStringLiteral(TAVREL_VERSION));
     // The main window says when the program ends, after its exit question.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setDesktopFileName(QStringLiteral("org.tavrel.Tavrel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tavrel.Tavrel")));
+    const auto folderOption = tavrel::DataFolder::processCommandLine(app, summary);
 
+    const tavrel::DataFolderChoice choice = tavrel::DataFolder::choose(
+        tavrel::DataFolder::inputsOf(QApplication::applicationDirPath(), folderOption));
     tavrel::AppContext ctx;
-    ctx.folder = QApplication::applicationDirPath();
+    ctx.folder = choice.folder;
+    ctx.programFolder = choice.programFolder;
+    ctx.folderDescription = tavrel::DataFolder::describe(choice);
     // With an office server chosen, this folder's ledgers are the server's (LedgerPlace).
     tavrel::LedgerPlace::setFolder(ctx.folder);
     tavrel::WidgetMessageBoxes boxes(QStringLiteral("Tavrel"));
+    try {
+        tavrel::DataFolder::fill(choice);
+    } catch (const tavrel::EngineError& e) {
+        boxes.show(e.description(), tavrel::MsgButtons::Ok, tavrel::MsgIcon::Critical, QString());
+        return 1;
+    }
     // An exception escaping a window's handler ends in a message, not in std::terminate.
     app.setMessageBoxes(&boxes);
     tavrel::Main sequence(ctx, boxes);

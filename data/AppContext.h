@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Clock.h"
+#include "data/DataFolder.h"
 #include "data/StoredFileName.h"
 
 #include <QString>
@@ -10,10 +11,13 @@
 namespace tavrel {
 
 // The application-wide values of one run of the program, owned by Main and handed to every
-// window that needs them. Only Main asks where the program lives; everything else reads `folder`.
+// window that needs them. Only main() asks where the program lives and which data folder it uses
+// (DataFolder); everything else reads `folder` and, for shipped files, shippedPath().
 struct AppContext
 {
-    QString folder;                 // the application folder
+    QString folder;                 // the data folder: ledgers, start-up settings, staging files
+    QString programFolder;          // the shipped files; empty when `folder` holds them too
+    QString folderDescription;      // where `folder` is and why, for the About box
     QString LedgerFileName;         // current ledger file, "\Acme 2004 Ledger.mdb"
     QString CurrentMonthTotalField; // "Jan Total" ... "Dec Total"
     QString CurrentTaxYear;
@@ -26,6 +30,12 @@ struct AppContext
         return StoredFileName(storedName).pathIn(folder);
     }
     QString ledgerPath() const { return pathOf(LedgerFileName); }
+    // A shipped file (a report template, the help): the data folder's own copy when it has one,
+    // else the program folder's.
+    QString shippedPath(const QString& storedName) const
+    {
+        return DataFolder::shippedPath(folder, programFolder, storedName);
+    }
 };
 
 } // namespace tavrel

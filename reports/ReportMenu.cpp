@@ -83,7 +83,8 @@ void ReportMenu::ChartOfAccounts()
                 m_beforeStaging();
             StagingTables::StageChartOfAccounts(m_context.ledgerPath(),
                                                 m_context.pathOf(StoredFileName::AcctsReport()));
-            m_report.setReportFileName(m_context.pathOf(QStringLiteral("\\chart of accounts.rpt")));
+            m_report.setReportFileName(
+                m_context.shippedPath(QStringLiteral("\\chart of accounts.rpt")));
             m_report.setWindowTitle(QStringLiteral("Chart Of Accounts"));
             m_report.Run();
         } catch (const EngineError& e) {

@@ -206,7 +206,7 @@ void RptForm::PrintStagedReport(const QString& templateName, const QString& titl
     {
         WaitCursor wait;
         m_generator.Reports.Refresh();
-        m_report.setReportFileName(m_context.pathOf(templateName));
+        m_report.setReportFileName(m_context.shippedPath(templateName));
         m_report.setWindowTitle(title);
         m_report.Run();
     }

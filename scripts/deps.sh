@@ -8,6 +8,8 @@ packages=(
     dosfstools fusefat clang-format python3
     libpq-dev postgresql-15
     qt6-charts-dev libxlsxwriter-dev python3-openpyxl
+    # the Debian package and its checks (scripts/package.sh, scripts/check-package.sh)
+    dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
 #include "accessories/Calculator.h"
+#include "accessories/frmAbout.h"
 #include "accounts/AccountsSpread.h"
 #include "app/Ledger.h"
 #include "app/ModelessWindows.h"
@@ -35,6 +36,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -472,6 +474,29 @@ private slots:
         ui(w).MonthCombo->setFocus();
         QTest::keyClick(ui(w).MonthCombo, Qt::Key_F1);
         QVERIFY(w.help().isShown());
+        QVERIFY(f.boxes.shown().isEmpty());
+    }
+
+    // Installed, the books are in the user's data folder and the help in the program's folder;
+    // the About box says which folder holds the books.
+    void anInstalledProgramShowsItsHelpAndDataFolder()
+    {
+        Fixture f;
+        QTemporaryDir program;
+        QVERIFY(QFile::copy(QDir(shippedFolder()).filePath("Ledger.HLP"),
+                            QDir(program.path()).filePath("Ledger.HLP")));
+        QVERIFY(!QFileInfo::exists(QDir(f.folder.path()).filePath("Ledger.HLP")));
+        f.ctx.programFolder = program.path();
+        f.ctx.folderDescription = f.folder.path() + " (the user's data folder)";
+        Ledger& w = f.open();
+        w.findChild<QAction*>("Help")->trigger();
+        QVERIFY(w.help().window()->toPlainText().contains("Tavrel Help"));
+        w.help().QuitHelp();
+        w.findChild<QAction*>("About")->trigger();
+        QVERIFY(w.companions().aboutBox()->isVisible());
+        QCOMPARE(w.companions().aboutBox()->findChild<QLabel*>("lblDataFolder")->text(),
+                 "Data folder: " + f.folder.path() + " (the user's data folder)");
+        w.companions().CloseAll();
         QVERIFY(f.boxes.shown().isEmpty());
     }
 
