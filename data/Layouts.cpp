@@ -31,9 +31,29 @@ FieldLayout f(Schema::Name name, FieldType type)
     return {QString(name), type};
 }
 
+// The statement import's tables, added by the ledger's step 2 -> 3.
+void appendImportTables(FileLayout& l)
+{
+    namespace R = S::ImportRule;
+    namespace B = S::ImportBatch;
+    namespace L = S::ImportedLine;
+    namespace C = S::ImportColumns;
+    l.tables.append({R::Table, {f(R::TextContains, F::Text), f(R::AccountNumber, F::Integer)}});
+    l.tables.append(
+        {B::Table,
+         {f(B::ImportNumber, F::Integer), f(B::FileName, F::Text), f(B::ImportedOn, F::Date)}});
+    l.tables.append(
+        {L::Table,
+         {f(L::ImportNumber, F::Integer), f(L::LineKey, F::Text), f(L::Month, F::Integer),
+          f(L::Income, F::Integer), f(L::EntryRow, F::Integer), f(L::Day, F::Integer),
+          f(L::Text, F::Text), f(L::AccountNumber, F::Integer), f(L::Amount, F::Currency)}});
+    l.tables.append({C::Table, {f(C::HeaderLine, F::Text), f(C::Settings, F::Text)}});
+    l.indexes.append({L::LineKeyIndex, L::Table, L::LineKey, true});
+}
+
 FileLayout makeLedger()
 {
-    FileLayout l{QStringLiteral("ledger file"), 2, {}, {}};
+    FileLayout l{QStringLiteral("ledger file"), 3, {}, {}};
     TableLayout chart{S::Chart::Table,
                       {f(S::Chart::AccountNumber, F::Integer), f(S::Chart::AccountName, F::Text),
                        f(S::Chart::AccountType, F::Integer)}};
@@ -63,6 +83,7 @@ FileLayout makeLedger()
           f(C::StateTaxId, F::Text), f(C::BackupPath, F::Text), f(C::Password, F::Text)}});
     l.indexes.append(
         {S::Chart::AccountNumberIndex, S::Chart::Table, S::Chart::AccountNumber, true});
+    appendImportTables(l);
     return l;
 }
 
@@ -142,22 +163,34 @@ const FileLayout& acctsReport()
     return l;
 }
 
+namespace {
+
+void createTable(Database& db, const TableLayout& t)
+{
+    QStringList cols;
+    for (const FieldLayout& fl : t.fields)
+        cols << Database::quoted(fl.name) + u' ' + declaredTypeName(fl.type);
+    db.execute(QStringLiteral("CREATE TABLE ") + Database::quoted(t.name) + QStringLiteral(" (") +
+               cols.join(QStringLiteral(", ")) + u')');
+}
+
+void createIndex(Database& db, const IndexLayout& i)
+{
+    db.execute(QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) +
+               QStringLiteral("INDEX ") + Database::quoted(i.name) + QStringLiteral(" ON ") +
+               Database::quoted(i.table) + u'(' + Database::quoted(i.field) + u')');
+}
+
+} // namespace
+
 void create(Database& db, const FileLayout& layout)
 {
     db.begin();
     try {
-        for (const TableLayout& t : layout.tables) {
-            QStringList cols;
-            for (const FieldLayout& fl : t.fields)
-                cols << Database::quoted(fl.name) + u' ' + declaredTypeName(fl.type);
-            db.execute(QStringLiteral("CREATE TABLE ") + Database::quoted(t.name) +
-                       QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')');
-        }
+        for (const TableLayout& t : layout.tables)
+            createTable(db, t);
         for (const IndexLayout& i : layout.indexes)
-            db.execute(
-                QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) +
-                QStringLiteral("INDEX ") + Database::quoted(i.name) + QStringLiteral(" ON ") +
-                Database::quoted(i.table) + u'(' + Database::quoted(i.field) + u')');
+            createIndex(db, i);
         db.execute(QStringLiteral("PRAGMA user_version = %1").arg(layout.version));
         db.commit();
     } catch (...) {
@@ -217,12 +250,34 @@ void redeclare(Database& db, const TableLayout& table)
                Database::quoted(table.name));
 }
 
+// The layout version that brought `table` into files of `layout`: a file of an earlier version
+// lacks it until its step runs.
+int versionAdding(const FileLayout& layout, const QString& table)
+{
+    if (&layout != &ledger())
+        return 1;
+    namespace S = Schema;
+    for (Schema::Name added : {S::ImportRule::Table, S::ImportBatch::Table, S::ImportedLine::Table,
+                               S::ImportColumns::Table})
+        if (table == added)
+            return 3;
+    return 1;
+}
+
 // The step from `from` to `from` + 1 of `layout`, inside the caller's transaction.
 void step(Database& db, const FileLayout& layout, int from)
 {
     if (&layout == &ledger() && from == 1)
         for (const TableLayout& t : layout.tables)
-            redeclare(db, t);
+            if (versionAdding(layout, t.name) <= from && db.hasTable(t.name))
+                redeclare(db, t);
+    // Tables a step adds are made only where missing: a file may have been given them by hand.
+    for (const TableLayout& t : layout.tables)
+        if (versionAdding(layout, t.name) == from + 1 && !db.hasTable(t.name))
+            createTable(db, t);
+    for (const IndexLayout& i : layout.indexes)
+        if (versionAdding(layout, i.table) == from + 1 && db.indexField(i.table, i.name).isEmpty())
+            createIndex(db, i);
 }
 
 } // namespace
@@ -254,7 +309,11 @@ void bringUpToDate(Database& db, const FileLayout& layout)
 void verify(Database& db, const FileLayout& layout)
 {
     refuseLaterVersion(db, layout);
+    const int version = versionOf(db);
     for (const TableLayout& t : layout.tables) {
+        // A file of an older layout lacks the tables of later steps; its step adds them.
+        if (versionAdding(layout, t.name) > version)
+            continue;
         if (!db.hasTable(t.name))
             throw EngineError(EngineError::Other, QStringLiteral("The file \"%1\" is not a %2: it "
                                                                  "has no table \"%3\".")

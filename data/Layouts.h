@@ -64,6 +64,8 @@ void verify(Database& db, const FileLayout& layout);
 //
 // Steps: ledger file 1 -> 2 declares the memo fields TEXT (they were declared MEMO, whose numeric
 // affinity turned a memo "0012.50" into 12.5); rows are kept in their order, values as stored.
+// Ledger file 2 -> 3 adds the statement import's tables ("Import Rules", "Imports", "Imported
+// Lines", "Import Columns"); until it runs, verify() does not ask an older file for them.
 void bringUpToDate(Database& db, const FileLayout& layout);
 
 } // namespace Layouts

@@ -7,6 +7,7 @@ packages=(
     xvfb x11vnc openbox xdotool poppler-utils
     dosfstools fusefat clang-format python3
     libpq-dev postgresql-15
+    libcsv-dev libofx-dev
 )
 missing=()
 for p in "${packages[@]}"; do
