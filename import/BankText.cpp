@@ -167,7 +167,8 @@ DateOrder likelyDateOrder(const QList<QString>& samples)
         const bool dmy = date(t, DateOrder::DayMonthYear).has_value();
         const bool mdy = date(t, DateOrder::MonthDayYear).has_value();
         const bool iso = date(t, DateOrder::Iso).has_value();
-        if (iso)
+        // ISO dates tell nothing; a text that is no date in any order is a bad line's.
+        if (iso || (!dmy && !mdy))
             continue;
         any = true;
         slash = slash || t.contains(u'/');
