@@ -20,6 +20,7 @@
 #include "data/StoredFileName.h"
 #include "files/NewFileForm.h"
 #include "files/SelectFileForm.h"
+#include "import/StatementImport.h"
 #include "journal/JournalTab.h"
 #include "reports/ReportMenu.h"
 #include "reports/RptForm.h"
@@ -137,6 +138,19 @@ void Ledger::buildMenus()
     file->addAction(u"&Open"_s, this, &Ledger::OpenLedgerFile)->setObjectName(u"OpenFile"_s);
     file->addAction(u"Create &New Ledger File"_s, this, &Ledger::CreateNewLedgerFile)
         ->setObjectName(u"CreateNew"_s);
+    // Statement import: the posted lines show in the grids and totals as any posting does.
+    m_import = new StatementImport(m_ctx, m_boxes, this);
+    file->addAction(u"&Import Statement..."_s, m_import, &StatementImport::ImportStatement)
+        ->setObjectName(u"ImportStatement"_s);
+    file->addAction(u"&Undo Import"_s, m_import, &StatementImport::UndoImport)
+        ->setObjectName(u"UndoImport"_s);
+    connect(m_import, &StatementImport::ledgerChanged, this, [this] {
+        for (DataConnection* c : {&m_income, &m_expenses})
+            ignoringFailure([c] { c->Refresh(); });
+        for (JournalTab* tab : {IncomeTab, ExpenseTab})
+            ignoringFailure([tab] { tab->RefreshGrid(); });
+        ignoringFailure([this] { LoadAccounts(); });
+    });
     file->addAction(u"E&xit"_s, this, &Ledger::ExitLedger)->setObjectName(u"ExitProgram"_s);
 
     QMenu* reports = menuBar()->addMenu(u"&Reports"_s);

@@ -32,6 +32,7 @@ class KeyPreview;
 class ModelessWindows;
 class ReportMenu;
 class MessageBoxes;
+class StatementImport;
 class MonthMemo;
 
 // Load's refusal of the ledger file that the "Startup" row names (no name, a name leading out of
@@ -107,6 +108,7 @@ public:
     HelpViewer& help() { return m_help; }
     ModelessWindows& companions() const { return *m_companions; }
     ReportMenu& reports() const { return *m_reports; }
+    StatementImport& statementImport() const { return *m_import; }
 
 signals:
     // The program should end now with this exit status.
@@ -173,6 +175,7 @@ private:
     QPointer<SelectFileForm> m_selectFileForm;
     ModelessWindows* m_companions = nullptr;
     ReportMenu* m_reports = nullptr;
+    StatementImport* m_import = nullptr;
     QString m_startupPassword;
     QString m_boundFile; // the stored name of the file the connections are pointed at
     ChartModel* m_chart = nullptr;

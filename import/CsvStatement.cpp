@@ -184,7 +184,7 @@ QList<CsvRow> rows(const QByteArray& bytes, char delimiter, bool latin1)
     return c.rows;
 }
 
-CsvSettings recognise(const QByteArray& bytes)
+CsvSettings recognise(const QByteArray& bytes, std::optional<char> delimiter)
 {
     CsvSettings s;
     const QByteArray data = withoutBom(bytes);
@@ -198,9 +198,13 @@ CsvSettings recognise(const QByteArray& bytes)
     QByteArray sample = data.left(64 * 1024);
     if (sample.size() < data.size())
         sample.truncate(sample.lastIndexOf('\n') + 1);
+    if (delimiter)
+        s.delimiter = *delimiter;
     QList<CsvRow> best;
     double bestScore = -1;
     for (char d : {',', ';', '\t'}) {
+        if (delimiter && d != *delimiter)
+            continue;
         const QList<CsvRow> r = rows(sample, d, s.latin1);
         std::map<qsizetype, int> counts;
         for (const CsvRow& row : r)
@@ -208,7 +212,7 @@ CsvSettings recognise(const QByteArray& bytes)
         const auto mode = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
             return a.second < b.second || (a.second == b.second && a.first < b.first);
         });
-        if (mode == counts.end() || mode->first < 2)
+        if (mode == counts.end() || (mode->first < 2 && !delimiter))
             continue;
         const double score = double(mode->second) / double(r.size()) * 1000.0 + double(mode->first);
         if (score > bestScore) {

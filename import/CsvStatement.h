@@ -49,8 +49,9 @@ namespace CsvStatement {
 // The rows of `bytes` split by `delimiter`, with quoting as CSV has it; fields decoded as UTF-8
 // or Latin-1. Blank lines give no row.
 QList<CsvRow> rows(const QByteArray& bytes, char delimiter, bool latin1);
-// The delimiter, encoding, header, columns, decimal mark and date order that fit the file best.
-CsvSettings recognise(const QByteArray& bytes);
+// The delimiter, encoding, header, columns, decimal mark and date order that fit the file best;
+// with `delimiter` given, the rest for that delimiter.
+CsvSettings recognise(const QByteArray& bytes, std::optional<char> delimiter = std::nullopt);
 // The first line of the file as text: what identifies a bank's export format. Empty when the
 // file has no header row by `settings`.
 QString headerLine(const QByteArray& bytes, const CsvSettings& settings);
