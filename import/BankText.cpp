@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace tavrel::BankText {
 
 namespace {
@@ -64,16 +66,21 @@ std::optional<Currency> amount(QStringView text, QChar decimalMark)
     }
     if (t.isEmpty())
         return std::nullopt;
-    // Whole part: digit groups; a separator must be followed by exactly three digits.
-    QString digits;
+    // Whole part: digit groups; a separator must be followed by exactly three digits. Read as
+    // whole numbers, never through a floating-point number, with the 64-bit limit checked.
+    constexpr qint64 Limit = std::numeric_limits<qint64>::max();
+    qint64 whole = 0;
     qsizetype i = 0;
-    int groupLength = 0;
+    int groupLength = 0, digits = 0;
     bool grouped = false;
     for (; i < t.size() && t[i] != decimalMark; ++i) {
         const QChar c = t[i];
         if (c >= u'0' && c <= u'9') {
-            digits += c;
+            whole = whole * 10 + (c.unicode() - '0');
+            if (whole > Limit / Currency::Scale)
+                return std::nullopt;
             ++groupLength;
+            ++digits;
         } else if (isGroupSeparator(c, decimalMark) && groupLength > 0 &&
                    (!grouped || groupLength == 3)) {
             grouped = true;
@@ -84,51 +91,72 @@ std::optional<Currency> amount(QStringView text, QChar decimalMark)
     }
     if (grouped && groupLength != 3)
         return std::nullopt;
-    QString fraction;
+    qint64 fraction = 0;
+    int decimals = 0;
     if (i < t.size()) {
         for (++i; i < t.size(); ++i) {
-            if (t[i] < u'0' || t[i] > u'9')
+            if (t[i] < u'0' || t[i] > u'9' || ++decimals > 4)
                 return std::nullopt;
-            fraction += t[i];
+            fraction = fraction * 10 + (t[i].unicode() - '0');
         }
-        if (fraction.isEmpty() && digits.isEmpty())
-            return std::nullopt;
+        for (int d = decimals; d < 4; ++d)
+            fraction *= 10;
     }
-    if (digits.isEmpty() && fraction.isEmpty())
+    if (digits == 0 && decimals == 0)
         return std::nullopt;
-    QString plain = (negative ? QStringLiteral("-") : QString()) +
-                    (digits.isEmpty() ? QStringLiteral("0") : digits);
-    if (!fraction.isEmpty())
-        plain += u'.' + fraction;
-    return Currency::parse(plain);
+    if (whole > (Limit - fraction) / Currency::Scale)
+        return std::nullopt;
+    const qint64 value = whole * Currency::Scale + fraction;
+    return Currency::fromStored(negative ? -value : value);
 }
 
 std::optional<QDate> date(QStringView text, DateOrder order)
 {
-    static const QRegularExpression split(
-        QStringLiteral(R"(^\s*(\d{1,4})([./-])\s*(\d{1,2})\2\s*(\d{1,4})(?:(?:\s+|T)\S.*)?\s*$)"));
-    static const QRegularExpression compact(QStringLiteral(R"(^\s*(\d{4})(\d{2})(\d{2})\s*$)"));
-    auto yearOf = [](QStringView digits) {
-        const int y = digits.toInt();
-        if (digits.size() == 4)
-            return y;
-        if (digits.size() == 2)
-            return y < 70 ? 2000 + y : 1900 + y;
-        return -1;
-    };
+    QStringView t = text.trimmed();
+    // A time after the date is ignored: " 00:00:00", "T12:00".
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (t[i].isSpace() || t[i] == u'T') {
+            t = t.left(i);
+            break;
+        }
+    // Up to three runs of digits with one kind of separator between them.
+    int parts[3] = {0, 0, 0};
+    int lengths[3] = {0, 0, 0};
+    int n = 0;
+    QChar separator;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= u'0' && c <= u'9') {
+            if (++lengths[n] > 8)
+                return std::nullopt;
+            parts[n] = parts[n] * 10 + (c.unicode() - '0');
+        } else if ((c == u'.' || c == u'/' || c == u'-') && lengths[n] > 0 && n < 2 &&
+                   (separator.isNull() || c == separator)) {
+            separator = c;
+            ++n;
+        } else {
+            return std::nullopt;
+        }
+    }
     QDate d;
-    if (const auto m = compact.match(text.toString()); m.hasMatch()) {
-        d = QDate(m.capturedView(1).toInt(), m.capturedView(2).toInt(), m.capturedView(3).toInt());
-    } else if (const auto m = split.match(text.toString()); m.hasMatch()) {
-        const QStringView a = m.capturedView(1), b = m.capturedView(3), c = m.capturedView(4);
-        if (a.size() == 4) {
-            d = QDate(a.toInt(), b.toInt(), c.toInt());
-        } else if (a.size() <= 2 && order != DateOrder::Iso) {
-            const int year = yearOf(c);
+    if (n == 0 && lengths[0] == 8) {
+        d = QDate(parts[0] / 10000, parts[0] / 100 % 100, parts[0] % 100);
+    } else if (n == 2 && lengths[2] > 0 && lengths[1] <= 2) {
+        auto yearOf = [](int digits, int value) {
+            if (digits == 4)
+                return value;
+            if (digits == 2)
+                return value < 70 ? 2000 + value : 1900 + value;
+            return -1;
+        };
+        if (lengths[0] == 4 && lengths[2] <= 2) {
+            d = QDate(parts[0], parts[1], parts[2]);
+        } else if (lengths[0] <= 2 && order != DateOrder::Iso) {
+            const int year = yearOf(lengths[2], parts[2]);
             if (year < 0)
                 return std::nullopt;
-            d = order == DateOrder::DayMonthYear ? QDate(year, b.toInt(), a.toInt())
-                                                 : QDate(year, a.toInt(), b.toInt());
+            d = order == DateOrder::DayMonthYear ? QDate(year, parts[1], parts[0])
+                                                 : QDate(year, parts[0], parts[1]);
         }
     }
     if (!d.isValid())

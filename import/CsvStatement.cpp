@@ -195,7 +195,8 @@ CsvSettings recognise(const QByteArray& bytes, std::optional<char> delimiter)
     }();
 
     // The delimiter that splits the first lines into the same number of fields, most of them.
-    QByteArray sample = data.left(64 * 1024);
+    // The first lines tell how the file is written; a few hundred are enough.
+    QByteArray sample = data.left(16 * 1024);
     if (sample.size() < data.size())
         sample.truncate(sample.lastIndexOf('\n') + 1);
     if (delimiter)
@@ -343,7 +344,7 @@ BankStatement read(const QByteArray& bytes, const CsvSettings& s)
             line.problem = QStringLiteral("it has %1 fields; the statement's columns need %2")
                                .arg(row.fields.size())
                                .arg(needed + 1);
-            statement.lines << line;
+            statement.lines << std::move(line);
             continue;
         }
         const QString dateText = field(s.date).trimmed();
@@ -387,7 +388,7 @@ BankStatement read(const QByteArray& bytes, const CsvSettings& s)
             else
                 line.problem = QStringLiteral("its amount is too large");
         }
-        statement.lines << line;
+        statement.lines << std::move(line);
     }
     if (statement.lines.isEmpty())
         statement.error = QStringLiteral("The file holds no statement lines.");

@@ -150,6 +150,12 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
             .arg(q(L::Table), q(L::ImportNumber), q(L::LineKey), q(L::Month), q(L::Income),
                  q(L::EntryRow), q(L::Day), q(L::Text), q(L::AccountNumber))
             .arg(q(L::Amount));
+    // The entry statement of each month and direction, made once.
+    QString insertEntry[12][2];
+    for (int m = 1; m <= 12; ++m)
+        for (int income = 0; income < 2; ++income)
+            insertEntry[m - 1][income] = insertEntrySql(MonthIndex(m), income == 1);
+    const QString postDate = today.toString(Qt::ISODate); // as a date field stores it
     std::map<TotalsKey, Currency> sums;
     QList<AccountRule> learnt;
     for (const PlannedLine& p : plan) {
@@ -180,19 +186,23 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
         const QVariant stored = QVariant::fromValue(*amount);
         qint64 row = 0;
         {
-            ScopedStatement st = m_db->statement(insertEntrySql(month, income));
+            ScopedStatement st = m_db->statement(insertEntry[month.position()][income ? 1 : 0]);
             if (income)
-                st.bind({line.date.day(), line.text, *p.account, stored, today});
+                st.bind({line.date.day(), line.text, *p.account, stored, postDate});
             else
                 st.bind({line.date.day(), line.text, line.reference.left(ReferenceLength),
-                         *p.account, stored, today});
+                         *p.account, stored, postDate});
             if (!st.step())
                 throw EngineError(EngineError::Other,
                                   QStringLiteral("An entry was not saved. Nothing was imported."));
             row = st.columnInt(0);
         }
-        m_db->execute(insertLine, {number, p.key, month.value(), income ? 1 : 0, row,
-                                   line.date.day(), line.text, *p.account, stored});
+        {
+            ScopedStatement st = m_db->statement(insertLine);
+            st.bind({number, p.key, month.value(), income ? 1 : 0, row, line.date.day(), line.text,
+                     *p.account, stored});
+            st.run();
+        }
         addTo(sums, {*p.account, month.value()}, *amount);
         if (p.chosen && !line.text.trimmed().isEmpty())
             learnt << ImportPlan::learnt(line.text, *p.account);

@@ -12,14 +12,12 @@ namespace {
 
 // Bank lines carry no identity of their own outside OFX: a line is its date, amount and text,
 // and its place among the lines of the file that are equal in all three.
-QString keyOf(const StatementLine& line, int place)
+QString keyOf(const StatementLine& line)
 {
     if (!line.bankId.isEmpty())
-        return QStringLiteral("ofx %1 %2").arg(line.account, line.bankId);
-    return QStringLiteral("line %1 %2 %3 #%4")
-        .arg(line.date.toString(Qt::ISODate), QString::number(line.amount.stored()),
-             line.text.toCaseFolded())
-        .arg(place);
+        return QStringLiteral("ofx ") + line.account + u' ' + line.bankId;
+    return QStringLiteral("line ") + line.date.toString(Qt::ISODate) + u' ' +
+           QString::number(line.amount.stored()) + u' ' + line.text.toCaseFolded();
 }
 
 } // namespace
@@ -68,6 +66,7 @@ QList<PlannedLine> make(const QList<StatementLine>& statement, const LedgerView&
     QList<PlannedLine> plan;
     plan.reserve(statement.size());
     QHash<QString, int> seen;
+    seen.reserve(statement.size());
     for (const StatementLine& line : statement) {
         PlannedLine p;
         p.line = line;
@@ -75,13 +74,14 @@ QList<PlannedLine> make(const QList<StatementLine>& statement, const LedgerView&
             p.line.problem = QStringLiteral("its amount is 0.00, and the journal takes no "
                                             "entry of nothing");
         if (p.line.readable()) {
-            const QString base = keyOf(p.line, 0);
-            p.key = p.line.bankId.isEmpty() ? keyOf(p.line, seen[base]++) : base;
+            p.key = keyOf(p.line);
+            if (p.line.bankId.isEmpty())
+                p.key += QStringLiteral(" #") + QString::number(seen[p.key]++);
             p.account = propose(p.line.text, p.income(), ledger);
         }
         p.state = stateOf(p, ledger);
         p.included = p.state == LineState::New;
-        plan << p;
+        plan << std::move(p);
     }
     return plan;
 }

@@ -21,7 +21,19 @@ void ImportPreviewModel::chooseAccount(int row, int account)
     if (row < 0 || row >= m_plan.size())
         return;
     ImportPlan::choose(m_plan[row], account, m_ledger);
-    rowChanged(row);
+    // The choice is the rule the posting will learn: the other lines of the same text that have
+    // no account yet follow it at once.
+    const QString text = m_plan[row].line.text;
+    const bool income = m_plan[row].income();
+    for (PlannedLine& p : m_plan)
+        if (!p.chosen && p.state == LineState::NoAccount && p.income() == income &&
+            !text.isEmpty() && p.line.text.compare(text, Qt::CaseInsensitive) == 0) {
+            p.account = account;
+            p.state = ImportPlan::stateOf(p, m_ledger);
+            p.included = p.state == LineState::New;
+        }
+    emit dataChanged(index(0, 0), index(int(m_plan.size()) - 1, ColumnCount - 1));
+    emit includedChanged();
 }
 
 void ImportPreviewModel::toggleIncluded(int row)

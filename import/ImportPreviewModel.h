@@ -32,7 +32,8 @@ public:
     void setPlan(QList<PlannedLine> plan, LedgerView ledger);
     const QList<PlannedLine>& plan() const { return m_plan; }
     const LedgerView& ledger() const { return m_ledger; }
-    // The user's choice of account for a row (see ImportPlan::choose).
+    // The user's choice of account for a row (see ImportPlan::choose); lines of the same text
+    // without an account yet take it too.
     void chooseAccount(int row, int account);
     void toggleIncluded(int row);
     // Proposes accounts again by new rules, for the lines whose account the user did not choose.

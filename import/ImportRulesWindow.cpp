@@ -31,7 +31,7 @@ ImportRulesWindow::ImportRulesWindow(ImportLedger& ledger, QMap<int, QString> ac
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("Text contains"), QStringLiteral("Account")});
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_table->setTabKeyNavigation(false);
+    // Tab moves from a rule's text to its account; Ctrl+Tab leaves the table.
     m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     layout->addWidget(m_table, 1);
 

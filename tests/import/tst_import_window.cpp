@@ -124,6 +124,19 @@ private slots:
                  (QStringList{"no account yet", "already in the ledger", "no account yet"}));
     }
 
+    void anAccountChosenForOneLineGoesToItsTwins()
+    {
+        Fixture fx;
+        const QByteArray bytes = "Date,Text,Amount\n2004-03-01,PAPER SHOP,-2.00\n"
+                                 "2004-03-02,OTHER,-3.00\n2004-03-09,Paper Shop,-4.00\n";
+        auto w = fx.open(bytes, "twins.csv");
+        QVERIFY(w);
+        w->model().chooseAccount(0, 12);
+        QCOMPARE(fx.states(*w), (QStringList{"new", "no account yet", "new"}));
+        QCOMPARE(w->model().plan().at(2).account, std::optional<int>(12));
+        QVERIFY(w->model().plan().at(2).included);
+    }
+
     void theStatesAndAnUnreadableLineAreShown()
     {
         Fixture fx;
