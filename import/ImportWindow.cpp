@@ -76,7 +76,7 @@ ImportWindow::ImportWindow(std::shared_ptr<Database> ledger, int taxYear, QDate 
     m_lines->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_lines->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     const int w = fontMetrics().averageCharWidth();
-    const int widths[] = {5, 6, 11, 36, 13, 8, 26, 30};
+    const int widths[] = {5, 6, 14, 34, 13, 8, 30, 30};
     for (int c = 0; c < ImportPreviewModel::ColumnCount; ++c)
         m_lines->setColumnWidth(c, widths[c] * w + 12);
     m_lines->horizontalHeader()->setStretchLastSection(true);
@@ -101,7 +101,7 @@ ImportWindow::ImportWindow(std::shared_ptr<Database> ledger, int taxYear, QDate 
         m_summary->setText(
             QStringLiteral("%1: %2").arg(QFileInfo(m_file.path).fileName(), m_model->summary()));
     });
-    resize(1000, 600);
+    resize(1100, 650);
 }
 
 ImportWindow::~ImportWindow() = default;
