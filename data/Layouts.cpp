@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace tavrel {
 
 const TableLayout& FileLayout::table(const QString& name) const
@@ -312,7 +314,7 @@ void verify(Database& db, const FileLayout& layout)
     const int version = versionOf(db);
     for (const TableLayout& t : layout.tables) {
         // A file of an older layout lacks the tables of later steps; its step adds them.
-        if (versionAdding(layout, t.name) > version)
+        if (versionAdding(layout, t.name) > std::max(version, 1))
             continue;
         if (!db.hasTable(t.name))
             throw EngineError(EngineError::Other, QStringLiteral("The file \"%1\" is not a %2: it "

@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(queryValue(ledger, "PRAGMA user_version").toInt(), Layouts::ledger().version);
         QCOMPARE(
             queryValue(ledger, "SELECT count(*) FROM sqlite_master WHERE type = 'index'").toInt(),
-            1);
+            Layouts::ledger().indexes.size());
     }
 
     void salvageAtTheEdges_data()
