@@ -25,6 +25,7 @@
 #include "files/NewFileForm.h"
 #include "files/SelectFileForm.h"
 #include "files/StartNextYear.h"
+#include "import/StatementImport.h"
 #include "journal/JournalTab.h"
 #include "reports/ReportMenu.h"
 #include "reports/RptForm.h"
@@ -147,6 +148,19 @@ void Ledger::buildMenus()
         ->setObjectName(u"CreateNew"_s);
     file->addAction(u"Start Next &Year"_s, this, &Ledger::StartNextLedgerYear)
         ->setObjectName(u"StartNextYear"_s);
+    // Statement import: the posted lines show in the grids and totals as any posting does.
+    m_import = new StatementImport(m_ctx, m_boxes, this);
+    file->addAction(u"&Import Statement..."_s, m_import, &StatementImport::ImportStatement)
+        ->setObjectName(u"ImportStatement"_s);
+    file->addAction(u"&Undo Import"_s, m_import, &StatementImport::UndoImport)
+        ->setObjectName(u"UndoImport"_s);
+    connect(m_import, &StatementImport::ledgerChanged, this, [this] {
+        for (DataConnection* c : {&m_income, &m_expenses})
+            ignoringFailure([c] { c->Refresh(); });
+        for (JournalTab* tab : {IncomeTab, ExpenseTab})
+            ignoringFailure([tab] { tab->RefreshGrid(); });
+        ignoringFailure([this] { LoadAccounts(); });
+    });
     file->addAction(u"E&xit"_s, this, &Ledger::ExitLedger)->setObjectName(u"ExitProgram"_s);
 
     // Alt+A, I, E, D, P and C belong to the tabs and the journal buttons.

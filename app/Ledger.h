@@ -35,6 +35,7 @@ class KeyPreview;
 class ModelessWindows;
 class ReportMenu;
 class MessageBoxes;
+class StatementImport;
 class MonthMemo;
 class UndoHistory;
 
@@ -122,6 +123,7 @@ public:
     HelpViewer& help() { return m_help; }
     ModelessWindows& companions() const { return *m_companions; }
     ReportMenu& reports() const { return *m_reports; }
+    StatementImport& statementImport() const { return *m_import; }
 
 signals:
     // The program should end now with this exit status.
@@ -196,6 +198,7 @@ private:
     QPointer<FindForm> m_findForm;
     ModelessWindows* m_companions = nullptr;
     ReportMenu* m_reports = nullptr;
+    StatementImport* m_import = nullptr;
     QString m_startupPassword;
     QString m_boundFile; // the stored name of the file the connections are pointed at
     ChartModel* m_chart = nullptr;

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace tavrel {
 
 const TableLayout& FileLayout::table(const QString& name) const
@@ -31,9 +33,29 @@ FieldLayout f(Schema::Name name, FieldType type)
     return {QString(name), type};
 }
 
+// The statement import's tables, added by the ledger's step 2 -> 3.
+void appendImportTables(FileLayout& l)
+{
+    namespace R = S::ImportRule;
+    namespace B = S::ImportBatch;
+    namespace L = S::ImportedLine;
+    namespace C = S::ImportColumns;
+    l.tables.append({R::Table, {f(R::TextContains, F::Text), f(R::AccountNumber, F::Integer)}});
+    l.tables.append(
+        {B::Table,
+         {f(B::ImportNumber, F::Integer), f(B::FileName, F::Text), f(B::ImportedOn, F::Date)}});
+    l.tables.append(
+        {L::Table,
+         {f(L::ImportNumber, F::Integer), f(L::LineKey, F::Text), f(L::Month, F::Integer),
+          f(L::Income, F::Integer), f(L::EntryRow, F::Integer), f(L::Day, F::Integer),
+          f(L::Text, F::Text), f(L::AccountNumber, F::Integer), f(L::Amount, F::Currency)}});
+    l.tables.append({C::Table, {f(C::HeaderLine, F::Text), f(C::Settings, F::Text)}});
+    l.indexes.append({L::LineKeyIndex, L::Table, L::LineKey, true});
+}
+
 FileLayout makeLedger()
 {
-    FileLayout l{QStringLiteral("ledger file"), 3, {}, {}};
+    FileLayout l{QStringLiteral("ledger file"), 4, {}, {}};
     TableLayout chart{S::Chart::Table,
                       {f(S::Chart::AccountNumber, F::Integer), f(S::Chart::AccountName, F::Text),
                        f(S::Chart::AccountType, F::Integer)}};
@@ -71,6 +93,7 @@ FileLayout makeLedger()
         l.indexes.append({n.expenseTable + QLatin1StringView(S::AmountIndexSuffix), n.expenseTable,
                           S::Expense::Amount, false});
     }
+    appendImportTables(l);
     return l;
 }
 
@@ -152,14 +175,28 @@ const FileLayout& acctsReport()
 
 namespace {
 
-// Creates each index of `layout` that the file does not have yet.
-void createIndexes(Database& db, const FileLayout& layout)
+int versionAdding(const FileLayout& layout, const QString& table);
+
+void createTable(Database& db, const TableLayout& t)
+{
+    QStringList cols;
+    for (const FieldLayout& fl : t.fields)
+        cols << Database::quoted(fl.name) + u' ' + declaredTypeName(fl.type);
+    db.execute(QStringLiteral("CREATE TABLE ") + Database::quoted(t.name) + QStringLiteral(" (") +
+               cols.join(QStringLiteral(", ")) + u')');
+}
+
+// Creates each index of `layout` on a table that files of version `upTo` have, where the file
+// does not have it yet.
+void createIndexes(Database& db, const FileLayout& layout, int upTo)
 {
     for (const IndexLayout& i : layout.indexes)
-        db.execute(QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) +
-                   QStringLiteral("INDEX IF NOT EXISTS ") + Database::quoted(i.name) +
-                   QStringLiteral(" ON ") + Database::quoted(i.table) + u'(' +
-                   Database::quoted(i.field) + u')');
+        if (versionAdding(layout, i.table) <= upTo)
+            db.execute(QStringLiteral("CREATE ") +
+                       (i.unique ? QStringLiteral("UNIQUE ") : QString()) +
+                       QStringLiteral("INDEX IF NOT EXISTS ") + Database::quoted(i.name) +
+                       QStringLiteral(" ON ") + Database::quoted(i.table) + u'(' +
+                       Database::quoted(i.field) + u')');
 }
 
 } // namespace
@@ -168,14 +205,9 @@ void create(Database& db, const FileLayout& layout)
 {
     db.begin();
     try {
-        for (const TableLayout& t : layout.tables) {
-            QStringList cols;
-            for (const FieldLayout& fl : t.fields)
-                cols << Database::quoted(fl.name) + u' ' + declaredTypeName(fl.type);
-            db.execute(QStringLiteral("CREATE TABLE ") + Database::quoted(t.name) +
-                       QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + u')');
-        }
-        createIndexes(db, layout);
+        for (const TableLayout& t : layout.tables)
+            createTable(db, t);
+        createIndexes(db, layout, layout.version);
         db.setLayoutVersion(layout.version);
         db.commit();
     } catch (...) {
@@ -236,14 +268,35 @@ void redeclare(Database& db, const TableLayout& table)
                Database::quoted(table.name));
 }
 
+// The layout version that brought `table` into files of `layout`: a file of an earlier version
+// lacks it until its step runs.
+int versionAdding(const FileLayout& layout, const QString& table)
+{
+    if (&layout != &ledger())
+        return 1;
+    namespace S = Schema;
+    for (Schema::Name added : {S::ImportRule::Table, S::ImportBatch::Table, S::ImportedLine::Table,
+                               S::ImportColumns::Table})
+        if (table == added)
+            return 4;
+    return 1;
+}
+
 // The step from `from` to `from` + 1 of `layout`, inside the caller's transaction.
 void step(Database& db, const FileLayout& layout, int from)
 {
     if (&layout == &ledger() && from == 1)
         for (const TableLayout& t : layout.tables)
-            redeclare(db, t);
-    if (&layout == &ledger() && from == 2)
-        createIndexes(db, layout);
+            if (versionAdding(layout, t.name) <= from && db.hasTable(t.name))
+                redeclare(db, t);
+    // Tables a step adds are made only where missing: a file may have been given them by hand.
+    for (const TableLayout& t : layout.tables)
+        if (versionAdding(layout, t.name) == from + 1 && !db.hasTable(t.name))
+            createTable(db, t);
+    // Find's amount indexes came with step 2 -> 3; the indexes of the tables a step adds come
+    // with that step.
+    if (&layout == &ledger() && from >= 2)
+        createIndexes(db, layout, from + 1);
 }
 
 } // namespace
@@ -275,7 +328,11 @@ void bringUpToDate(Database& db, const FileLayout& layout)
 void verify(Database& db, const FileLayout& layout)
 {
     refuseLaterVersion(db, layout);
+    const int version = versionOf(db);
     for (const TableLayout& t : layout.tables) {
+        // A file of an older layout lacks the tables of later steps; its step adds them.
+        if (versionAdding(layout, t.name) > std::max(version, 1))
+            continue;
         if (!db.hasTable(t.name))
             throw EngineError(EngineError::Other, QStringLiteral("The file \"%1\" is not a %2: it "
                                                                  "has no table \"%3\".")

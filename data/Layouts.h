@@ -66,6 +66,8 @@ void verify(Database& db, const FileLayout& layout);
 // affinity turned a memo "0012.50" into 12.5); rows are kept in their order, values as stored.
 // Ledger file 2 -> 3 adds an index on the amount of each month table ("Mar Income Amount"), for
 // finding entries by amount.
+// Ledger file 3 -> 4 adds the statement import's tables ("Import Rules", "Imports", "Imported
+// Lines", "Import Columns"); until it runs, verify() does not ask an older file for them.
 void bringUpToDate(Database& db, const FileLayout& layout);
 
 } // namespace Layouts

@@ -64,6 +64,42 @@ inline constexpr Name BackupPath{"BackupPath"};
 inline constexpr Name Password{"Password"};
 } // namespace CompanySetup
 
+// Statement import (ledger file): the account rules, the imports made and the lines each
+// posted, and the column choice remembered per bank.
+namespace ImportRule {
+inline constexpr Name Table{"Import Rules"};
+inline constexpr Name TextContains{"Text Contains"};
+inline constexpr Name AccountNumber{"Account Number"};
+} // namespace ImportRule
+
+namespace ImportBatch {
+inline constexpr Name Table{"Imports"};
+inline constexpr Name ImportNumber{"Import Number"};
+inline constexpr Name FileName{"File Name"};
+inline constexpr Name ImportedOn{"Imported On"};
+} // namespace ImportBatch
+
+namespace ImportedLine {
+inline constexpr Name Table{"Imported Lines"};
+inline constexpr Name ImportNumber{"Import Number"};
+inline constexpr Name LineKey{"Line Key"};
+inline constexpr Name Month{"Month"};
+inline constexpr Name Income{"Income"}; // 1 for an income entry, 0 for an expense entry
+inline constexpr Name EntryRow{"Entry Row"};
+inline constexpr Name Day{"Day"};
+inline constexpr Name Text{"Text"};
+inline constexpr Name AccountNumber{"Account Number"};
+inline constexpr Name Amount{"Amount"};
+// The unique index on the line key: a statement line is posted once.
+inline constexpr Name LineKeyIndex{"Line Key"};
+} // namespace ImportedLine
+
+namespace ImportColumns {
+inline constexpr Name Table{"Import Columns"};
+inline constexpr Name HeaderLine{"Header Line"};
+inline constexpr Name Settings{"Settings"};
+} // namespace ImportColumns
+
 // "LedgerStartup.mdb": the one row of start-up settings (read through data/StartupSettings.h).
 namespace Startup {
 inline constexpr Name Table{"Startup"};

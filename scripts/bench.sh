@@ -11,7 +11,7 @@ bash scripts/deps.sh
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja ${TAVREL_CMAKE_ARGS:-} >/dev/null
 cmake --build build --target genledger bench_sizes bench_posting bench_journal bench_reports \
-    bench_report_pages bench_compact
+    bench_report_pages bench_compact bench_import
 bin=$root/build/bench
 out=$root/build/bench-results
 work=$(mktemp -d "$root/build/bench-run.XXXXXX")
@@ -40,7 +40,7 @@ for round in $(seq "$rounds"); do
         done
     done
 done
-for b in bench_posting bench_reports bench_compact; do
+for b in bench_posting bench_reports bench_compact bench_import; do
     echo "== $b"
     "$bin/$b" --benchmark_repetitions="$reps" --benchmark_out="$out/$b.json" \
         --benchmark_out_format=json

@@ -42,10 +42,19 @@ FIXED = [
      "Compaction of a 100 MB ledger against VACUUM INTO", "100 MB", 1.2),
     ("bench_compact", "BM_BackupThroughSetup", "bench_compact", "BM_RawVacuumInto",
      "Backup of a 100 MB ledger against VACUUM INTO", "100 MB", 1.2),
+    ("bench_import", "BM_ImportCsv", "bench_import", "BM_ImportCsvRaw",
+     "Importing a CSV statement (read, match by rules, post) against raw inserts and totals",
+     "10,000 lines", 1.5),
 ]
 
 # Why a goal may be missed and what would close it, shown beside a figure that misses its goal.
 REASONS = {
+    "BM_ImportCsv/BM_ImportCsvRaw": (
+        "the baseline inserts rows already in memory; the import also reads the file (libcsv, "
+        "one text per field), recognises its dates and amounts, makes each line's key and tries "
+        "every rule on every line, and binds its values through the engine's QVariant "
+        "statements. What would close it: reading fields straight into the line values without "
+        "intermediate texts, and rules matched once per distinct text."),
     "BM_CompactThroughDbrepair/BM_RawVacuumInto": (
         "besides the copy, compaction passes the source through SQLite's integrity check on a "
         "second connection while the copy is written, flushes the copy (fsync) and compacts the "
@@ -75,6 +84,12 @@ FLUSH_REASON = (
     "which row was added or removed instead of resetting it, which needs the grid to serve the "
     "rows it holds while the change is announced.")
 SIZE_REASONS = {
+    "BM_ImportCsv/BM_ImportCsvRaw": (
+        "the baseline inserts rows already in memory; the import also reads the file (libcsv, "
+        "one text per field), recognises its dates and amounts, makes each line's key and tries "
+        "every rule on every line, and binds its values through the engine's QVariant "
+        "statements. What would close it: reading fields straight into the line values without "
+        "intermediate texts, and rules matched once per distinct text."),
     "BM_Startup": (
         "start-up counts each month table of the month shown once (SQLite walks the table's "
         "pages), and later counts are kept per connection. A stored count per month, kept beside "
@@ -254,6 +269,15 @@ def main():
         elif not ok:
             reason = REASONS.get(f"{prog}/{base}", "see the paragraph below.")
             unmet.append(f"{caption}: {rt(r)} (goal {goal}); {reason}")
+
+    preview = files.get("bench_import", {}).get("BM_OpenPreview")
+    if preview is not None:
+        ok = preview < 1000.0
+        lines += ["", f"Opening the \"Import Statement\" preview of the same 10,000-line statement "
+                  f"(read, match, fill the lines, paint offscreen): {ms(preview)} ms; goal under "
+                  f"1,000 ms: {'met' if ok else '**not met**'}."]
+        if not ok:
+            unmet.append(f"Import preview of 10,000 lines: {ms(preview)} ms (goal under 1,000).")
 
     def growth(prog):
         a, z = sized[0].get(prog), sized[100000].get(prog)

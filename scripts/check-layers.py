@@ -10,7 +10,7 @@ import pathlib
 import re
 import sys
 
-FEATURES = {"accounts", "journal", "reports", "files", "setup", "accessories", "dbrepair"}
+FEATURES = {"accounts", "journal", "reports", "files", "setup", "accessories", "import", "dbrepair"}
 LIBRARY_FOLDER = {  # the library each folder builds, as named in target_link_libraries
     "tavrel_data": "data", "tavrel_controls": "controls", "tavrel_app": "app",
     **{f"tavrel_{f}": f for f in FEATURES},

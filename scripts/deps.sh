@@ -10,6 +10,7 @@ packages=(
     qt6-charts-dev libxlsxwriter-dev python3-openpyxl
     # the Debian package and its checks (scripts/package.sh, scripts/check-package.sh)
     dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream
+    libcsv-dev libofx-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -232,7 +232,7 @@ private slots:
             db->close();
         }
         QCOMPARE(indexCount(), 24);
-        QCOMPARE(queryValue(older, "PRAGMA user_version").toInt(), 3);
+        QCOMPARE(queryValue(older, "PRAGMA user_version").toInt(), Layouts::ledger().version);
         QCOMPARE(allRows(older).size(), rows.size());
     }
 };

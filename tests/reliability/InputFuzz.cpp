@@ -2,11 +2,17 @@
 
 #include "data/Clock.h"
 #include "data/Currency.h"
+#include "data/DBEngine.h"
+#include "data/EngineError.h"
 #include "files/CreateLedgerFile.h"
+#include "import/ImportLedger.h"
+#include "import/StatementFile.h"
 #include "journal/AmountField.h"
 #include "reports/ReportError.h"
 #include "reports/ReportTemplate.h"
+#include "tests/import/StatementSamples.h"
 #include "tests/journal/JournalTestHost.h"
+#include "tests/support/TestFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,6 +125,56 @@ QByteArray mangle(QByteArray json, std::mt19937& rng)
     return json;
 }
 
+// A mangled statement read, previewed with an account chosen for every line, and now and then
+// posted: refused with a message, or lines that are sound or say why not; nothing unsound posted.
+void fuzzStatement(const QByteArray& bytes, const QString& name, bool post,
+                   const LedgerFolder& folder, FuzzStats& stats)
+{
+    ++stats.statements;
+    const StatementFile f = StatementFile::open(samples::writeFile(folder.path(), name, bytes));
+    const QString sample = QString::fromLatin1(bytes.left(120).toPercentEncoding(" "));
+    if (!f.content.error.isEmpty()) {
+        if (!f.content.lines.isEmpty())
+            stats.problems << u"a refused statement kept lines: "_s + sample;
+        return;
+    }
+    if (f.content.lines.isEmpty()) {
+        stats.problems << u"a statement was read without lines or a message: "_s + sample;
+        return;
+    }
+    ++stats.statementsRead;
+    for (const StatementLine& l : f.content.lines)
+        if (l.readable() ? !l.date.isValid() : l.lineNumber < 1)
+            stats.problems << u"a statement line is neither sound nor says why (line %1): "_s.arg(
+                                  l.lineNumber) +
+                                  sample;
+    if (!post)
+        return;
+    ImportLedger ledger(DBEngine::OpenDatabase(folder.ledger));
+    const LedgerView view = ledger.view(2004);
+    QList<PlannedLine> plan = ImportPlan::make(f.content.lines, view);
+    int sound = 0;
+    for (PlannedLine& p : plan) {
+        if (p.line.readable() && !p.line.amount.isZero())
+            ImportPlan::choose(p, p.income() ? 70 : 9, view);
+        if (p.included && (!p.line.readable() || p.line.date.year() != 2004))
+            stats.problems << u"an unsound statement line was chosen for posting: "_s + sample;
+        sound += p.included ? 1 : 0;
+    }
+    try {
+        const PostOutcome out = ledger.post(plan, 2004, name, QDate(2004, 12, 31));
+        ++stats.statementsPosted;
+        if (out.posted + out.alreadyImported != sound)
+            stats.problems
+                << u"a statement posted %1 of %2 sound lines: "_s.arg(out.posted).arg(sound) +
+                       sample;
+        ledger.undoLast();
+    } catch (const EngineError& e) {
+        if (e.kind() != EngineError::AmountOutOfRange)
+            stats.problems << u"posting a statement failed: "_s + e.description();
+    }
+}
+
 } // namespace
 
 FuzzStats fuzzInputs(unsigned seed, int rounds, const QString& templateFolder)
@@ -180,6 +236,21 @@ FuzzStats fuzzInputs(unsigned seed, int rounds, const QString& templateFolder)
                 stats.problems << u"a template was refused without a message"_s;
         }
     }
+
+    const std::pair<QByteArray, QString> statements[] = {
+        {samples::semicolonDecimalComma, u"a.csv"_s},
+        {samples::quotedCommas, u"b.csv"_s},
+        {samples::bomCrlf, u"c.csv"_s},
+        {samples::debitCredit, u"d.csv"_s},
+        {samples::ofx, u"e.ofx"_s},
+        {samples::qifBank, u"f.qif"_s},
+        {samples::qifCard, u"g.qif"_s}};
+    const LedgerFolder folder;
+    for (int i = 0; i < rounds; ++i) {
+        const auto& [bytes, name] = statements[rng() % std::size(statements)];
+        fuzzStatement(mangle(bytes, rng), name, i % 25 == 0, folder, stats);
+    }
+    DBEngine::CloseWorkspace();
     return stats;
 }
 

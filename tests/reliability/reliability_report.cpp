@@ -270,7 +270,12 @@ int main(int argc, char** argv)
        << fuzz.problems.filter(u"tax year"_s).size() << " |\n"
        << "| mangled report templates | " << fuzz.templates << " | " << fuzz.templatesRead
        << " read, the rest refused with a message | " << fuzz.problems.filter(u"template"_s).size()
-       << " |\n\n";
+       << " |\n"
+       << "| mangled bank statements (CSV, OFX, QIF; every 25th posted and undone) | "
+       << fuzz.statements << " | " << fuzz.statementsRead
+       << " read into lines (each sound or saying why), the rest refused with a message; "
+       << fuzz.statementsPosted << " posted, only their sound lines | "
+       << fuzz.problems.filter(u"statement"_s).size() << " |\n\n";
     for (const QString& p : fuzz.problems)
         inconsistencies << u"random input: "_s + p;
 

@@ -45,6 +45,8 @@ private slots:
         QVERIFY2(s.problems.isEmpty(), qPrintable(s.problems.join(u'\n')));
         QVERIFY(s.amountsTaken > 0 && s.amountsTaken < s.amounts);
         QVERIFY(s.templatesRead > 0 && s.templatesRead < s.templates);
+        QVERIFY(s.statementsRead > 0 && s.statementsRead < s.statements);
+        QVERIFY(s.statementsPosted > 0);
         QCOMPARE(s.days, 400);
     }
 };

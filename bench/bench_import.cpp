@@ -1,0 +1,229 @@
+// Importing a 10,000-line CSV statement (read, match by rules, post in one transaction) beside a
+// raw sqlite3 baseline that inserts the same rows (the entries and the record of each imported
+// line) and adds the same totals in one transaction, from values already in memory. And the
+// "Import Statement" preview of the same file opened and painted offscreen (goal: under 1 s).
+#include "bench/BenchSupport.h"
+
+#include "controls/MessageBoxes.h"
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/MonthTableSet.h"
+#include "import/ImportLedger.h"
+#include "import/ImportWindow.h"
+#include "import/StatementFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <map>
+
+using namespace tavrel;
+
+namespace {
+
+constexpr int Lines = 10000;
+const QDate Today(2004, 12, 31);
+
+struct Payee
+{
+    const char* text;
+    int account;
+    bool income;
+};
+const Payee Payees[] = {{"PAPER SHOP", 9, false},        {"FUEL STATION", 3, false},
+                        {"CLIENT PAYMENT", 72, true},    {"RENT OFFICE", 10, false},
+                        {"PHONE COMPANY", 19, false},    {"MARKET SALES", 70, true},
+                        {"BANK FEE", 2, false},          {"INSURANCE CO", 6, false},
+                        {"CONSULTING CLIENT", 71, true}, {"POST OFFICE", 20, false}};
+
+// A German bank's export: semicolons, decimal comma, day.month.year, CRLF.
+QString statementFile()
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("statement.csv"));
+    if (QFile::exists(path))
+        return path;
+    QByteArray csv = "Buchungstag;Verwendungszweck;Betrag;Saldo\r\n";
+    for (int i = 0; i < Lines; ++i) {
+        const Payee& p = Payees[(i * 7) % std::size(Payees)];
+        const int cents = 100 + (i * 7919) % 250000;
+        csv += QStringLiteral("%1.%2.2004;%3 %4;%5%6,%7;0,00\r\n")
+                   .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                   .arg(1 + i * 12 / Lines, 2, 10, QChar(u'0'))
+                   .arg(QLatin1StringView(p.text))
+                   .arg(i)
+                   .arg(p.income ? "" : "-")
+                   .arg(cents / 100)
+                   .arg(cents % 100, 2, 10, QChar(u'0'))
+                   .toLatin1();
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size())
+        std::abort();
+    return path;
+}
+
+// A fresh ledger with a rule for every payee.
+QString ledgerWithRules()
+{
+    const QString path = QDir(bench::freshFolder()).filePath("Ledger.mdb");
+    {
+        ImportLedger ledger(DBEngine::OpenDatabase(path));
+        QList<AccountRule> rules;
+        for (const Payee& p : Payees)
+            rules << AccountRule{QString::fromLatin1(p.text), p.account};
+        ledger.saveRules(rules);
+    }
+    DBEngine::CloseWorkspace();
+    return path;
+}
+
+void BM_ImportCsv(benchmark::State& state)
+{
+    const QString statement = statementFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = ledgerWithRules();
+        state.ResumeTiming();
+        ImportLedger ledger(DBEngine::OpenDatabase(path));
+        const StatementFile f = StatementFile::open(statement);
+        const QList<PlannedLine> plan = ImportPlan::make(f.content.lines, ledger.view(2004));
+        const PostOutcome out = ledger.post(plan, 2004, QStringLiteral("statement.csv"), Today);
+        if (out.posted != Lines)
+            state.SkipWithError("not every line was posted");
+        state.PauseTiming();
+        DBEngine::CloseWorkspace();
+        state.ResumeTiming();
+    }
+}
+
+struct RawLine
+{
+    int month, day, account;
+    bool income;
+    qint64 amount;
+    std::string text, key;
+};
+
+void BM_ImportCsvRaw(benchmark::State& state)
+{
+    std::vector<RawLine> lines;
+    for (int i = 0; i < Lines; ++i) {
+        const Payee& p = Payees[(i * 7) % std::size(Payees)];
+        const std::string text = std::string(p.text) + " " + std::to_string(i);
+        lines.push_back({1 + i * 12 / Lines, 1 + i % 28, p.account, p.income,
+                         qint64(100 + (i * 7919) % 250000) * 100, text, "line " + text});
+    }
+    std::map<std::pair<int, int>, qint64> totals;
+    for (const RawLine& l : lines)
+        totals[{l.account, l.month}] += l.amount;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = ledgerWithRules();
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        bench::exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
+        bench::exec(db, "BEGIN IMMEDIATE");
+        sqlite3_stmt* record = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO \"Imported Lines\" (\"Import Number\", \"Line Key\", "
+                           "\"Month\", \"Income\", \"Entry Row\", \"Day\", \"Text\", \"Account "
+                           "Number\", \"Amount\") VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                           -1, &record, nullptr);
+        std::map<std::pair<int, bool>, sqlite3_stmt*> inserts;
+        for (int m = 1; m <= 12; ++m)
+            for (bool income : {true, false}) {
+                const MonthNames& n = MonthTableSet::of(MonthIndex(m));
+                const QByteArray sql =
+                    income
+                        ? QByteArray("INSERT INTO \"" + n.incomeTable.toLatin1() +
+                                     "\" (\"Day\", \"Description\", \"Account Number\", \"Income "
+                                     "Amount\", "
+                                     "\"Post Date\") VALUES (?1, ?2, ?3, ?4, '2004-12-31')")
+                        : QByteArray(
+                              "INSERT INTO \"" + n.expenseTable.toLatin1() +
+                              "\" (\"Day\", \"Payee\", \"Reference Number\", \"Account Number\", "
+                              "\"Amount\", \"Post Date\") VALUES (?1, ?2, '', ?3, ?4, "
+                              "'2004-12-31')");
+                sqlite3_prepare_v2(db, sql.constData(), -1, &inserts[{m, income}], nullptr);
+            }
+        for (const RawLine& l : lines) {
+            sqlite3_stmt* st = inserts[{l.month, l.income}];
+            sqlite3_bind_int(st, 1, l.day);
+            sqlite3_bind_text(st, 2, l.text.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int(st, 3, l.account);
+            sqlite3_bind_int64(st, 4, l.amount);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+            sqlite3_bind_text(record, 1, l.key.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int(record, 2, l.month);
+            sqlite3_bind_int(record, 3, l.income);
+            sqlite3_bind_int64(record, 4, sqlite3_last_insert_rowid(db));
+            sqlite3_bind_int(record, 5, l.day);
+            sqlite3_bind_text(record, 6, l.text.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int(record, 7, l.account);
+            sqlite3_bind_int64(record, 8, l.amount);
+            sqlite3_step(record);
+            sqlite3_reset(record);
+        }
+        for (const auto& [key, sum] : totals) {
+            const QByteArray field =
+                MonthTableSet::of(MonthIndex(key.second)).totalField.toLatin1();
+            const QByteArray sql = "UPDATE \"Chart Of Accounts\" SET \"" + field + "\" = \"" +
+                                   field + "\" + " + QByteArray::number(sum) +
+                                   ", \"Year-To-Date Total\" = \"Year-To-Date Total\" + " +
+                                   QByteArray::number(sum) +
+                                   " WHERE \"Account Number\" = " + QByteArray::number(key.first);
+            bench::exec(db, sql.constData());
+        }
+        bench::exec(db, "INSERT INTO \"Imports\" VALUES (1, 'statement.csv', '2004-12-31')");
+        bench::exec(db, "COMMIT");
+        for (auto& [key, st] : inserts)
+            sqlite3_finalize(st);
+        sqlite3_finalize(record);
+        sqlite3_close(db);
+    }
+}
+
+class SilentBoxes final : public MessageBoxes
+{
+public:
+    MsgAnswer show(const QString&, MsgButtons, MsgIcon, const QString&) override
+    {
+        return MsgAnswer::Ok;
+    }
+};
+
+void BM_OpenPreview(benchmark::State& state)
+{
+    const QString statement = statementFile();
+    const QString path = ledgerWithRules();
+    SilentBoxes boxes;
+    for (auto _ : state) {
+        ImportWindow window(DBEngine::OpenDatabase(path), 2004, Today, boxes);
+        if (!window.openStatement(statement))
+            state.SkipWithError("the statement was not read");
+        window.show();
+        window.repaint();
+        QApplication::processEvents();
+    }
+    DBEngine::CloseWorkspace();
+}
+
+} // namespace
+
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ImportCsvRaw)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenPreview)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    QApplication app(argc, argv);
+    return tavrel::bench::runAndReport(argc, argv, {{"BM_ImportCsv", "BM_ImportCsvRaw", 1.5}});
+}

@@ -1,0 +1,220 @@
+#include "import/BankText.h"
+
+#include <QRegularExpression>
+
+#include <limits>
+
+namespace tavrel::BankText {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c.isSpace() || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009);
+}
+
+bool isMinus(QChar c)
+{
+    return c == u'-' || c == QChar(0x2212);
+}
+
+// Strips blanks and currency signs (and a three-letter currency code) from both ends.
+QStringView bare(QStringView t)
+{
+    auto trim = [](QStringView s) {
+        while (!s.isEmpty() &&
+               (isBlank(s.front()) || s.front().category() == QChar::Symbol_Currency))
+            s = s.mid(1);
+        while (!s.isEmpty() && (isBlank(s.back()) || s.back().category() == QChar::Symbol_Currency))
+            s.chop(1);
+        return s;
+    };
+    t = trim(t);
+    auto isCode = [](QStringView s) {
+        return s.size() == 3 && s[0].isUpper() && s[1].isUpper() && s[2].isUpper();
+    };
+    if (t.size() > 4 && isCode(t.left(3)) && !t[3].isLetter())
+        t = trim(t.mid(3));
+    if (t.size() > 4 && isCode(t.right(3)) && !t[t.size() - 4].isLetter())
+        t = trim(t.left(t.size() - 3));
+    return t;
+}
+
+bool isGroupSeparator(QChar c, QChar decimalMark)
+{
+    if (c == decimalMark)
+        return false;
+    return c == u'.' || c == u',' || c == u'\'' || c == QChar(0x2019) || isBlank(c);
+}
+
+} // namespace
+
+std::optional<Currency> amount(QStringView text, QChar decimalMark)
+{
+    QStringView t = bare(text);
+    bool negative = false;
+    if (t.size() >= 2 && t.front() == u'(' && t.back() == u')') {
+        negative = true;
+        t = bare(t.mid(1, t.size() - 2));
+    }
+    if (!t.isEmpty() && (isMinus(t.front()) || t.front() == u'+')) {
+        negative = negative != isMinus(t.front());
+        t = bare(t.mid(1));
+    } else if (!t.isEmpty() && (isMinus(t.back()) || t.back() == u'+')) {
+        negative = negative != isMinus(t.back());
+        t = bare(t.left(t.size() - 1));
+    }
+    if (t.isEmpty())
+        return std::nullopt;
+    // Whole part: digit groups; a separator must be followed by exactly three digits. Read as
+    // whole numbers, never through a floating-point number, with the 64-bit limit checked.
+    constexpr qint64 Limit = std::numeric_limits<qint64>::max();
+    qint64 whole = 0;
+    qsizetype i = 0;
+    int groupLength = 0, digits = 0;
+    bool grouped = false;
+    for (; i < t.size() && t[i] != decimalMark; ++i) {
+        const QChar c = t[i];
+        if (c >= u'0' && c <= u'9') {
+            whole = whole * 10 + (c.unicode() - '0');
+            if (whole > Limit / Currency::Scale)
+                return std::nullopt;
+            ++groupLength;
+            ++digits;
+        } else if (isGroupSeparator(c, decimalMark) && groupLength > 0 &&
+                   (!grouped || groupLength == 3)) {
+            grouped = true;
+            groupLength = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (grouped && groupLength != 3)
+        return std::nullopt;
+    qint64 fraction = 0;
+    int decimals = 0;
+    if (i < t.size()) {
+        for (++i; i < t.size(); ++i) {
+            if (t[i] < u'0' || t[i] > u'9' || ++decimals > 4)
+                return std::nullopt;
+            fraction = fraction * 10 + (t[i].unicode() - '0');
+        }
+        for (int d = decimals; d < 4; ++d)
+            fraction *= 10;
+    }
+    if (digits == 0 && decimals == 0)
+        return std::nullopt;
+    if (whole > (Limit - fraction) / Currency::Scale)
+        return std::nullopt;
+    const qint64 value = whole * Currency::Scale + fraction;
+    return Currency::fromStored(negative ? -value : value);
+}
+
+std::optional<QDate> date(QStringView text, DateOrder order)
+{
+    QStringView t = text.trimmed();
+    // A time after the date is ignored: " 00:00:00", "T12:00".
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (t[i].isSpace() || t[i] == u'T') {
+            t = t.left(i);
+            break;
+        }
+    // Up to three runs of digits with one kind of separator between them.
+    int parts[3] = {0, 0, 0};
+    int lengths[3] = {0, 0, 0};
+    int n = 0;
+    QChar separator;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= u'0' && c <= u'9') {
+            if (++lengths[n] > 8)
+                return std::nullopt;
+            parts[n] = parts[n] * 10 + (c.unicode() - '0');
+        } else if ((c == u'.' || c == u'/' || c == u'-') && lengths[n] > 0 && n < 2 &&
+                   (separator.isNull() || c == separator)) {
+            separator = c;
+            ++n;
+        } else {
+            return std::nullopt;
+        }
+    }
+    QDate d;
+    if (n == 0 && lengths[0] == 8) {
+        d = QDate(parts[0] / 10000, parts[0] / 100 % 100, parts[0] % 100);
+    } else if (n == 2 && lengths[2] > 0 && lengths[1] <= 2) {
+        auto yearOf = [](int digits, int value) {
+            if (digits == 4)
+                return value;
+            if (digits == 2)
+                return value < 70 ? 2000 + value : 1900 + value;
+            return -1;
+        };
+        if (lengths[0] == 4 && lengths[2] <= 2) {
+            d = QDate(parts[0], parts[1], parts[2]);
+        } else if (lengths[0] <= 2 && order != DateOrder::Iso) {
+            const int year = yearOf(lengths[2], parts[2]);
+            if (year < 0)
+                return std::nullopt;
+            d = order == DateOrder::DayMonthYear ? QDate(year, parts[1], parts[0])
+                                                 : QDate(year, parts[0], parts[1]);
+        }
+    }
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+QChar likelyDecimalMark(const QList<QString>& samples)
+{
+    static const QRegularExpression tail(QStringLiteral(R"(([.,])(\d+)\D*$)"));
+    int point = 0, comma = 0;
+    for (const QString& s : samples) {
+        const auto m = tail.match(s);
+        if (!m.hasMatch())
+            continue;
+        const bool isComma = m.captured(1) == QStringLiteral(",");
+        const qsizetype decimals = m.capturedLength(2);
+        if (decimals == 3) {
+            // "1,234" is a thousand; "1.234,5" was caught by its last mark already.
+            if (s.contains(isComma ? u'.' : u','))
+                ++(isComma ? comma : point);
+            continue;
+        }
+        ++(isComma ? comma : point);
+    }
+    return comma > point ? u',' : u'.';
+}
+
+DateOrder likelyDateOrder(const QList<QString>& samples)
+{
+    bool dayFirstPossible = true, monthFirstPossible = true, any = false, slash = false;
+    for (const QString& s : samples) {
+        const QString t = s.trimmed();
+        if (t.isEmpty())
+            continue;
+        const bool dmy = date(t, DateOrder::DayMonthYear).has_value();
+        const bool mdy = date(t, DateOrder::MonthDayYear).has_value();
+        const bool iso = date(t, DateOrder::Iso).has_value();
+        // ISO dates tell nothing; a text that is no date in any order is a bad line's.
+        if (iso || (!dmy && !mdy))
+            continue;
+        any = true;
+        slash = slash || t.contains(u'/');
+        dayFirstPossible = dayFirstPossible && dmy;
+        monthFirstPossible = monthFirstPossible && mdy;
+    }
+    if (!any)
+        return DateOrder::Iso;
+    if (dayFirstPossible && !monthFirstPossible)
+        return DateOrder::DayMonthYear;
+    if (monthFirstPossible && !dayFirstPossible)
+        return DateOrder::MonthDayYear;
+    return slash ? DateOrder::MonthDayYear : DateOrder::DayMonthYear;
+}
+
+QString tidy(QStringView text)
+{
+    return text.toString().simplified();
+}
+
+} // namespace tavrel::BankText

@@ -1,0 +1,171 @@
+#include "import/OfxStatement.h"
+
+#include "import/BankText.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <libofx/libofx.h>
+
+namespace tavrel::OfxStatement {
+
+namespace {
+
+// One transaction as libofx reports it.
+struct Reported
+{
+    QString bankId, account, name, memo, checkNumber, reference;
+};
+
+// One STMTTRN element of the file's text.
+struct Written
+{
+    int lineNumber = 0;
+    QString amount, posted, bankId;
+};
+
+int onTransaction(const OfxTransactionData data, void* user)
+{
+    auto* list = static_cast<QList<Reported>*>(user);
+    Reported r;
+    if (data.fi_id_valid)
+        r.bankId = QString::fromUtf8(data.fi_id).trimmed();
+    if (data.account_id_valid)
+        r.account = QString::fromUtf8(data.account_id).trimmed();
+    if (data.name_valid)
+        r.name = QString::fromUtf8(data.name);
+    if (data.memo_valid)
+        r.memo = QString::fromUtf8(data.memo);
+    if (data.check_number_valid)
+        r.checkNumber = QString::fromUtf8(data.check_number).trimmed();
+    if (data.reference_number_valid)
+        r.reference = QString::fromUtf8(data.reference_number).trimmed();
+    list->append(r);
+    return 0;
+}
+
+// The value of element `name` inside `block` (SGML, where the end tag may be left out, or XML).
+QString element(const QString& block, const char* name)
+{
+    const QRegularExpression re(
+        QStringLiteral("<%1>\\s*([^<\\r\\n]*)").arg(QLatin1StringView(name)),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(block);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+QList<Written> writtenTransactions(const QString& text)
+{
+    static const QRegularExpression start(QStringLiteral("<STMTTRN>"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression end(QStringLiteral("</STMTTRN>|<STMTTRN>|</BANKTRANLIST>"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QList<Written> list;
+    qsizetype from = 0;
+    int line = 1;
+    qsizetype counted = 0;
+    for (auto m = start.match(text, from); m.hasMatch(); m = start.match(text, from)) {
+        const qsizetype begin = m.capturedEnd();
+        line += int(QStringView(text).mid(counted, m.capturedStart() - counted).count(u'\n'));
+        counted = m.capturedStart();
+        const auto stop = end.match(text, begin);
+        const qsizetype finish = stop.hasMatch() ? stop.capturedStart() : text.size();
+        const QString block = text.mid(begin, finish - begin);
+        list << Written{line, element(block, "TRNAMT"), element(block, "DTPOSTED"),
+                        element(block, "FITID")};
+        from = finish;
+    }
+    return list;
+}
+
+// "20040301", "20040301120000.000[-5:EST]": the day the bank wrote, whatever the zone.
+std::optional<QDate> postedDay(const QString& text)
+{
+    if (text.size() < 8)
+        return std::nullopt;
+    for (int i = 0; i < 8; ++i)
+        if (!text[i].isDigit())
+            return std::nullopt;
+    const QDate d(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+} // namespace
+
+bool looksLike(const QByteArray& head)
+{
+    return head.contains("OFXHEADER") || head.contains("<OFX>") || head.contains("<ofx>");
+}
+
+BankStatement read(const QString& path)
+{
+    BankStatement statement;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        statement.error = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
+        return statement;
+    }
+    const QString text = QString::fromLatin1(file.readAll());
+    file.close();
+    if (!looksLike(text.left(4096).toLatin1())) {
+        statement.error = QStringLiteral("The file is not an OFX or QFX statement.");
+        return statement;
+    }
+
+    ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = 0;
+    ofx_DEBUG4_msg = ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg = 0;
+    ofx_ERROR_msg = 0;
+    QList<Reported> reported;
+    LibofxContextPtr context = libofx_get_new_context();
+    ofx_set_transaction_cb(context, onTransaction, &reported);
+    libofx_proc_file(context, QFile::encodeName(path).constData(), OFX);
+    libofx_free_context(context);
+
+    const QList<Written> written = writtenTransactions(text);
+    if (reported.isEmpty()) {
+        statement.error = QStringLiteral("The file holds no bank transactions that can be read.");
+        return statement;
+    }
+    if (reported.size() != written.size()) {
+        statement.error = QStringLiteral("The statement cannot be read whole: %1 of its %2 "
+                                         "transactions can be read. Nothing was imported.")
+                              .arg(reported.size())
+                              .arg(written.size());
+        return statement;
+    }
+    for (qsizetype i = 0; i < reported.size(); ++i) {
+        const Reported& r = reported[i];
+        const Written& w = written[i];
+        if (!r.bankId.isEmpty() && !w.bankId.isEmpty() && r.bankId != w.bankId) {
+            statement.error = QStringLiteral("The statement cannot be read: its transaction ids "
+                                             "do not match near line %1.")
+                                  .arg(w.lineNumber);
+            statement.lines.clear();
+            return statement;
+        }
+        StatementLine line;
+        line.lineNumber = w.lineNumber;
+        line.bankId = r.bankId.isEmpty() ? w.bankId : r.bankId;
+        line.account = r.account;
+        line.text = BankText::tidy(r.name.trimmed().isEmpty() ? r.memo : r.name);
+        line.reference = !r.checkNumber.isEmpty() ? r.checkNumber
+                         : !r.reference.isEmpty() ? r.reference
+                                                  : line.bankId;
+        if (const auto d = postedDay(w.posted))
+            line.date = *d;
+        else
+            line.problem = QStringLiteral("\"%1\" is not a date").arg(w.posted);
+        if (const auto a = BankText::amount(w.amount, u'.'))
+            line.amount = *a;
+        else if (const auto a = BankText::amount(w.amount, u','); a && !w.amount.contains(u'.'))
+            line.amount = *a;
+        else if (line.problem.isEmpty())
+            line.problem = w.amount.isEmpty()
+                               ? QStringLiteral("it has no amount")
+                               : QStringLiteral("\"%1\" is not an amount").arg(w.amount);
+        statement.lines << line;
+    }
+    return statement;
+}
+
+} // namespace tavrel::OfxStatement

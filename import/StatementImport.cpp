@@ -1,0 +1,94 @@
+#include "import/StatementImport.h"
+
+#include "controls/MessageBoxes.h"
+#include "controls/WaitCursor.h"
+#include "data/AppContext.h"
+#include "data/DBEngine.h"
+#include "data/EngineError.h"
+#include "import/ImportLedger.h"
+#include "import/ImportWindow.h"
+
+#include <QFileDialog>
+#include <QLocale>
+
+namespace tavrel {
+
+StatementImport::StatementImport(const AppContext& ctx, MessageBoxes& boxes, QWidget* window)
+    : QObject(window), m_ctx(ctx), m_boxes(boxes), m_window(window)
+{
+}
+
+void StatementImport::ImportStatement()
+{
+    if (m_dialog)
+        m_dialog->deleteLater();
+    m_dialog = new QFileDialog(m_window, QStringLiteral("Import Statement"), QString(),
+                               QStringLiteral("Bank statements (*.csv *.txt *.ofx *.qfx *.qif "
+                                              "*.CSV *.TXT *.OFX *.QFX *.QIF);;All files (*)"));
+    m_dialog->setObjectName(QStringLiteral("ImportFileDialog"));
+    m_dialog->setFileMode(QFileDialog::ExistingFile);
+    m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_dialog->setOption(QFileDialog::DontUseNativeDialog);
+    connect(m_dialog, &QFileDialog::fileSelected, this, &StatementImport::ShowPreview);
+    m_dialog->open();
+}
+
+void StatementImport::ShowPreview(const QString& path)
+{
+    if (m_preview)
+        m_preview->deleteLater();
+    try {
+        m_preview =
+            new ImportWindow(DBEngine::OpenDatabase(m_ctx.ledgerPath()),
+                             m_ctx.CurrentTaxYear.toInt(), m_ctx.clock->today(), m_boxes, m_window);
+    } catch (const EngineError& e) {
+        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    if (!m_preview->openStatement(path)) {
+        delete m_preview;
+        return;
+    }
+    connect(m_preview, &ImportWindow::posted, this, &StatementImport::ledgerChanged);
+    m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    m_preview->open();
+}
+
+void StatementImport::UndoImport()
+{
+    try {
+        ImportLedger ledger(DBEngine::OpenDatabase(m_ctx.ledgerPath()));
+        const std::optional<ImportSummary> last = ledger.lastImport();
+        if (!last) {
+            m_boxes.show(QStringLiteral("There is no import to undo."), MsgButtons::Ok,
+                         MsgIcon::Information);
+            return;
+        }
+        const QString question =
+            QStringLiteral("Undo the import of \"%1\" made on %2? Its %3 entries are taken out of "
+                           "the ledger and their amounts off the account totals.")
+                .arg(last->fileName, QLocale().toString(last->importedOn, QLocale::ShortFormat))
+                .arg(last->lines);
+        if (m_boxes.show(question, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+            return;
+        std::optional<UndoOutcome> undone;
+        {
+            WaitCursor wait;
+            undone = ledger.undoLast();
+        }
+        if (!undone)
+            return;
+        QString text = QStringLiteral("The import of \"%1\" was undone: %2 entries were taken out.")
+                           .arg(undone->fileName)
+                           .arg(undone->taken);
+        if (undone->goneAlready)
+            text += QStringLiteral(" %1 had been deleted in the journal already.")
+                        .arg(undone->goneAlready);
+        emit ledgerChanged();
+        m_boxes.show(text, MsgButtons::Ok, MsgIcon::Information);
+    } catch (const EngineError& e) {
+        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+    }
+}
+
+} // namespace tavrel

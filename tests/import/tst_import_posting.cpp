@@ -1,0 +1,355 @@
+// Importing into a ledger file: the entries and totals posted equal the statement's sums, a line
+// is never posted twice, a failure posts nothing, and undo gives back the file as it was. Every
+// check reads the file through a connection of its own.
+#include "data/DBEngine.h"
+#include "data/Database.h"
+#include "data/EngineError.h"
+#include "data/Layouts.h"
+#include "import/ImportLedger.h"
+#include "import/StatementFile.h"
+#include "tests/import/StatementSamples.h"
+#include "tests/support/TestFolder.h"
+
+#include <QTest>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+namespace {
+
+const int TaxYear = 2004;
+
+struct Fixture
+{
+    Fixture() : db(DBEngine::OpenDatabase(folder.ledger)), ledger(db) {}
+    ~Fixture() { DBEngine::CloseWorkspace(); }
+
+    StatementFile open(const QByteArray& bytes, const QString& name)
+    {
+        return StatementFile::open(samples::writeFile(folder.path(), name, bytes));
+    }
+    // The statement's lines, every one given account 70 (money in) or 9 (money out).
+    QList<PlannedLine> planned(const StatementFile& f)
+    {
+        const LedgerView view = ledger.view(TaxYear);
+        QList<PlannedLine> plan = ImportPlan::make(f.content.lines, view);
+        for (PlannedLine& p : plan)
+            if (p.state == LineState::NoAccount)
+                ImportPlan::choose(p, p.income() ? 70 : 9, view);
+        return plan;
+    }
+    PostOutcome post(const QList<PlannedLine>& plan)
+    {
+        return ledger.post(plan, TaxYear, QStringLiteral("statement"), QDate(2004, 4, 2));
+    }
+    // Everything the import may change: the chart with its totals and every month's entries.
+    QList<QVariantList> snapshot() const
+    {
+        QList<QVariantList> rows = queryRows(folder.ledger, "SELECT * FROM \"Chart Of Accounts\" "
+                                                            "ORDER BY rowid");
+        for (const char* t : {"Mar Income", "Mar Expense", "Apr Expense"})
+            rows << QVariantList{t}
+                 << queryRows(folder.ledger,
+                              QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(t));
+        return rows;
+    }
+    Currency total(int account, const char* field) const
+    {
+        return Currency::fromStored(
+            queryValue(folder.ledger,
+                       QStringLiteral("SELECT coalesce(\"%1\", 0) FROM \"Chart Of "
+                                      "Accounts\" WHERE \"Account Number\" = ?1")
+                           .arg(field),
+                       {account})
+                .toLongLong());
+    }
+    qint64 entries(const char* table) const
+    {
+        return queryValue(folder.ledger, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table))
+            .toLongLong();
+    }
+
+    LedgerFolder folder;
+    std::shared_ptr<Database> db;
+    ImportLedger ledger;
+};
+
+} // namespace
+
+class ImportPostingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void postsEntriesAndTotalsEqualToTheStatement_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("semicolon CSV") << samples::semicolonDecimalComma << "a.csv";
+        QTest::newRow("debit and credit CSV") << samples::debitCredit << "b.csv";
+        QTest::newRow("BOM and CRLF CSV") << samples::bomCrlf << "c.csv";
+        QTest::newRow("OFX") << samples::ofx << "d.ofx";
+        QTest::newRow("QIF") << samples::qifBank << "e.qif";
+    }
+
+    void postsEntriesAndTotalsEqualToTheStatement()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        Fixture fx;
+        const Currency income70 = fx.total(70, "Mar Total"), expense9 = fx.total(9, "Mar Total");
+        const StatementFile f = fx.open(bytes, name);
+        const QList<PlannedLine> plan = fx.planned(f);
+        QCOMPARE(fx.post(plan).posted, plan.size());
+
+        Currency in, out;
+        for (const PlannedLine& p : plan) {
+            const StatementLine& l = p.line;
+            const bool income = l.amount.stored() > 0;
+            (income ? in : out) += income ? l.amount : -l.amount;
+            const QVariantList row =
+                income ? queryRows(fx.folder.ledger,
+                                   "SELECT \"Day\", \"Account Number\", \"Income Amount\", \"Post "
+                                   "Date\" FROM \"Mar Income\" WHERE \"Description\" = ?1",
+                                   {l.text})
+                             .value(0)
+                       : queryRows(fx.folder.ledger,
+                                   "SELECT \"Day\", \"Account Number\", \"Amount\", \"Post Date\" "
+                                   "FROM \"Mar Expense\" WHERE \"Payee\" = ?1 AND \"Day\" = ?2",
+                                   {l.text, l.date.day()})
+                             .value(0);
+            QCOMPARE(row.value(0).toInt(), l.date.day());
+            QCOMPARE(row.value(1).toInt(), income ? 70 : 9);
+            QCOMPARE(row.value(2).toLongLong(), (income ? l.amount : -l.amount).stored());
+            QCOMPARE(row.value(3).toString(), QStringLiteral("2004-04-02"));
+        }
+        QCOMPARE(fx.total(70, "Mar Total"), income70 + in);
+        QCOMPARE(fx.total(70, "Year-To-Date Total"), income70 + in);
+        QCOMPARE(fx.total(9, "Mar Total"), expense9 + out);
+        QCOMPARE(fx.total(9, "Year-To-Date Total"), expense9 + out);
+        QCOMPARE(fx.total(9, "Apr Total"), Currency());
+    }
+
+    void theOfxIdAndCheckNumberBecomeTheReference()
+    {
+        Fixture fx;
+        QCOMPARE(fx.post(fx.planned(fx.open(samples::ofx, "a.ofx"))).posted, 3);
+        const auto refs = queryRows(fx.folder.ledger, "SELECT \"Reference Number\" FROM \"Mar "
+                                                      "Expense\" ORDER BY rowid");
+        QCOMPARE(refs, (QList<QVariantList>{{"T2004030201"}, {"1042"}}));
+    }
+
+    void importingTheSameFileAgainPostsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("OFX, by transaction id") << samples::ofx << "a.ofx";
+        QTest::newRow("CSV, by date, amount and text") << samples::semicolonDecimalComma << "b.csv";
+        QTest::newRow("QIF") << samples::qifBank << "c.qif";
+    }
+
+    void importingTheSameFileAgainPostsNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        Fixture fx;
+        QVERIFY(fx.post(fx.planned(fx.open(bytes, name))).posted > 0);
+        const auto after = fx.snapshot();
+        const QList<PlannedLine> again = fx.planned(fx.open(bytes, name));
+        for (const PlannedLine& p : again) {
+            QCOMPARE(p.state, LineState::AlreadyImported);
+            QVERIFY(!p.included);
+            QCOMPARE(ImportPlan::stateText(p), QStringLiteral("already in the ledger"));
+        }
+        QCOMPARE(fx.post(again).posted, 0);
+        QCOMPARE(fx.snapshot(), after);
+        QCOMPARE(fx.ledger.lastImport()->number, 1);
+    }
+
+    void equalLinesCountByTheirPlace()
+    {
+        // Two equal fees on one day are two lines; a later statement with three has one new.
+        Fixture fx;
+        const QByteArray two = "Date,Text,Amount\n2004-03-01,FEE,-1.00\n2004-03-01,FEE,-1.00\n";
+        QCOMPARE(fx.post(fx.planned(fx.open(two, "a.csv"))).posted, 2);
+        const QByteArray three = two + "2004-03-01,FEE,-1.00\n";
+        const QList<PlannedLine> plan = fx.planned(fx.open(three, "b.csv"));
+        QCOMPARE(plan.at(0).state, LineState::AlreadyImported);
+        QCOMPARE(plan.at(1).state, LineState::AlreadyImported);
+        QCOMPARE(plan.at(2).state, LineState::New);
+        QCOMPARE(fx.post(plan).posted, 1);
+        QCOMPARE(fx.entries("Mar Expense"), 3);
+    }
+
+    void aPlanPostedTwiceIsPostedOnce()
+    {
+        // Another copy of the program may post the same statement between this copy's preview
+        // and its posting: the lines imported by then are left out.
+        Fixture fx;
+        const QList<PlannedLine> plan = fx.planned(fx.open(samples::ofx, "a.ofx"));
+        QCOMPARE(fx.post(plan).posted, 3);
+        const PostOutcome second = fx.post(plan);
+        QCOMPARE(second.posted, 0);
+        QCOMPARE(second.alreadyImported, 3);
+        QCOMPARE(fx.entries("Mar Expense"), 2);
+    }
+
+    void undoGivesBackTheFileAsItWas()
+    {
+        Fixture fx;
+        const auto before = fx.snapshot();
+        QCOMPARE(fx.post(fx.planned(fx.open(samples::semicolonDecimalComma, "a.csv"))).posted, 3);
+        const auto afterFirst = fx.snapshot();
+        QCOMPARE(fx.post(fx.planned(fx.open(samples::ofx, "b.ofx"))).posted, 3);
+        QCOMPARE(fx.ledger.lastImport()->lines, 3);
+
+        const auto undone = fx.ledger.undoLast();
+        QVERIFY(undone);
+        QCOMPARE(undone->taken, 3);
+        QCOMPARE(fx.snapshot(), afterFirst);
+        QCOMPARE(fx.ledger.undoLast()->taken, 3);
+        QCOMPARE(fx.snapshot(), before);
+        QVERIFY(!fx.ledger.undoLast());
+        QVERIFY(!fx.ledger.lastImport());
+        // Undone lines are new again.
+        QCOMPARE(fx.planned(fx.open(samples::ofx, "b.ofx")).at(0).state, LineState::New);
+    }
+
+    void undoLeavesAnEntryDeletedInTheJournal()
+    {
+        Fixture fx;
+        const auto before = fx.snapshot();
+        QCOMPARE(fx.post(fx.planned(fx.open(samples::debitCredit, "a.csv"))).posted, 3);
+        // The journal's delete: the entry and its amount off both totals.
+        execSql(fx.folder.ledger, "DELETE FROM \"Mar Expense\" WHERE rowid = (SELECT min(rowid) "
+                                  "FROM \"Mar Expense\")");
+        execSql(fx.folder.ledger,
+                "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = \"Mar Total\" - 5000000, "
+                "\"Year-To-Date Total\" = \"Year-To-Date Total\" - 5000000 WHERE \"Account "
+                "Number\" = 9");
+        const auto undone = fx.ledger.undoLast();
+        QCOMPARE(undone->taken, 2);
+        QCOMPARE(undone->goneAlready, 1);
+        QCOMPARE(fx.snapshot(), before);
+    }
+
+    void aMalformedLineIsNamedAndOnlyTheRestIsPosted()
+    {
+        Fixture fx;
+        const QList<PlannedLine> plan = fx.planned(fx.open(samples::malformed, "a.csv"));
+        QCOMPARE(plan.at(1).state, LineState::Unreadable);
+        QVERIFY(!plan.at(1).included);
+        QCOMPARE(ImportPlan::stateText(plan.at(1)),
+                 QStringLiteral("unreadable: line 3: \"2004-13-45\" is not a date of the form "
+                                "year-month-day"));
+        QCOMPARE(fx.post(plan).posted, 2);
+        QCOMPARE(
+            queryRows(fx.folder.ledger, "SELECT \"Payee\" FROM \"Mar Expense\" ORDER BY rowid"),
+            (QList<QVariantList>{{"GOOD ONE"}, {"GOOD TWO"}}));
+    }
+
+    void aLineThatCannotBePostedPostsNothing()
+    {
+        Fixture fx;
+        const auto before = fx.snapshot();
+        QList<PlannedLine> plan = fx.planned(fx.open(samples::debitCredit, "a.csv"));
+        // The account lost its name in the other copy of the program after the preview.
+        execSql(fx.folder.ledger, "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = '' WHERE "
+                                  "\"Account Number\" = 70");
+        try {
+            fx.post(plan);
+            QFAIL("posted a line to an account without a name");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.description(), QStringLiteral("Line 3 of the statement cannot be posted: "
+                                                     "no account yet. Nothing was imported."));
+        }
+        execSql(fx.folder.ledger, "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = 'Sales' "
+                                  "WHERE \"Account Number\" = 70");
+        QCOMPARE(fx.snapshot(), before);
+        QVERIFY(!fx.ledger.lastImport());
+    }
+
+    void linesOutsideTheTaxYearAreLeftOut()
+    {
+        Fixture fx;
+        const QByteArray bytes = "Date,Text,Amount\n2003-12-31,OLD,-1.00\n2004-03-01,NEW,-2.00\n";
+        const QList<PlannedLine> plan = fx.planned(fx.open(bytes, "a.csv"));
+        QCOMPARE(plan.at(0).state, LineState::OutsideTaxYear);
+        QCOMPARE(ImportPlan::stateText(plan.at(0)), QStringLiteral("outside the tax year"));
+        QVERIFY(!plan.at(0).included);
+        QCOMPARE(fx.post(plan).posted, 1);
+    }
+
+    void aChosenAccountIsLearntAsARule()
+    {
+        Fixture fx;
+        execSql(fx.folder.ledger, "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = 'Paper' "
+                                  "WHERE \"Account Number\" = 12");
+        const StatementFile f = fx.open(samples::bomCrlf, "a.csv");
+        LedgerView view = fx.ledger.view(TaxYear);
+        QList<PlannedLine> plan = ImportPlan::make(f.content.lines, view);
+        PlannedLine& paper = plan[1];
+        QCOMPARE(paper.line.text, QStringLiteral("PAPER SHOP"));
+        QCOMPARE(paper.state, LineState::NoAccount);
+        QVERIFY(!paper.included);
+        ImportPlan::choose(paper, 12, view);
+        QCOMPARE(paper.state, LineState::New);
+        QVERIFY(paper.included);
+        QCOMPARE(fx.post(plan).posted, 1);
+        QCOMPARE(fx.ledger.rules(), (QList<AccountRule>{{"PAPER SHOP", 12}}));
+
+        const QByteArray next = "Date,Payee,Amount\n2004-04-02,PAPER SHOP LTD,-3.00\n";
+        view = fx.ledger.view(TaxYear);
+        const QList<PlannedLine> later =
+            ImportPlan::make(fx.open(next, "b.csv").content.lines, view);
+        QCOMPARE(later.at(0).account, std::optional<int>(12));
+        QCOMPARE(later.at(0).state, LineState::New);
+        // A rule never gives an income line an expense account.
+        QVERIFY(!ImportPlan::propose("PAPER SHOP REFUND", true, view));
+    }
+
+    void theColumnChoiceIsRememberedPerBank()
+    {
+        Fixture fx;
+        StatementFile f = fx.open(samples::debitCredit, "a.csv");
+        CsvSettings chosen = f.csv;
+        chosen.reference = 4; // the user's own choice, which no recognition would make
+        f.rereadCsv(chosen);
+        fx.ledger.post(fx.planned(f), TaxYear, "a.csv", QDate(2004, 4, 2),
+                       ImportLedger::Columns{f.headerLine, f.csv});
+        QCOMPARE(fx.ledger.rememberedColumns("Date,Description,Debit,Credit,Balance"),
+                 std::optional<CsvSettings>(chosen));
+        QVERIFY(!fx.ledger.rememberedColumns("Date,Other,Amount"));
+    }
+
+    void aLedgerOfLayoutTwoGetsTheImportTables()
+    {
+        LedgerFolder folder;
+        const QString path = folder.ledger;
+        execSql(path, "DROP TABLE \"Import Rules\"");
+        execSql(path, "DROP TABLE \"Imports\"");
+        execSql(path, "DROP TABLE \"Imported Lines\"");
+        execSql(path, "DROP TABLE \"Import Columns\"");
+        execSql(path, "PRAGMA user_version = 2");
+        execSql(path, "INSERT INTO \"Mar Expense\" (\"Day\", \"Payee\") VALUES (3, 'kept')");
+        {
+            auto db = Database::open(path);
+            Layouts::verify(*db, Layouts::ledger()); // an older file is not refused
+            Layouts::bringUpToDate(*db, Layouts::ledger());
+        }
+        QCOMPARE(queryValue(path, "PRAGMA user_version").toInt(), Layouts::ledger().version);
+        QCOMPARE(queryValue(path, "SELECT \"Payee\" FROM \"Mar Expense\"").toString(),
+                 QStringLiteral("kept"));
+        Fixture fx; // a fresh folder, to post into the stepped file through its own connection
+        auto db = Database::open(path);
+        ImportLedger stepped(db);
+        QCOMPARE(stepped
+                     .post(fx.planned(fx.open(samples::ofx, "a.ofx")), TaxYear, "a.ofx",
+                           QDate(2004, 4, 2))
+                     .posted,
+                 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(ImportPostingTest)
+#include "tst_import_posting.moc"

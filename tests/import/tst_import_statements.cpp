@@ -1,0 +1,207 @@
+// Statement files read without a ledger: each real-world shape gives the lines its bank meant,
+// amounts exact to the ten-thousandth, and a bad line is named by its number and why.
+#include "import/BankText.h"
+#include "import/CsvStatement.h"
+#include "import/StatementFile.h"
+#include "tests/import/StatementSamples.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+namespace {
+
+// "2004-03-01 -12.50 PAPIER LADEN": what a test compares, one text per line.
+QStringList described(const BankStatement& s)
+{
+    QStringList out;
+    for (const StatementLine& l : s.lines)
+        out << (l.readable() ? QStringLiteral("%1 %2 %3")
+                                   .arg(l.date.toString(Qt::ISODate), l.amount.toString(), l.text)
+                             : QStringLiteral("line %1: %2").arg(l.lineNumber).arg(l.problem));
+    return out;
+}
+
+} // namespace
+
+class ImportStatementsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsEachShape_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("semicolon, decimal comma, day.month.year, Latin-1")
+            << samples::semicolonDecimalComma << "bank.csv"
+            << QStringList{"2004-03-01 -12.50 PAPIER LADEN",
+                           QString::fromUtf8("2004-03-02 1234.56 Kunde Müller"),
+                           QString::fromUtf8("2004-03-13 -500.00 Miete März")};
+        QTest::newRow("quoted commas and quotes")
+            << samples::quotedCommas << "bank.csv"
+            << QStringList{"2004-03-05 -1234.50 ACME, INC. \"WIDGETS\"",
+                           "2004-03-06 2000.00 Deposit, counter"};
+        QTest::newRow("BOM, CRLF, month/day/year")
+            << samples::bomCrlf << "bank.csv"
+            << QStringList{QString::fromUtf8("2004-03-15 -8.75 CAFÉ ROMA"),
+                           "2004-03-16 -42.00 PAPER SHOP", "2004-03-31 0.37 INTEREST"};
+        QTest::newRow("debit and credit columns")
+            << samples::debitCredit << "bank.csv"
+            << QStringList{"2004-03-15 -500.00 RENT MARCH", "2004-03-16 250.00 SALES CASH",
+                           "2004-03-17 -500.00 RENT MARCH"};
+        QTest::newRow("OFX with transaction ids")
+            << samples::ofx << "bank.ofx"
+            << QStringList{"2004-03-02 -19.99 PAPER SHOP", "2004-03-03 -250.00 LANDLORD",
+                           "2004-03-04 1500.10 CLIENT PAYMENT"};
+        QTest::newRow("QIF bank") << samples::qifBank << "bank.qif"
+                                  << QStringList{"2004-03-07 -1050.25 TOOL HIRE",
+                                                 "2004-03-08 310.00 SALES"};
+        QTest::newRow("QIF credit card")
+            << samples::qifCard << "card.qif" << QStringList{"2004-03-20 -64.10 FUEL STATION"};
+        QTest::newRow("a malformed line")
+            << samples::malformed << "bank.csv"
+            << QStringList{"2004-03-01 -1.00 GOOD ONE",
+                           "line 3: \"2004-13-45\" is not a date of the form year-month-day",
+                           "2004-03-02 -3.00 GOOD TWO"};
+    }
+
+    void readsEachShape()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QStringList, lines);
+        QTemporaryDir dir;
+        const StatementFile f = StatementFile::open(samples::writeFile(dir.path(), name, bytes));
+        QCOMPARE(f.content.error, QString());
+        QCOMPARE(described(f.content), lines);
+    }
+
+    void recognisesHowACsvFileIsWritten()
+    {
+        const CsvSettings s = CsvStatement::recognise(samples::semicolonDecimalComma);
+        QCOMPARE(s.delimiter, ';');
+        QVERIFY(s.latin1);
+        QCOMPARE(s.decimalMark, QChar(u','));
+        QCOMPARE(s.dateOrder, DateOrder::DayMonthYear);
+        QVERIFY(s.header);
+        QCOMPARE(s.date, 0);
+        QCOMPARE(s.text, 1);
+        QCOMPARE(s.amount, 2);
+        QCOMPARE(CsvSettings::fromText(s.toText()), std::optional<CsvSettings>(s));
+
+        const CsvSettings split = CsvStatement::recognise(samples::debitCredit);
+        QCOMPARE(split.amount, -1);
+        QCOMPARE(split.debit, 2);
+        QCOMPARE(split.credit, 3);
+    }
+
+    void theUserCorrectsTheDateOrder()
+    {
+        // Nothing in "01/03/2004" tells day from month: slashes read month first, the user
+        // says otherwise.
+        const QByteArray bytes = "Date,Text,Amount\n01/03/2004,A,-1.00\n02/03/2004,B,-2.00\n";
+        CsvSettings s = CsvStatement::recognise(bytes);
+        QCOMPARE(s.dateOrder, DateOrder::MonthDayYear);
+        QCOMPARE(CsvStatement::read(bytes, s).lines.at(0).date, QDate(2004, 1, 3));
+        s.dateOrder = DateOrder::DayMonthYear;
+        QCOMPARE(CsvStatement::read(bytes, s).lines.at(0).date, QDate(2004, 3, 1));
+    }
+
+    void amountsAreReadExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("amount"); // empty: not an amount
+        QTest::newRow("point") << "-12.50"
+                               << "."
+                               << "-12.5000";
+        QTest::newRow("comma") << "1.234,56"
+                               << ","
+                               << "1234.5600";
+        QTest::newRow("blank groups") << "12 345,67"
+                                      << ","
+                                      << "12345.6700";
+        QTest::newRow("parentheses") << "(42.00)"
+                                     << "."
+                                     << "-42.0000";
+        QTest::newRow("trailing minus") << "42,00-"
+                                        << ","
+                                        << "-42.0000";
+        QTest::newRow("currency sign") << "$1,000.01"
+                                       << "."
+                                       << "1000.0100";
+        QTest::newRow("code") << "EUR 7,5"
+                              << ","
+                              << "7.5000";
+        QTest::newRow("four decimals") << "0.0001"
+                                       << "."
+                                       << "0.0001";
+        QTest::newRow("no double rounding") << "90071992547409.93"
+                                            << "."
+                                            << "90071992547409.9300";
+        QTest::newRow("five decimals") << "0.00001"
+                                       << "."
+                                       << "";
+        QTest::newRow("bad groups") << "1,23.00"
+                                    << "."
+                                    << "";
+        QTest::newRow("words") << "twelve"
+                               << "."
+                               << "";
+        QTest::newRow("empty") << ""
+                               << "."
+                               << "";
+    }
+
+    void amountsAreReadExactly()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, mark);
+        QFETCH(QString, amount);
+        const auto a = BankText::amount(text, mark.at(0));
+        QCOMPARE(a.has_value(), !amount.isEmpty());
+        if (a) {
+            const qint64 v = a->stored();
+            const QString shown = QStringLiteral("%1%2.%3")
+                                      .arg(v < 0 ? "-" : "")
+                                      .arg(std::abs(v) / 10000)
+                                      .arg(std::abs(v) % 10000, 4, 10, QChar(u'0'));
+            QCOMPARE(shown, amount);
+        }
+    }
+
+    void aFileThatIsNoStatementIsRefusedWithAMessage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("QIF of investments")
+            << QByteArray("!Type:Invst\nD03/07/2004\nT-1.00\n^\n") << "x.qif"
+            << "The file holds no bank or credit card transactions (\"!Type:Bank\" or "
+               "\"!Type:CCard\").";
+        QTest::newRow("OFX without transactions")
+            << QByteArray("OFXHEADER:100\n\n<OFX></OFX>\n") << "x.ofx"
+            << "The file holds no bank transactions that can be read.";
+        QTest::newRow("empty CSV") << QByteArray("") << "x.csv"
+                                   << "Choose the columns that hold the date, the text and the "
+                                      "amount (or the debit and credit).";
+    }
+
+    void aFileThatIsNoStatementIsRefusedWithAMessage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const StatementFile f = StatementFile::open(samples::writeFile(dir.path(), name, bytes));
+        QCOMPARE(f.content.error, error);
+        QVERIFY(f.content.lines.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ImportStatementsTest)
+#include "tst_import_statements.moc"

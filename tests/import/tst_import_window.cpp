@@ -1,0 +1,219 @@
+// The "Import Statement" preview and "Undo Import" as a user works them, with the keyboard: the
+// states shown, an account chosen by type-ahead, a line left out, Alt+P, and the ledger file
+// read back through a connection of its own.
+#include "controls/TwoColumnPicker.h"
+#include "data/DBEngine.h"
+#include "import/ImportPreviewModel.h"
+#include "import/ImportWindow.h"
+#include "import/StatementImport.h"
+#include "tests/import/StatementSamples.h"
+#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/TestFolder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+using namespace tavrel;
+using namespace tavrel::test;
+
+namespace {
+
+struct Fixture
+{
+    Fixture()
+    {
+        execSql(folder.ledger, "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = 'Paper' WHERE "
+                               "\"Account Number\" = 12");
+        ctx = folder.ledgerContext();
+    }
+    ~Fixture() { DBEngine::CloseWorkspace(); }
+
+    std::unique_ptr<ImportWindow> open(const QByteArray& bytes, const QString& name)
+    {
+        auto w = std::make_unique<ImportWindow>(DBEngine::OpenDatabase(folder.ledger), 2004,
+                                                QDate(2004, 4, 2), boxes);
+        if (!w->openStatement(samples::writeFile(folder.path(), name, bytes)))
+            return nullptr;
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qWarning("the preview did not become active");
+        return w;
+    }
+    QStringList states(const ImportWindow& w) const
+    {
+        QStringList out;
+        const auto& m = w.model();
+        for (int r = 0; r < m.rowCount(); ++r)
+            out << m.index(r, ImportPreviewModel::StateColumn).data().toString();
+        return out;
+    }
+
+    LedgerFolder folder;
+    AppContext ctx;
+    ScriptedMessageBoxes boxes;
+};
+
+QWidget* focused()
+{
+    return QApplication::focusWidget();
+}
+
+} // namespace
+
+class ImportWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theKeyboardChoosesAnAccountLeavesALineOutAndPosts()
+    {
+        Fixture fx;
+        auto w = fx.open(samples::bomCrlf, "march.csv");
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Import Statement"));
+        QCOMPARE(fx.states(*w),
+                 (QStringList{"no account yet", "no account yet", "no account yet"}));
+        auto* lines = w->findChild<QTableView*>("ImportLines");
+        QCOMPARE(focused(), lines);
+
+        // PAPER SHOP: typing opens the picker with its type-ahead; Enter chooses.
+        QTest::keyClick(lines, Qt::Key_Down);
+        QTest::keyClick(lines, Qt::Key_P);
+        auto* picker = qobject_cast<TwoColumnPicker*>(focused());
+        QVERIFY(picker);
+        QTest::keyClick(picker, Qt::Key_A);
+        QCOMPARE(picker->columnText(1), QStringLiteral("Paper"));
+        QTest::keyClick(picker, Qt::Key_Return);
+        QTRY_COMPARE(focused(), lines);
+        QCOMPARE(w->model().plan().at(1).account, std::optional<int>(12));
+        QCOMPARE(fx.states(*w).at(1), QStringLiteral("new"));
+
+        // INTEREST (money in): Enter opens the picker of income accounts; type "82".
+        QTest::keyClick(lines, Qt::Key_Down);
+        QTest::keyClick(lines, Qt::Key_Return);
+        picker = qobject_cast<TwoColumnPicker*>(focused());
+        QVERIFY(picker);
+        QTest::keyClicks(picker, "82");
+        QCOMPARE(picker->columnText(1), QStringLiteral("Interest Earned"));
+        QTest::keyClick(picker, Qt::Key_Return);
+        QTRY_COMPARE(focused(), lines);
+        QVERIFY(w->model().plan().at(2).included);
+        // ... and leave it out.
+        QTest::keyClick(lines, Qt::Key_Space);
+        QVERIFY(!w->model().plan().at(2).included);
+
+        QTest::keyClick(lines, Qt::Key_P, Qt::AltModifier);
+        // A button's mnemonic clicks it a moment later, as it shows the button pressed.
+        QTRY_COMPARE(fx.boxes.lastText(), QStringLiteral("1 line was posted."));
+        QVERIFY(!w->isVisible());
+        QCOMPARE(queryRows(fx.folder.ledger, "SELECT \"Day\", \"Payee\", \"Reference Number\", "
+                                             "\"Account Number\", \"Amount\" FROM \"Mar Expense\""),
+                 (QList<QVariantList>{{16, "PAPER SHOP", "1041", 12, 420000}}));
+        QCOMPARE(queryValue(fx.folder.ledger, "SELECT count(*) FROM \"Mar Income\"").toInt(), 0);
+        QCOMPARE(queryValue(fx.folder.ledger, "SELECT \"Mar Total\" FROM \"Chart Of Accounts\" "
+                                              "WHERE \"Account Number\" = 12")
+                     .toLongLong(),
+                 420000);
+        // Learnt: the next statement proposes account 12 for the paper shop.
+        auto again = fx.open(samples::bomCrlf, "march.csv");
+        QCOMPARE(fx.states(*again),
+                 (QStringList{"no account yet", "already in the ledger", "no account yet"}));
+    }
+
+    void anAccountChosenForOneLineGoesToItsTwins()
+    {
+        Fixture fx;
+        const QByteArray bytes = "Date,Text,Amount\n2004-03-01,PAPER SHOP,-2.00\n"
+                                 "2004-03-02,OTHER,-3.00\n2004-03-09,Paper Shop,-4.00\n";
+        auto w = fx.open(bytes, "twins.csv");
+        QVERIFY(w);
+        w->model().chooseAccount(0, 12);
+        QCOMPARE(fx.states(*w), (QStringList{"new", "no account yet", "new"}));
+        QCOMPARE(w->model().plan().at(2).account, std::optional<int>(12));
+        QVERIFY(w->model().plan().at(2).included);
+    }
+
+    void theStatesAndAnUnreadableLineAreShown()
+    {
+        Fixture fx;
+        const QByteArray bytes = "Date,Text,Amount\n"
+                                 "2003-12-31,OLD,-1.00\n"
+                                 "2004-03-01,PAPER SHOP,-2.00\n"
+                                 "2004-03-02,BROKEN,12..0\n";
+        auto w = fx.open(bytes, "mixed.csv");
+        QVERIFY(w);
+        QCOMPARE(fx.states(*w), (QStringList{"outside the tax year", "no account yet",
+                                             "unreadable: line 4: \"12..0\" is not an amount"}));
+        // Nothing can be posted yet, and Alt+P says so.
+        QTest::keyClick(w->findChild<QTableView*>("ImportLines"), Qt::Key_P, Qt::AltModifier);
+        QTRY_COMPARE(fx.boxes.lastText(), QStringLiteral("No line is chosen to be posted."));
+        QCOMPARE(queryValue(fx.folder.ledger, "SELECT count(*) FROM \"Mar Expense\"").toInt(), 0);
+    }
+
+    void aFileThatIsNoStatementIsReported()
+    {
+        Fixture fx;
+        QVERIFY(!fx.open("!Type:Invst\nD03/07/2004\nT-1.00\n^\n", "shares.qif"));
+        QCOMPARE(fx.boxes.lastText(),
+                 QStringLiteral("The statement \"shares.qif\" cannot be imported. The file holds "
+                                "no bank or credit card transactions (\"!Type:Bank\" or "
+                                "\"!Type:CCard\")."));
+    }
+
+    void theUserCorrectsTheDateForm()
+    {
+        Fixture fx;
+        auto w = fx.open("Date,Text,Amount\n01/03/2004,A,-1.00\n02/03/2004,B,-2.00\n", "x.csv");
+        QVERIFY(w);
+        QCOMPARE(w->model().plan().at(0).line.date, QDate(2004, 1, 3));
+        auto* form = w->findChild<QComboBox*>("CsvDateOrder");
+        form->setFocus();
+        QTest::keyClick(w.get(), Qt::Key_F, Qt::AltModifier);
+        QCOMPARE(focused(), form);
+        form->setCurrentIndex(1); // day.month.year
+        QCOMPARE(w->model().plan().at(0).line.date, QDate(2004, 3, 1));
+    }
+
+    void undoImportAsksAndTakesTheImportBack()
+    {
+        Fixture fx;
+        QWidget window;
+        StatementImport import(fx.ctx, fx.boxes, &window);
+        import.UndoImport();
+        QCOMPARE(fx.boxes.lastText(), QStringLiteral("There is no import to undo."));
+
+        const QList<QVariantList> before =
+            queryRows(fx.folder.ledger, "SELECT * FROM \"Chart Of Accounts\" ORDER BY rowid");
+        import.ShowPreview(samples::writeFile(fx.folder.path(), "s.ofx", samples::ofx));
+        QVERIFY(import.preview());
+        for (int r = 0; r < 3; ++r)
+            import.preview()->model().chooseAccount(r, r == 2 ? 70 : 12);
+        QSignalSpy changed(&import, &StatementImport::ledgerChanged);
+        import.preview()->Post();
+        QCOMPARE(fx.boxes.lastText(), QStringLiteral("3 lines were posted."));
+        QCOMPARE(changed.size(), 1);
+
+        fx.boxes.answerNext(MsgAnswer::No);
+        import.UndoImport();
+        QCOMPARE(queryValue(fx.folder.ledger, "SELECT count(*) FROM \"Mar Expense\"").toInt(), 2);
+        fx.boxes.answerNext(MsgAnswer::Yes);
+        import.UndoImport();
+        QCOMPARE(fx.boxes.texts().mid(fx.boxes.texts().size() - 2),
+                 (QStringList{"Undo the import of \"s.ofx\" made on " +
+                                  QLocale().toString(QDate(2004, 3, 9), QLocale::ShortFormat) +
+                                  "? Its 3 entries are taken out of the ledger and their amounts "
+                                  "off the account totals.",
+                              "The import of \"s.ofx\" was undone: 3 entries were taken out."}));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(queryRows(fx.folder.ledger, "SELECT * FROM \"Chart Of Accounts\" ORDER BY rowid"),
+                 before);
+        QCOMPARE(queryValue(fx.folder.ledger, "SELECT count(*) FROM \"Mar Expense\"").toInt(), 0);
+    }
+};
+
+QTEST_MAIN(ImportWindowTest)
+#include "tst_import_window.moc"
