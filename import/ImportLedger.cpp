@@ -252,14 +252,14 @@ std::optional<ImportSummary> ImportLedger::lastImport()
                          int(st.columnInt(3))};
 }
 
-std::optional<UndoOutcome> ImportLedger::undoLast()
+std::optional<ImportUndoOutcome> ImportLedger::undoLast()
 {
     namespace B = S::ImportBatch;
     TransactionGuard tx(*m_db);
     const std::optional<ImportSummary> last = lastImport();
     if (!last)
         return std::nullopt;
-    UndoOutcome outcome;
+    ImportUndoOutcome outcome;
     outcome.fileName = last->fileName;
     struct Line
     {

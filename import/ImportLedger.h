@@ -29,7 +29,7 @@ struct PostOutcome
     int alreadyImported = 0; // found imported when posting (by another copy of the program)
 };
 
-struct UndoOutcome
+struct ImportUndoOutcome
 {
     QString fileName;
     int taken = 0;
@@ -74,7 +74,7 @@ public:
     std::optional<ImportSummary> lastImport();
     // Takes the last import back in one transaction: its entries out of the month tables and
     // their amounts off the totals they were added to. Nothing to undo gives nullopt.
-    std::optional<UndoOutcome> undoLast();
+    std::optional<ImportUndoOutcome> undoLast();
 
 private:
     std::shared_ptr<Database> m_db;

@@ -71,7 +71,7 @@ void StatementImport::UndoImport()
                 .arg(last->lines);
         if (m_boxes.show(question, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
             return;
-        std::optional<UndoOutcome> undone;
+        std::optional<ImportUndoOutcome> undone;
         {
             WaitCursor wait;
             undone = ledger.undoLast();
