@@ -22,7 +22,9 @@
 #include "data/Schema.h"
 #include "data/StartupSettings.h"
 #include "data/StoredFileName.h"
+#include "files/CopyToServer.h"
 #include "files/NewFileForm.h"
+#include "files/OpenLedgerFile.h"
 #include "files/SelectFileForm.h"
 #include "files/StartNextYear.h"
 #include "import/StatementImport.h"
@@ -34,7 +36,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +153,9 @@ void Ledger::buildMenus()
         ->setObjectName(u"CreateNew"_s);
     file->addAction(u"Start Next &Year"_s, this, &Ledger::StartNextLedgerYear)
         ->setObjectName(u"StartNextYear"_s);
+    QAction* copy = file->addAction(u"Copy to &Server..."_s, this, &Ledger::CopyLedgerToServer);
+    copy->setObjectName(u"CopyToServer"_s);
+    copy->setVisible(LedgerPlace::folderOnServer(m_ctx.folder));
     // Statement import: the posted lines show in the grids and totals as any posting does.
     m_import = new StatementImport(m_ctx, m_boxes, this);
     file->addAction(u"&Import Statement..."_s, m_import, &StatementImport::ImportStatement)
@@ -618,6 +626,25 @@ void Ledger::StartNextLedgerYear()
         return;
     }
     if (result.outcome == CreateOutcome::Created)
+        RebindLedgerFile();
+}
+
+void Ledger::CopyLedgerToServer()
+{
+    const QString file = QFileDialog::getOpenFileName(this, u"Copy to Server"_s, QDir::homePath(),
+                                                      u"Ledger files (*.mdb)"_s);
+    if (file.isEmpty())
+        return;
+    bool given = false;
+    const QString name =
+        QInputDialog::getText(this, u"Copy to Server"_s, u"&Name on the office server:"_s,
+                              QLineEdit::Normal, ServerNameFor(file), &given);
+    if (!given)
+        return;
+    const CopyResult copied = tavrel::CopyLedgerToServer(file, name, m_boxes);
+    if (copied.openNow &&
+        tavrel::OpenLedgerFile(m_ctx, name.trimmed() + u".mdb"_s, m_boxes,
+                               [this] { m_companions->CloseSetup(); }) == OpenOutcome::Opened)
         RebindLedgerFile();
 }
 

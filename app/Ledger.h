@@ -108,6 +108,9 @@ public:
     void ShowEntry(JournalKind kind, int month, qint64 rowid);
     // File > "Start Next Year": the next tax year's ledger file, made and then opened.
     void StartNextLedgerYear();
+    // File > "Copy to Server" (shown with an office server chosen): a ledger file chosen by the
+    // user copied to the server under the name the user confirms, then opened if the user says so.
+    void CopyLedgerToServer();
 
     // The month list's selection, if any.
     std::optional<MonthIndex> shownMonth() const override;

@@ -83,6 +83,23 @@ QString freshFolder()
     return dirs.back()->path();
 }
 
+void startOnJanuaryIncome(const QString& folder, const QString& fileName)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral("LedgerStartup.mdb"))).constData(),
+        &db);
+    QString stored = u'\\' + fileName;
+    stored.replace(u'\'', QStringLiteral("''"));
+    const QByteArray sql = "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = '" +
+                           stored.toUtf8() +
+                           "', \"Company Name\" = 'Acme', \"Tax Year\" = '2004', "
+                           "\"Last Month Used\" = 0, \"Last Tab Setting Used\" = 1, "
+                           "\"Last CurrentMonthTotal Used\" = 'Jan Total'";
+    exec(db, sql.constData());
+    sqlite3_close(db);
+}
+
 long peakResidentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -42,6 +42,10 @@ void exec(sqlite3* db, const char* sql);
 // A fresh copy of the shipped blank ledger in a temporary folder; returns the folder.
 QString freshFolder();
 
+// Makes the ledger `fileName` ("Acme 2004 Ledger.mdb") the one the main window opens in `folder`,
+// on January's income tab, as the "Startup" row of a user who left it there.
+void startOnJanuaryIncome(const QString& folder, const QString& fileName);
+
 // The peak resident memory of this process (VmHWM of /proc/self/status), in kB; -1 if unknown.
 long peakResidentKb();
 

@@ -6,9 +6,9 @@
 // Export: a 100,000-row income summary (staged once) read and written as an .xlsx workbook, and
 // as CSV, beside a raw sqlite3 read of the same staged rows.
 #include "bench/BenchSupport.h"
+#include "bench/SilentBoxes.h"
 #include "data/LedgerGenerator.h"
 
-#include "controls/MessageBoxes.h"
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
 #include "reports/ChartsWindow.h"
@@ -27,15 +27,6 @@
 using namespace tavrel;
 
 namespace {
-
-class SilentBoxes final : public MessageBoxes
-{
-public:
-    MsgAnswer show(const QString&, MsgButtons, MsgIcon, const QString&) override
-    {
-        return MsgAnswer::No;
-    }
-};
 
 // A folder with the shipped files, the report templates and a ledger of `entriesPerMonth` income
 // and as many expense entries in each of the 12 months (0: the blank ledger).
@@ -70,7 +61,7 @@ const AppContext& emptyFolder()
 
 void openCharts(benchmark::State& state, const AppContext& context)
 {
-    SilentBoxes boxes;
+    bench::SilentBoxes boxes;
     for (auto _ : state) {
         {
             ChartsWindow window(context, boxes);

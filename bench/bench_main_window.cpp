@@ -4,10 +4,10 @@
 // twice (grid and pickers), the month's entry counts and its memo. The journal grids read their
 // rows lazily, so the window must open on the large month almost as fast as on the empty one.
 #include "bench/BenchSupport.h"
+#include "bench/SilentBoxes.h"
 #include "data/LedgerGenerator.h"
 
 #include "app/Ledger.h"
-#include "controls/MessageBoxes.h"
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
 
@@ -23,15 +23,6 @@ using namespace tavrel;
 
 namespace {
 
-class SilentBoxes final : public MessageBoxes
-{
-public:
-    MsgAnswer show(const QString&, MsgButtons, MsgIcon, const QString&) override
-    {
-        return MsgAnswer::No;
-    }
-};
-
 // An application folder whose "Startup" row names `fileName`, on January.
 QString folderWith(const QString& fileName, int entries)
 {
@@ -41,21 +32,13 @@ QString folderWith(const QString& fileName, int entries)
         tavrel::generateLedger(path, {entries, 1, 20261215});
     else
         QFile::copy(QDir(folder).filePath("Ledger.mdb"), path);
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(QDir(folder).filePath("LedgerStartup.mdb")).constData(), &db);
-    const QByteArray sql = "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = '\\" +
-                           fileName.toUtf8() +
-                           "', \"Company Name\" = 'Acme', \"Tax Year\" = '2004', "
-                           "\"Last Month Used\" = 0, \"Last Tab Setting Used\" = 1, "
-                           "\"Last CurrentMonthTotal Used\" = 'Jan Total'";
-    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    bench::startOnJanuaryIncome(folder, fileName);
     return folder;
 }
 
 void openMainWindow(benchmark::State& state, const QString& folder)
 {
-    SilentBoxes boxes;
+    bench::SilentBoxes boxes;
     for (auto _ : state) {
         AppContext ctx;
         ctx.folder = folder;

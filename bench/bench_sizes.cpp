@@ -6,15 +6,21 @@
 // the empty ledger. `bench_sizes --memory LEDGER` instead opens the window once and prints the
 // process's peak resident memory, so each size is measured in a process of its own.
 //
+// With an office server chosen (TAVREL_SERVER), LEDGER is the name of a ledger on the server
+// ("Size 1000 2004 Ledger") and the window works on it; scripts/bench-server.sh uploads the
+// ledgers, runs the program's operations only (the raw baselines measure a file) and compares
+// each size with the empty ledger.
+//
 // bench_sizes LEDGER [benchmark flags]
 #include "bench/BenchSupport.h"
+#include "bench/SilentBoxes.h"
 
 #include "app/Ledger.h"
 #include "controls/ChartModel.h"
-#include "controls/MessageBoxes.h"
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
 #include "data/DataConnection.h"
+#include "data/LedgerPlace.h"
 #include "data/MonthIndex.h"
 #include "journal/JournalEntry.h"
 #include "journal/JournalGridModel.h"
@@ -48,14 +54,16 @@ QString& sourceLedger()
     return path;
 }
 
-class SilentBoxes final : public MessageBoxes
+bool onServer()
 {
-public:
-    MsgAnswer show(const QString&, MsgButtons, MsgIcon, const QString&) override
-    {
-        return MsgAnswer::No;
-    }
-};
+    return !LedgerPlace::server().isEmpty();
+}
+
+// The measured ledger's name in the folder: a copy of the file, or the server's ledger.
+QString ledgerName()
+{
+    return onServer() ? sourceLedger() : QStringLiteral("Acme 2004 Ledger");
+}
 
 // An application folder holding a copy of the measured ledger, named by its "Startup" row and
 // opened on January's income tab.
@@ -63,18 +71,14 @@ const QString& folder()
 {
     static const QString dir = [] {
         const QString d = bench::freshFolder();
-        const QString path = QDir(d).filePath("Acme 2004 Ledger.mdb");
-        if (!QFile::copy(sourceLedger(), path)) {
+        const QString path = QDir(d).filePath(ledgerName() + QStringLiteral(".mdb"));
+        if (onServer())
+            LedgerPlace::setFolder(d);
+        else if (!QFile::copy(sourceLedger(), path)) {
             std::fprintf(stderr, "cannot copy %s\n", qPrintable(sourceLedger()));
             std::abort();
         }
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(QDir(d).filePath("LedgerStartup.mdb")).constData(), &db);
-        bench::exec(db,
-                    "UPDATE \"Startup\" SET \"Ledger Data Base Name\" = '\\Acme 2004 Ledger.mdb', "
-                    "\"Company Name\" = 'Acme', \"Tax Year\" = '2004', \"Last Month Used\" = 0, "
-                    "\"Last Tab Setting Used\" = 1, \"Last CurrentMonthTotal Used\" = 'Jan Total'");
-        sqlite3_close(db);
+        bench::startOnJanuaryIncome(d, ledgerName() + QStringLiteral(".mdb"));
         return d;
     }();
     return dir;
@@ -82,7 +86,7 @@ const QString& folder()
 
 QByteArray ledgerFile()
 {
-    return QFile::encodeName(QDir(folder()).filePath("Acme 2004 Ledger.mdb"));
+    return QFile::encodeName(QDir(folder()).filePath(ledgerName() + QStringLiteral(".mdb")));
 }
 
 // The main window as start-up leaves it, kept open for the operations measured on it.
@@ -105,7 +109,7 @@ struct Window
     }
     void paint() { benchmark::DoNotOptimize(window->grab()); }
 
-    SilentBoxes boxes;
+    bench::SilentBoxes boxes;
     AppContext ctx;
     std::unique_ptr<Ledger> window;
 };
@@ -200,6 +204,10 @@ struct Raw
 {
     Raw()
     {
+        if (onServer()) {
+            std::fprintf(stderr, "the raw baselines measure a ledger file, not the server\n");
+            std::abort();
+        }
         sqlite3_open_v2(ledgerFile().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         bench::exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
         sqlite3_open_v2(QFile::encodeName(QDir(folder()).filePath("LedgerStartup.mdb")).constData(),

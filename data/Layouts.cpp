@@ -325,13 +325,17 @@ void bringUpToDate(Database& db, const FileLayout& layout)
     }
 }
 
+bool addedAfterVersionOf(Database& db, const FileLayout& layout, const QString& table)
+{
+    return versionAdding(layout, table) > std::max(versionOf(db), 1);
+}
+
 void verify(Database& db, const FileLayout& layout)
 {
     refuseLaterVersion(db, layout);
-    const int version = versionOf(db);
     for (const TableLayout& t : layout.tables) {
         // A file of an older layout lacks the tables of later steps; its step adds them.
-        if (versionAdding(layout, t.name) > std::max(version, 1))
+        if (addedAfterVersionOf(db, layout, t.name))
             continue;
         if (!db.hasTable(t.name))
             throw EngineError(EngineError::Other, QStringLiteral("The file \"%1\" is not a %2: it "

@@ -57,6 +57,9 @@ void create(Database& db, const FileLayout& layout);
 // Throws EngineError naming the file, and the table or field, when `db` lacks one of the
 // layout's tables or fields, or was made by a later version of the program.
 void verify(Database& db, const FileLayout& layout);
+// True when `table` comes with a layout step after the version of `db`: a file of an older layout
+// lacks it, and has no rows for it.
+bool addedAfterVersionOf(Database& db, const FileLayout& layout, const QString& table);
 // What every opening of a data file runs: the file is verified (a file of a later version, or
 // lacking a table or field, is refused by name and left untouched), then a file of an older
 // layout version is brought up to `layout` one step at a time, each step in one transaction that

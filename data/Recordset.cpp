@@ -16,13 +16,18 @@ Recordset::Recordset(std::shared_ptr<Database> db, const QString& table)
     MoveFirst();
 }
 
-QString Recordset::selectSql(const QString& where) const
+QString Recordset::rowFields() const
 {
     // The fields named, not "*": a ledger on the office server has its row identity as a column.
-    QString fields;
+    QString fields = QStringLiteral("rowid");
     for (const ColumnInfo& c : m_columns)
         fields += QStringLiteral(", ") + Database::quoted(c.name);
-    return QStringLiteral("SELECT rowid") + fields + QStringLiteral(" FROM ") +
+    return fields;
+}
+
+QString Recordset::selectSql(const QString& where) const
+{
+    return QStringLiteral("SELECT ") + rowFields() + QStringLiteral(" FROM ") +
            Database::quoted(m_table) + u' ' + where;
 }
 
@@ -42,12 +47,17 @@ bool Recordset::loadFrom(Statement& st)
         m_row.clear();
         return false;
     }
+    takeRow(st);
+    return true;
+}
+
+void Recordset::takeRow(Statement& st)
+{
     m_rowid = st.columnInt(0);
     m_lastRowid = *m_rowid;
     m_row.resize(m_columns.size());
     for (int i = 0; i < m_columns.size(); ++i)
         m_row[i] = st.column(i + 1);
-    return true;
 }
 
 QVariant Recordset::typed(const ColumnInfo& col, const QVariant& raw) const
@@ -293,26 +303,27 @@ void Recordset::Delete()
 void Recordset::AddToFields(const QStringList& fields, Currency amount)
 {
     requireCurrent();
-    addToRow(QStringLiteral("rowid"), *m_rowid, fields, amount);
-    MoveTo(*m_rowid);
+    if (!addToRow(QStringLiteral("rowid"), *m_rowid, fields, amount).currentRead)
+        MoveTo(*m_rowid);
 }
 
 bool Recordset::AddToFields(const QString& keyField, const QVariant& key, const QStringList& fields,
                             Currency amount)
 {
-    const bool found =
+    const Added added =
         addToRow(Database::quoted(m_db->column(m_table, keyField).name), key, fields, amount);
     // The current row is read again when it is the one changed (the key is unique).
-    if (found && m_rowid && m_mode == Mode::None && Value(keyField).toString() == key.toString())
+    if (added.found && !added.currentRead && m_rowid && m_mode == Mode::None &&
+        Value(keyField).toString() == key.toString())
         MoveTo(*m_rowid);
-    return found;
+    return added.found;
 }
 
-bool Recordset::addToRow(const QString& where, const QVariant& key, const QStringList& fields,
-                         Currency amount)
+Recordset::Added Recordset::addToRow(const QString& where, const QVariant& key,
+                                     const QStringList& fields, Currency amount)
 {
     if (fields.isEmpty())
-        return true;
+        return {true, false};
     QStringList sets, checks, names;
     for (const QString& f : fields) {
         const QString q = Database::quoted(m_db->column(m_table, f).name);
@@ -324,13 +335,20 @@ bool Recordset::addToRow(const QString& where, const QVariant& key, const QStrin
     if (m_db->onServer()) {
         // Money on the office server is bigint: no total there can hold anything but an amount,
         // and one that would leave the range fails the statement (AmountOutOfRange). The one
-        // UPDATE is the whole change.
+        // UPDATE is the whole change, and it gives back the changed row, so that a recordset
+        // standing on it need not read it again.
         ScopedStatement st =
             m_db->statement(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
                             sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where +
-                            QStringLiteral(" = ?2 RETURNING 1"));
+                            QStringLiteral(" = ?2 RETURNING ") + rowFields());
         st.bind({qint64(amount.stored()), key});
-        return st.step();
+        if (!st.step())
+            return {false, false};
+        if (m_mode != Mode::None || m_rowid != st.columnInt(0))
+            return {true, false};
+        m_ahead.clear();
+        takeRow(st);
+        return {true, true};
     }
     m_db->begin();
     try {
@@ -356,7 +374,7 @@ bool Recordset::addToRow(const QString& where, const QVariant& key, const QStrin
         }
         if (!found) {
             m_db->commit();
-            return false;
+            return {false, false};
         }
         if (!damagedField.isEmpty())
             throw EngineError(EngineError::DamagedAmount,
@@ -385,7 +403,7 @@ bool Recordset::addToRow(const QString& where, const QVariant& key, const QStrin
         m_db->rollback();
         throw;
     }
-    return true;
+    return {true, false};
 }
 
 void Recordset::SetIndex(const QString& indexName)

@@ -88,12 +88,20 @@ private:
 
     void requireCurrent() const;
     bool loadFrom(class Statement& st);
+    // Makes the statement's row (rowid, then rowFields()) the current one.
+    void takeRow(class Statement& st);
     bool loadBlock(class Statement& st);
     QVariant typed(const ColumnInfo& col, const QVariant& raw) const;
+    QString rowFields() const;
     QString selectSql(const QString& where) const;
+    struct Added
+    {
+        bool found = false;
+        bool currentRead = false; // the changed row was the current one and is read already
+    };
     // AddToFields for the row where the quoted field or rowid `where` equals `key`.
-    bool addToRow(const QString& where, const QVariant& key, const QStringList& fields,
-                  Currency amount);
+    Added addToRow(const QString& where, const QVariant& key, const QStringList& fields,
+                   Currency amount);
 
     std::shared_ptr<Database> m_db;
     QString m_table;

@@ -229,6 +229,11 @@ LedgerRows readFile(Database& db)
     LedgerRows out;
     for (const TableLayout& t : Layouts::ledger().tables) {
         Rows rows;
+        // A file of an older layout has no rows yet for the tables of later steps.
+        if (Layouts::addedAfterVersionOf(db, Layouts::ledger(), t.name)) {
+            out.insert(t.name, rows);
+            continue;
+        }
         Statement st(db, QStringLiteral("SELECT ") + fieldList(t) + QStringLiteral(" FROM ") +
                              Database::quoted(t.name) + QStringLiteral(" ORDER BY rowid"));
         st.bind({});

@@ -1,5 +1,5 @@
 // Moves ledgers between files and the office server named by TAVREL_SERVER (or server= in
-// ~/.config/Tavrel.conf), until the program's windows do it themselves:
+// ~/.config/Tavrel.conf), for scripts and administrators (File > "Copy to Server" in Ledger):
 //   tavrel-server list
 //   tavrel-server copy-to-server FILE [NAME]     NAME defaults to the file's name without ".mdb"
 //   tavrel-server copy-from-server NAME FILE

@@ -25,6 +25,11 @@ database=tavrel
 role=tavrel
 server_user=tavrel-server
 
+# TAVREL_PG_NO_FSYNC=1 starts the server without flushing to disk (fsync off): for the tests'
+# cluster, which is thrown away with its build; the tests make and drop tens of thousands of small
+# table files, and flushing them all at the shutdown checkpoint alone took minutes under load.
+# Never for books: a crash of the machine can lose or damage what the server had acknowledged.
+#
 # TAVREL_PG_BINDIR names another folder of the server programs (the tests use it to try one
 # without them).
 bindir=${TAVREL_PG_BINDIR:-/usr/lib/postgresql/15/bin}
@@ -83,7 +88,7 @@ status)
     ;;
 stop)
     if [ -f "$data/postmaster.pid" ]; then
-        as_owner "$bindir/pg_ctl" -D "$data" -m fast -w stop >/dev/null
+        as_owner "$bindir/pg_ctl" -D "$data" -m fast -w -t 300 stop >/dev/null
     fi
     echo "Stopped the server in $folder."
     exit
@@ -105,7 +110,11 @@ port = $port
 CONF
 fi
 if ! as_owner "$bindir/pg_ctl" -D "$data" status >/dev/null 2>&1; then
-    as_owner "$bindir/pg_ctl" -D "$data" -l "$log" -w -t 60 start >/dev/null || {
+    options=""
+    if [ "${TAVREL_PG_NO_FSYNC:-0}" = 1 ]; then
+        options="-c fsync=off -c full_page_writes=off"
+    fi
+    as_owner "$bindir/pg_ctl" -D "$data" -l "$log" -o "$options" -w -t 60 start >/dev/null || {
         cat "$log" >&2
         exit 1
     }

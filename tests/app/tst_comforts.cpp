@@ -10,6 +10,7 @@
 #include "journal/FindForm.h"
 #include "journal/JournalGridModel.h"
 #include "tests/app/LedgerControls.h"
+#include "tests/app/LedgerWindowFixture.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestFolder.h"
 
@@ -26,26 +27,12 @@ using namespace tavrel::test;
 
 namespace {
 
-struct Fixture
+struct Fixture : LedgerWindowFixture
 {
-    LedgerFolder folder;
-    QString ledger = folder.ledger;
-    AppContext ctx = folder.context();
-    ScriptedMessageBoxes boxes;
-    std::unique_ptr<Ledger> window;
-
-    QString startup() const { return folder.file(StoredFileName::Startup()); }
     Ledger& open(int month = 2)
     {
-        execSql(startup(), "UPDATE \"Startup\" SET \"Last Month Used\" = ?1", {month});
-        window = std::make_unique<Ledger>(ctx, boxes);
-        window->Load();
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            qFatal("main window not active");
-        window->Activate();
-        return *window;
+        setSetting("Last Month Used", month);
+        return LedgerWindowFixture::open();
     }
     QAction* action(const char* name) const
     {

@@ -17,6 +17,7 @@
 #include "reports/RptForm.h"
 #include "setup/SetupForm.h"
 #include "tests/app/LedgerControls.h"
+#include "tests/app/LedgerWindowFixture.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 #include "tests/support/TestFolder.h"
 
@@ -81,36 +82,7 @@ class TestLedgerWindow : public QObject
 {
     Q_OBJECT
 
-    struct Fixture
-    {
-        LedgerFolder folder;
-        QString ledger = folder.ledger;
-        AppContext ctx = folder.context();
-        ScriptedMessageBoxes boxes;
-        std::unique_ptr<Ledger> window;
-        QString startup() const { return folder.file(StoredFileName::Startup()); }
-        QVariant setting(const char* field) const
-        {
-            return queryValue(startup(), QString("SELECT \"%1\" FROM \"Startup\"").arg(field));
-        }
-        void setSetting(const char* field, const QVariant& value)
-        {
-            execSql(startup(), QString("UPDATE \"Startup\" SET \"%1\" = ?1").arg(field), {value});
-        }
-        Ledger& open(bool show = true)
-        {
-            window = std::make_unique<Ledger>(ctx, boxes);
-            window->Load();
-            if (show) {
-                window->show();
-                window->activateWindow();
-                if (!QTest::qWaitForWindowActive(window.get()))
-                    qFatal("main window not active");
-            }
-            window->Activate();
-            return *window;
-        }
-    };
+    using Fixture = LedgerWindowFixture;
 
     // A key pressed while the main window is active arrives at its focused control.
     static void press(Ledger& w, Qt::Key key)

@@ -5,6 +5,7 @@
 #include "data/Layouts.h"
 #include "data/LedgerPlace.h"
 #include "data/MonthTableSet.h"
+#include "data/Schema.h"
 #include "data/ServerConnection.h"
 #include "data/ServerLedgers.h"
 #include "data/Statement.h"
@@ -158,6 +159,10 @@ void makeLedgerLayoutOne(const QString& path)
                         .arg(table));
         db->execute(QStringLiteral("DROP TABLE \"memo of layout 2\""));
     }
+    // The statement import's tables came with a later layout.
+    for (Schema::Name table : {Schema::ImportRule::Table, Schema::ImportBatch::Table,
+                               Schema::ImportedLine::Table, Schema::ImportColumns::Table})
+        db->execute(QStringLiteral("DROP TABLE %1").arg(Database::quoted(table)));
     db->execute(QStringLiteral("PRAGMA user_version = 1"));
     db->commit();
 }

@@ -75,7 +75,8 @@ public:
 };
 
 // Turns a ledger file of the current layout back into layout 1 as earlier versions made it: the
-// memo fields declared MEMO (numeric affinity), PRAGMA user_version 1. Rows are kept.
+// memo fields declared MEMO (numeric affinity), no statement import tables, PRAGMA user_version 1.
+// Rows are kept.
 void makeLedgerLayoutOne(const QString& path);
 
 // Reads straight from a file through a connection of its own, as an outside SQLite client would.
