@@ -2,10 +2,9 @@
 
 #include "data/AppContext.h"
 #include "data/EngineError.h"
+#include "data/LedgerPlace.h"
 #include "data/StoredFileName.h"
 #include "reports/ReportData.h"
-
-#include <QFileInfo>
 
 namespace tavrel::PreviousYear {
 
@@ -24,7 +23,8 @@ QString ledgerOf(const AppContext& context)
         if (!name.isInFolder())
             return {};
         const QString path = name.pathIn(context.folder);
-        if (!QFileInfo(path).isFile() || path == context.ledgerPath())
+        // Where the ledgers live: files of the folder, or the office server's ledgers.
+        if (path == context.ledgerPath() || !LedgerPlace::exists(path))
             return {};
         const QHash<QString, QString> stamped = ReportData::companyOf(path);
         if (stamped.value(QStringLiteral("company"))

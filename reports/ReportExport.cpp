@@ -115,7 +115,7 @@ void walk(const ReportTemplate& tpl, const ReportData& data, QDate today,
     });
     closeGroups(0);
     for (const ReportBands::TotalLine& t : bands.totals(state))
-        amountRow(Kind::ReportTotal, t.label, {{t.column, t.amount}});
+        amountRow(Kind::ReportTotal, t.label, t.amounts);
 }
 
 QString csvField(const QString& text)

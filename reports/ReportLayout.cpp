@@ -98,11 +98,12 @@ public:
             Currency total = facts.total;
             bool negative = facts.negative;
             for (const auto& t : m_tpl.totals)
-                if (!t.info.isEmpty() && m_tpl.columnOf(t.column) == column) {
-                    const Currency a = amountOf(m_data.info.value(t.info));
-                    negative = negative || a < Currency();
-                    total = std::max(total, magnitudeOf(a));
-                }
+                for (const auto& amount : t.amounts)
+                    if (!amount.info.isEmpty() && m_tpl.columnOf(amount.column) == column) {
+                        const Currency a = amountOf(m_data.info.value(amount.info));
+                        negative = negative || a < Currency();
+                        total = std::max(total, magnitudeOf(a));
+                    }
             const QString sign = negative ? QStringLiteral("-") : QString();
             const LineStyle totals = styleOf(Kind::ReportTotal);
             need = std::max(need, ReportFont::width(sign + formatAmount(facts.largest),
@@ -527,7 +528,7 @@ private:
     {
         bool first = true;
         for (const ReportBands::TotalLine& t : m_bands.totals(m_state.bands)) {
-            ReportLine l = amountLine(Kind::ReportTotal, t.label, {{t.column, t.amount}}, first);
+            ReportLine l = amountLine(Kind::ReportTotal, t.label, t.amounts, first);
             ensure(l.height);
             place(l);
             first = false;
