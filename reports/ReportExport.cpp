@@ -325,6 +325,10 @@ QString suggestedName(const ReportTemplate& tpl, const ReportData& data, QDate t
     if (period.isEmpty())
         period = data.pageFields.value(QStringLiteral("taxYear"));
     period.remove(u',');
+    // Beside last year: "... beside 2021", so that it is not taken for the statement alone.
+    const QString lastYear = data.info.value(QStringLiteral("Last Year Date Range")).toString();
+    if (!lastYear.isEmpty())
+        period += QStringLiteral(" beside ") + lastYear.section(u' ', -1);
     QString name = QString(title + u' ' + period).simplified();
     for (QChar c : QStringLiteral("/\\:*?\"<>|"))
         name.replace(c, u'-');

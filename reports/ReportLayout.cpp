@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QRect>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -482,14 +483,17 @@ private:
                           bool doubleRule) const
     {
         ReportLine l = line(kind);
+        // Left to right, as the line is read (and drawn into a PDF).
+        QList<int> columns = amounts.keys();
+        std::sort(columns.begin(), columns.end());
         double labelEnd = m_size.width();
-        for (auto it = amounts.begin(); it != amounts.end(); ++it)
-            labelEnd = std::min(labelEnd, m_columnX[it.key()] - columnGap);
+        for (int c : std::as_const(columns))
+            labelEnd = std::min(labelEnd, m_columnX[c] - columnGap);
         l.cells << ReportCell{label, 0, std::max(labelEnd, 0.0), false, {}};
         QList<bool> wraps{true};
-        for (auto it = amounts.begin(); it != amounts.end(); ++it) {
-            const double x = m_columnX[it.key()], w = m_columnWidth[it.key()];
-            l.cells << ReportCell{formatAmount(it.value()), x, w, true, {}};
+        for (int c : std::as_const(columns)) {
+            const double x = m_columnX[c], w = m_columnWidth[c];
+            l.cells << ReportCell{formatAmount(amounts.value(c)), x, w, true, {}};
             wraps << false;
             l.rules << QLineF(x + w * 0.25, 1, x + w, 1);
             if (doubleRule)
