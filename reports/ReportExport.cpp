@@ -14,6 +14,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace tavrel::ReportExport {
@@ -118,6 +119,22 @@ void walk(const ReportTemplate& tpl, const ReportData& data, QDate today,
         amountRow(Kind::ReportTotal, t.label, t.amounts);
 }
 
+// The cents are rounded as the text rounds them (half away from zero); below 2^53
+// cents both the cents and 100 are exact doubles, and IEEE division rounds their quotient to the
+// nearest double, which is the nearest double to the text. Larger amounts are read from the text.
+double cellNumber(const Currency& amount)
+{
+    constexpr std::uint64_t exactCents = std::uint64_t(1) << 53;
+    const std::int64_t stored = amount.stored();
+    const std::uint64_t magnitude =
+        stored < 0 ? std::uint64_t(0) - std::uint64_t(stored) : std::uint64_t(stored);
+    const std::uint64_t cents = (magnitude + 50) / 100;
+    if (cents >= exactCents)
+        return QLocale::c().toDouble(amount.toString());
+    const double value = double(cents) / 100.0;
+    return stored < 0 && cents != 0 ? -value : value;
+}
+
 QString csvField(const QString& text)
 {
     static const QString special = QStringLiteral(",\"\r\n");
@@ -193,13 +210,6 @@ lxw_format* format(lxw_workbook* book, bool bold, const char* numberFormat = nul
     if (size > 0)
         format_set_font_size(f, size);
     return f;
-}
-
-// An amount as the cell's number: the double nearest to the amount in cents, read from its
-// two-decimal text (never from arithmetic on doubles).
-double cellNumber(const Currency& amount)
-{
-    return QLocale::c().toDouble(amount.toString());
 }
 
 // A sheet name may not hold []:*?/\ and is at most 31 characters long.

@@ -16,7 +16,11 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace tavrel;
 using namespace tavrel::test;
@@ -295,6 +299,38 @@ private slots:
         QCOMPARE(figures, 3 * 12);
         QCOMPARE(ReportExport::suggestedName(l.tpl, l.data, printed),
                  "Income Statement March - April 2022 beside 2021");
+    }
+
+    void workbookNumberIsTheDoubleOfTheTwoDecimalText()
+    {
+        // Every size of amount, both signs, the half cent either way, and the extremes (whose
+        // cents no double holds exactly).
+        QList<qint64> stored{0,
+                             1,
+                             -1,
+                             49,
+                             50,
+                             -50,
+                             51,
+                             -149,
+                             -150,
+                             12345678,
+                             -99999950,
+                             (qint64(1) << 53) * 100 - 51,
+                             (qint64(1) << 53) * 100 + 49,
+                             std::numeric_limits<qint64>::max(),
+                             std::numeric_limits<qint64>::min()};
+        QRandomGenerator random(2022);
+        for (int i = 0; i < 200000; ++i)
+            stored << (qint64(random.generate64()) >> random.bounded(64));
+        for (qint64 s : std::as_const(stored)) {
+            const Currency amount = Currency::fromStored(s);
+            const double cell = ReportExport::cellNumber(amount);
+            const double text = QLocale::c().toDouble(amount.toString());
+            QVERIFY2(
+                cell == text && std::signbit(cell) == std::signbit(text),
+                qPrintable(amount.toString() + QStringLiteral(" as %1").arg(cell, 0, 'g', 17)));
+        }
     }
 
     void workbookOfASummaryHasDatesAndTheChartHasItsGroups()
