@@ -116,24 +116,28 @@ FileLayout makeReports()
     namespace E = S::ExpenseSummary;
     namespace St = S::IncomeStatement;
     namespace R = S::ReportInfo;
-    return {QStringLiteral("report staging file"),
-            1,
-            {{I::Table,
-              {f(I::Day, F::Integer), f(I::Description, F::Text), f(I::AccountNumber, F::Integer),
-               f(I::Amount, F::Currency), f(I::PostDate, F::Date), f(I::Month, F::Text),
-               f(I::MonthNumber, F::Integer)}},
-             {E::Table,
-              {f(E::Day, F::Integer), f(E::Payee, F::Text), f(E::ReferenceNumber, F::Text),
-               f(E::AccountNumber, F::Integer), f(E::Amount, F::Currency), f(E::PostDate, F::Date),
-               f(E::Month, F::Text), f(E::MonthNumber, F::Integer)}},
-             {St::Table,
-              {f(St::AccountType, F::Integer), f(St::AccountNumber, F::Integer),
-               f(St::AccountName, F::Text), f(St::PeriodTotal, F::Currency),
-               f(St::AccountGroup, F::Text)}},
-             {R::Table,
-              {f(R::DateRange, F::Text), f(R::TotalIncome, F::Currency),
-               f(R::TotalTaxableIncome, F::Currency)}}},
-            {}};
+    return {
+        QStringLiteral("report staging file"),
+        2,
+        {{I::Table,
+          {f(I::Day, F::Integer), f(I::Description, F::Text), f(I::AccountNumber, F::Integer),
+           f(I::Amount, F::Currency), f(I::PostDate, F::Date), f(I::Month, F::Text),
+           f(I::MonthNumber, F::Integer)}},
+         {E::Table,
+          {f(E::Day, F::Integer), f(E::Payee, F::Text), f(E::ReferenceNumber, F::Text),
+           f(E::AccountNumber, F::Integer), f(E::Amount, F::Currency), f(E::PostDate, F::Date),
+           f(E::Month, F::Text), f(E::MonthNumber, F::Integer)}},
+         {St::Table,
+          {f(St::AccountType, F::Integer), f(St::AccountNumber, F::Integer),
+           f(St::AccountName, F::Text), f(St::PeriodTotal, F::Currency),
+           f(St::AccountGroup, F::Text), f(St::LastYearTotal, F::Currency),
+           f(St::Change, F::Currency)}},
+         {R::Table,
+          {f(R::DateRange, F::Text), f(R::TotalIncome, F::Currency),
+           f(R::TotalTaxableIncome, F::Currency), f(R::LastYearDateRange, F::Text),
+           f(R::LastYearTotalIncome, F::Currency), f(R::LastYearTotalTaxableIncome, F::Currency),
+           f(R::TotalIncomeChange, F::Currency), f(R::TotalTaxableIncomeChange, F::Currency)}}},
+        {}};
 }
 
 FileLayout makeAcctsReport()
@@ -176,6 +180,7 @@ const FileLayout& acctsReport()
 namespace {
 
 int versionAdding(const FileLayout& layout, const QString& table);
+int versionAdding(const FileLayout& layout, const QString& table, const QString& field);
 
 void createTable(Database& db, const TableLayout& t)
 {
@@ -282,6 +287,45 @@ int versionAdding(const FileLayout& layout, const QString& table)
     return 1;
 }
 
+// The layout version that brought `field` of `table` into files of `layout`: the fields a later
+// step appends to a table the file already has.
+int versionAdding(const FileLayout& layout, const QString& table, const QString& field)
+{
+    if (&layout == &reports()) {
+        namespace St = Schema::IncomeStatement;
+        namespace R = Schema::ReportInfo;
+        if (table == St::Table && (field == St::LastYearTotal || field == St::Change))
+            return 2;
+        if (table == R::Table &&
+            (field == R::LastYearDateRange || field == R::LastYearTotalIncome ||
+             field == R::LastYearTotalTaxableIncome || field == R::TotalIncomeChange ||
+             field == R::TotalTaxableIncomeChange))
+            return 2;
+    }
+    return versionAdding(layout, table);
+}
+
+// Appends to the tables the file already has the fields step `from` + 1 adds, where missing.
+// SQLite appends a new field after the others, where the layout lists it.
+void appendFields(Database& db, const FileLayout& layout, int from)
+{
+    for (const TableLayout& t : layout.tables) {
+        if (versionAdding(layout, t.name) > from || !db.hasTable(t.name))
+            continue;
+        QStringList present;
+        Statement info(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+        info.bind({t.name});
+        while (info.step())
+            present << info.column(0).toString();
+        for (const FieldLayout& fl : t.fields)
+            if (versionAdding(layout, t.name, fl.name) == from + 1 &&
+                !present.contains(fl.name, Qt::CaseInsensitive))
+                db.execute(QStringLiteral("ALTER TABLE ") + Database::quoted(t.name) +
+                           QStringLiteral(" ADD COLUMN ") + Database::quoted(fl.name) + u' ' +
+                           declaredTypeName(fl.type));
+    }
+}
+
 // The step from `from` to `from` + 1 of `layout`, inside the caller's transaction.
 void step(Database& db, const FileLayout& layout, int from)
 {
@@ -293,6 +337,7 @@ void step(Database& db, const FileLayout& layout, int from)
     for (const TableLayout& t : layout.tables)
         if (versionAdding(layout, t.name) == from + 1 && !db.hasTable(t.name))
             createTable(db, t);
+    appendFields(db, layout, from);
     // Find's amount indexes came with step 2 -> 3; the indexes of the tables a step adds come
     // with that step.
     if (&layout == &ledger() && from >= 2)
@@ -333,6 +378,7 @@ bool addedAfterVersionOf(Database& db, const FileLayout& layout, const QString& 
 void verify(Database& db, const FileLayout& layout)
 {
     refuseLaterVersion(db, layout);
+    const int version = versionOf(db);
     for (const TableLayout& t : layout.tables) {
         // A file of an older layout lacks the tables of later steps; its step adds them.
         if (addedAfterVersionOf(db, layout, t.name))
@@ -342,7 +388,8 @@ void verify(Database& db, const FileLayout& layout)
                                                                  "has no table \"%3\".")
                                                       .arg(db.displayName(), layout.kind, t.name));
         for (const FieldLayout& fl : t.fields)
-            db.columnIndex(t.name, fl.name);
+            if (versionAdding(layout, t.name, fl.name) <= std::max(version, 1))
+                db.columnIndex(t.name, fl.name);
     }
 }
 

@@ -71,6 +71,9 @@ bool addedAfterVersionOf(Database& db, const FileLayout& layout, const QString& 
 // finding entries by amount.
 // Ledger file 3 -> 4 adds the statement import's tables ("Import Rules", "Imports", "Imported
 // Lines", "Import Columns"); until it runs, verify() does not ask an older file for them.
+// Report staging file 1 -> 2 appends the fields of the income statement beside last year: "Last
+// Year Total" and "Change" to "Income Statement", last year's period and net figures and their
+// changes to "Report Info"; rows are kept, the new fields empty.
 void bringUpToDate(Database& db, const FileLayout& layout);
 
 } // namespace Layouts

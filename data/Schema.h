@@ -144,6 +144,10 @@ inline constexpr Name AccountNumber{"Account Number"};
 inline constexpr Name AccountName{"Account Name"};
 inline constexpr Name PeriodTotal{"Period Total"};
 inline constexpr Name AccountGroup{"Account Group"};
+// Beside last year (report staging layout 2): the account's total over the same months of the
+// previous tax year, and this year's less last year's. Empty when the statement stands alone.
+inline constexpr Name LastYearTotal{"Last Year Total"};
+inline constexpr Name Change{"Change"};
 } // namespace IncomeStatement
 
 namespace ReportInfo {
@@ -151,6 +155,12 @@ inline constexpr Name Table{"Report Info"};
 inline constexpr Name DateRange{"Date Range"};
 inline constexpr Name TotalIncome{"Total Income"};
 inline constexpr Name TotalTaxableIncome{"Total Taxable Income"};
+// Beside last year (report staging layout 2); empty when the statement stands alone.
+inline constexpr Name LastYearDateRange{"Last Year Date Range"};
+inline constexpr Name LastYearTotalIncome{"Last Year Total Income"};
+inline constexpr Name LastYearTotalTaxableIncome{"Last Year Total Taxable Income"};
+inline constexpr Name TotalIncomeChange{"Total Income Change"};
+inline constexpr Name TotalTaxableIncomeChange{"Total Taxable Income Change"};
 } // namespace ReportInfo
 
 // "Accts Report.mdb": the staging copy of the chart.

@@ -40,6 +40,17 @@ private:
     Database& m_db;
 };
 
+// The failure of a sum beyond the range of amounts, naming the account whose total took it there.
+EngineError beyondRange(const QString& number, const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    return EngineError(
+        EngineError::AmountOutOfRange,
+        QStringLiteral("The income statement cannot be made: adding account %1%2 "
+                       "takes a total beyond the largest amount that can be kept.")
+            .arg(number, trimmed.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(trimmed)));
+}
+
 QString fieldList(const QStringList& fields)
 {
     QStringList quoted;
@@ -72,10 +83,11 @@ void PeriodReportGenerator::pointReports(const QString& table)
 }
 
 QString PeriodReportGenerator::Stage(const QString& reportName, const QString& startText,
-                                     QString endText)
+                                     QString endText, const ChartFigures* lastYear)
 {
     if (endText.isEmpty())
         endText = startText;
+    m_lastYear.reset();
     Reports.Refresh();
     Database& staging = *Reports.database();
     std::optional<AttachedLedger> attached;
@@ -98,8 +110,9 @@ QString PeriodReportGenerator::Stage(const QString& reportName, const QString& s
                 StageMonthEntries(income ? Summary::Income : Summary::Expense, m);
         } else if (reportName == incomeStatement) {
             pointReports(incomeStatement);
-            templateName = QStringLiteral("\\income statement.rpt");
-            StageIncomeStatement(startText, endText);
+            templateName = lastYear ? QStringLiteral("\\income statement beside last year.rpt")
+                                    : QStringLiteral("\\income statement.rpt");
+            StageIncomeStatement(startText, endText, lastYear);
         } else {
             throw EngineError(
                 EngineError::Misuse,
@@ -217,51 +230,116 @@ void PeriodReportGenerator::StageServerEntries(Database& ledger, const QString& 
     }
 }
 
-void PeriodReportGenerator::StageIncomeStatement(const QString& startText, const QString& endText)
+void PeriodReportGenerator::StageIncomeStatement(const QString& startText, const QString& endText,
+                                                 const ChartFigures* lastYear)
 {
+    namespace C = Schema::Chart;
     m_state.TotalIncome = Currency();
     m_state.TotalTaxableIncome = Currency();
+    m_lastYear.reset();
     Accounts.Refresh();
     Recordset& chart = Accounts.recordset();
+    QHash<qint64, const ChartFigures::Account*> lastByNumber;
+    if (lastYear) {
+        LastYearSide side;
+        side.dateRange = MonthWalk::DateRange(startText, endText, lastYear->taxYear());
+        side.months = MonthWalk::months(startText, endText);
+        for (const ChartFigures::Account& a : lastYear->accounts()) {
+            lastByNumber.insert(a.number, &a);
+            side.only.insert(a.number, &a);
+        }
+        for (; !chart.Eof(); chart.MoveNext())
+            side.only.remove(chart.Integer(C::AccountNumber));
+        chart.MoveFirst();
+        m_lastYear = std::move(side);
+    }
     for (; !chart.Eof(); chart.MoveNext()) {
+        const qint64 number = chart.Integer(C::AccountNumber);
+        if (m_lastYear)
+            stageLastYearOnly(number);
         try {
-            StageStatementAccount(startText, endText);
+            StageStatementAccount(startText, endText, lastByNumber.value(number));
         } catch (const std::overflow_error&) {
-            const QString name = chart.Text(Schema::Chart::AccountName).trimmed();
-            throw EngineError(
-                EngineError::AmountOutOfRange,
-                QStringLiteral("The income statement cannot be made: adding account %1%2 takes "
-                               "a total beyond the largest amount that can be kept.")
-                    .arg(chart.Text(Schema::Chart::AccountNumber),
-                         name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name)));
+            throw beyondRange(chart.Text(C::AccountNumber), chart.Text(C::AccountName));
+        }
+    }
+    if (m_lastYear) {
+        stageLastYearOnly(std::nullopt);
+        try {
+            m_lastYear->change = {m_state.TotalIncome - m_lastYear->net.income,
+                                  m_state.TotalTaxableIncome - m_lastYear->net.taxableIncome};
+        } catch (const std::overflow_error&) {
+            throw EngineError(EngineError::AmountOutOfRange,
+                              QStringLiteral("The income statement cannot be set beside last "
+                                             "year: the change in net income is beyond the "
+                                             "largest amount that can be kept."));
         }
     }
 }
 
-void PeriodReportGenerator::StageStatementAccount(const QString& startText, const QString& endText)
+void PeriodReportGenerator::StageStatementAccount(const QString& startText, const QString& endText,
+                                                  const ChartFigures::Account* lastYear)
 {
     const Recordset& chart = Accounts.recordset();
-    Recordset& report = Reports.recordset();
-    if (chart.Amount(Schema::Chart::YearToDateTotal).isZero())
+    if (chart.Amount(Schema::Chart::YearToDateTotal).isZero() && !lastYear)
         return;
     AddAcctTotals(startText, endText);
-    const QVariant type = chart.Value(Schema::Chart::AccountType);
-    report.AddNew();
-    report.SetValue(Schema::IncomeStatement::AccountType, type);
-    report.SetValue(Schema::IncomeStatement::AccountNumber,
-                    chart.Value(Schema::Chart::AccountNumber));
-    report.SetValue(Schema::IncomeStatement::AccountName, chart.Value(Schema::Chart::AccountName));
-    report.SetValue(Schema::IncomeStatement::PeriodTotal, QVariant::fromValue(m_state.PeriodTotal));
+    addStatementRow(chart.Value(Schema::Chart::AccountType),
+                    chart.Value(Schema::Chart::AccountNumber),
+                    chart.Value(Schema::Chart::AccountName), lastYear);
+}
+
+void PeriodReportGenerator::stageLastYearOnly(std::optional<qint64> before)
+{
+    auto& only = m_lastYear->only;
+    while (!only.isEmpty() && (!before || only.firstKey() < *before)) {
+        const ChartFigures::Account* account = only.take(only.firstKey());
+        m_state.PeriodTotal = Currency();
+        try {
+            addStatementRow(int(account->group), account->number, account->name, account);
+        } catch (const std::overflow_error&) {
+            throw beyondRange(QString::number(account->number), account->name);
+        }
+    }
+}
+
+void PeriodReportGenerator::addStatementRow(const QVariant& type, const QVariant& number,
+                                            const QVariant& name,
+                                            const ChartFigures::Account* lastYear)
+{
+    namespace St = Schema::IncomeStatement;
+    // Every sum first: a total beyond the range leaves no row half made.
     const auto group = AccountGroups::fromType(int(type.toLongLong()));
-    if (group) {
-        report.SetValue(Schema::IncomeStatement::AccountGroup,
-                        AccountGroups::statementCaption(*group));
-        NetTotals net{m_state.TotalIncome, m_state.TotalTaxableIncome};
+    NetTotals net{m_state.TotalIncome, m_state.TotalTaxableIncome};
+    if (group)
         net.add(*group, m_state.PeriodTotal);
-        m_state.TotalIncome = net.income;
-        m_state.TotalTaxableIncome = net.taxableIncome;
+    Currency lastTotal, change;
+    NetTotals lastNet;
+    if (m_lastYear) {
+        if (lastYear)
+            lastTotal = ChartFigures::periodTotal(*lastYear, m_lastYear->months);
+        change = m_state.PeriodTotal - lastTotal;
+        lastNet = m_lastYear->net;
+        if (group)
+            lastNet.add(*group, lastTotal);
+    }
+    Recordset& report = Reports.recordset();
+    report.AddNew();
+    report.SetValue(St::AccountType, type);
+    report.SetValue(St::AccountNumber, number);
+    report.SetValue(St::AccountName, name);
+    report.SetValue(St::PeriodTotal, QVariant::fromValue(m_state.PeriodTotal));
+    if (group)
+        report.SetValue(St::AccountGroup, AccountGroups::statementCaption(*group));
+    if (m_lastYear) {
+        report.SetValue(St::LastYearTotal, QVariant::fromValue(lastTotal));
+        report.SetValue(St::Change, QVariant::fromValue(change));
     }
     report.Update();
+    m_state.TotalIncome = net.income;
+    m_state.TotalTaxableIncome = net.taxableIncome;
+    if (m_lastYear)
+        m_lastYear->net = lastNet;
 }
 
 void PeriodReportGenerator::AddAcctTotals(const QString& startText, const QString& endText)
@@ -281,6 +359,16 @@ void PeriodReportGenerator::WriteReportInfo()
     info.SetValue(Schema::ReportInfo::TotalIncome, QVariant::fromValue(m_state.TotalIncome));
     info.SetValue(Schema::ReportInfo::TotalTaxableIncome,
                   QVariant::fromValue(m_state.TotalTaxableIncome));
+    if (m_lastYear) {
+        namespace R = Schema::ReportInfo;
+        info.SetValue(R::LastYearDateRange, m_lastYear->dateRange);
+        info.SetValue(R::LastYearTotalIncome, QVariant::fromValue(m_lastYear->net.income));
+        info.SetValue(R::LastYearTotalTaxableIncome,
+                      QVariant::fromValue(m_lastYear->net.taxableIncome));
+        info.SetValue(R::TotalIncomeChange, QVariant::fromValue(m_lastYear->change.income));
+        info.SetValue(R::TotalTaxableIncomeChange,
+                      QVariant::fromValue(m_lastYear->change.taxableIncome));
+    }
     info.Update();
 }
 

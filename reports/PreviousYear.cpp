@@ -23,7 +23,7 @@ QString ledgerOf(const AppContext& context)
         if (!name.isInFolder())
             return {};
         const QString path = name.pathIn(context.folder);
-        // On the office server, last year's ledger is the server's, as this year's is.
+        // Where the ledgers live: files of the folder, or the office server's ledgers.
         if (path == context.ledgerPath() || !LedgerPlace::exists(path))
             return {};
         const QHash<QString, QString> stamped = ReportData::companyOf(path);

@@ -118,9 +118,12 @@ QList<ReportBands::TotalLine> ReportBands::totals(const State& state) const
 {
     QList<TotalLine> lines;
     for (const auto& t : m_tpl.totals) {
-        const Currency amount = t.sum.isEmpty() ? amountOf(m_data.info.value(t.info))
-                                                : state.sums.value(m_tpl.columnOf(t.sum));
-        lines.append({resolve(t.label, nullptr), m_tpl.columnOf(t.column), amount});
+        TotalLine line{resolve(t.label, nullptr), {}};
+        for (const ReportTemplate::TotalAmount& a : t.amounts)
+            line.amounts.insert(m_tpl.columnOf(a.column),
+                                a.sum.isEmpty() ? amountOf(m_data.info.value(a.info))
+                                                : state.sums.value(m_tpl.columnOf(a.sum)));
+        lines.append(line);
     }
     return lines;
 }

@@ -38,8 +38,7 @@ public:
     struct TotalLine
     {
         QString label;
-        int column = -1;
-        Currency amount;
+        QHash<int, Currency> amounts; // by column of the template
     };
     // `today` is the date the report says it was printed.
     ReportBands(const ReportTemplate& tpl, const ReportData& data, QDate today);

@@ -25,6 +25,24 @@ namespace tavrel {
 
 namespace {
 
+// A staged date, "2022-03-01" (anything after the day is ignored): read digit by digit, as
+// QDate::fromString would read the ISO date but without its general parser, once per row.
+QDate stagedDate(const QString& text)
+{
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+        return QDate::fromString(text.left(10), Qt::ISODate);
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return QDate::fromString(text.left(10), Qt::ISODate);
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
 // A value already checked (or a staged date or text) as the report shows it.
 QVariant typed(FieldType type, const QVariant& raw)
 {
@@ -34,7 +52,7 @@ QVariant typed(FieldType type, const QVariant& raw)
     case FieldType::Currency:
         return QVariant::fromValue(Currency::fromStored(raw.toLongLong()));
     case FieldType::Date:
-        return QDate::fromString(raw.toString().left(10), Qt::ISODate);
+        return stagedDate(raw.toString());
     default:
         return raw;
     }
@@ -58,7 +76,7 @@ QVariant typed(const ReportTemplate& tpl, const QString& table, const ColumnInfo
         return QVariant::fromValue(amount.amount());
     }
     case FieldType::Date:
-        return QDate::fromString(raw.toString().left(10), Qt::ISODate);
+        return stagedDate(raw.toString());
     default:
         return raw;
     }
@@ -166,15 +184,18 @@ struct ReportData::Source
         });
     }
 
-    // Row `r` once it is read; false past the last row. Throws ReportError when reading failed.
-    bool rowAt(qsizetype r, QVariantList& out) const
+    // The rows from `r` on that are read by now, at most `most` of them, once row `r` is read
+    // (one taking of the lock for them all); false past the last row. Throws ReportError when
+    // reading failed.
+    bool rowsAt(qsizetype r, qsizetype most, QList<QVariantList>& out) const
     {
+        out.clear();
         std::unique_lock lock(mutex);
         arrived.wait(lock, [&] { return count > r || done; });
-        if (r < count) {
-            out = row(r);
+        for (qsizetype i = r; i < count && i < r + most; ++i)
+            out << row(i);
+        if (!out.isEmpty())
             return true;
-        }
         if (!error.isEmpty())
             throw ReportError(QStringLiteral("The report cannot be shown: %1").arg(error));
         return false;
@@ -238,10 +259,12 @@ void ReportData::readRows(qsizetype from,
 {
     if (!m_source)
         return;
-    QVariantList row;
-    for (qsizetype r = std::max<qsizetype>(0, from); m_source->rowAt(r, row); ++r)
-        if (!each(row))
-            return;
+    QList<QVariantList> rows;
+    for (qsizetype r = std::max<qsizetype>(0, from); m_source->rowsAt(r, 256, rows);
+         r += rows.size())
+        for (const QVariantList& row : std::as_const(rows))
+            if (!each(row))
+                return;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace tavrel::ReportExport {
@@ -115,7 +116,23 @@ void walk(const ReportTemplate& tpl, const ReportData& data, QDate today,
     });
     closeGroups(0);
     for (const ReportBands::TotalLine& t : bands.totals(state))
-        amountRow(Kind::ReportTotal, t.label, {{t.column, t.amount}});
+        amountRow(Kind::ReportTotal, t.label, t.amounts);
+}
+
+// The cents are rounded as the text rounds them (half away from zero); below 2^53
+// cents both the cents and 100 are exact doubles, and IEEE division rounds their quotient to the
+// nearest double, which is the nearest double to the text. Larger amounts are read from the text.
+double cellNumber(const Currency& amount)
+{
+    constexpr std::uint64_t exactCents = std::uint64_t(1) << 53;
+    const std::int64_t stored = amount.stored();
+    const std::uint64_t magnitude =
+        stored < 0 ? std::uint64_t(0) - std::uint64_t(stored) : std::uint64_t(stored);
+    const std::uint64_t cents = (magnitude + 50) / 100;
+    if (cents >= exactCents)
+        return QLocale::c().toDouble(amount.toString());
+    const double value = double(cents) / 100.0;
+    return stored < 0 && cents != 0 ? -value : value;
 }
 
 QString csvField(const QString& text)
@@ -193,13 +210,6 @@ lxw_format* format(lxw_workbook* book, bool bold, const char* numberFormat = nul
     if (size > 0)
         format_set_font_size(f, size);
     return f;
-}
-
-// An amount as the cell's number: the double nearest to the amount in cents, read from its
-// two-decimal text (never from arithmetic on doubles).
-double cellNumber(const Currency& amount)
-{
-    return QLocale::c().toDouble(amount.toString());
 }
 
 // A sheet name may not hold []:*?/\ and is at most 31 characters long.
@@ -325,6 +335,10 @@ QString suggestedName(const ReportTemplate& tpl, const ReportData& data, QDate t
     if (period.isEmpty())
         period = data.pageFields.value(QStringLiteral("taxYear"));
     period.remove(u',');
+    // Beside last year: "... beside 2021", so that it is not taken for the statement alone.
+    const QString lastYear = data.info.value(QStringLiteral("Last Year Date Range")).toString();
+    if (!lastYear.isEmpty())
+        period += QStringLiteral(" beside ") + lastYear.section(u' ', -1);
     QString name = QString(title + u' ' + period).simplified();
     for (QChar c : QStringLiteral("/\\:*?\"<>|"))
         name.replace(c, u'-');

@@ -8,6 +8,7 @@
 
 namespace tavrel {
 
+class Currency;
 struct ReportTemplate;
 class ReportData;
 
@@ -50,6 +51,9 @@ void writeXlsx(const ReportTemplate& tpl, const ReportData& data, QDate today, c
 // The file name offered for the saved report, without a suffix: its title and its period,
 // "Income Statement March - April 2004" (the chart of accounts: "Chart Of Accounts 2004").
 QString suggestedName(const ReportTemplate& tpl, const ReportData& data, QDate today);
+
+// The number a workbook cell holds for an amount: the double nearest to its two-decimal text.
+double cellNumber(const Currency& amount);
 
 // CSV field: quoted when it holds a comma, a quote or a line break (quotes doubled).
 QString csvField(const QString& text);

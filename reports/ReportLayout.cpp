@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QRect>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -98,11 +99,12 @@ public:
             Currency total = facts.total;
             bool negative = facts.negative;
             for (const auto& t : m_tpl.totals)
-                if (!t.info.isEmpty() && m_tpl.columnOf(t.column) == column) {
-                    const Currency a = amountOf(m_data.info.value(t.info));
-                    negative = negative || a < Currency();
-                    total = std::max(total, magnitudeOf(a));
-                }
+                for (const auto& amount : t.amounts)
+                    if (!amount.info.isEmpty() && m_tpl.columnOf(amount.column) == column) {
+                        const Currency a = amountOf(m_data.info.value(amount.info));
+                        negative = negative || a < Currency();
+                        total = std::max(total, magnitudeOf(a));
+                    }
             const QString sign = negative ? QStringLiteral("-") : QString();
             const LineStyle totals = styleOf(Kind::ReportTotal);
             need = std::max(need, ReportFont::width(sign + formatAmount(facts.largest),
@@ -481,14 +483,17 @@ private:
                           bool doubleRule) const
     {
         ReportLine l = line(kind);
+        // Left to right, as the line is read (and drawn into a PDF).
+        QList<int> columns = amounts.keys();
+        std::sort(columns.begin(), columns.end());
         double labelEnd = m_size.width();
-        for (auto it = amounts.begin(); it != amounts.end(); ++it)
-            labelEnd = std::min(labelEnd, m_columnX[it.key()] - columnGap);
+        for (int c : std::as_const(columns))
+            labelEnd = std::min(labelEnd, m_columnX[c] - columnGap);
         l.cells << ReportCell{label, 0, std::max(labelEnd, 0.0), false, {}};
         QList<bool> wraps{true};
-        for (auto it = amounts.begin(); it != amounts.end(); ++it) {
-            const double x = m_columnX[it.key()], w = m_columnWidth[it.key()];
-            l.cells << ReportCell{formatAmount(it.value()), x, w, true, {}};
+        for (int c : std::as_const(columns)) {
+            const double x = m_columnX[c], w = m_columnWidth[c];
+            l.cells << ReportCell{formatAmount(amounts.value(c)), x, w, true, {}};
             wraps << false;
             l.rules << QLineF(x + w * 0.25, 1, x + w, 1);
             if (doubleRule)
@@ -527,7 +532,7 @@ private:
     {
         bool first = true;
         for (const ReportBands::TotalLine& t : m_bands.totals(m_state.bands)) {
-            ReportLine l = amountLine(Kind::ReportTotal, t.label, {{t.column, t.amount}}, first);
+            ReportLine l = amountLine(Kind::ReportTotal, t.label, t.amounts, first);
             ensure(l.height);
             place(l);
             first = false;

@@ -58,6 +58,7 @@ void ReportMenu::OpenPeriodReport(const QString& name)
 {
     const QString reports = m_context.pathOf(StoredFileName::Reports());
     try {
+        StagingTables::BringReportsUpToDate(reports);
         StagingTables::ClearStagingTable(reports, name);
         StagingTables::ClearStagingTable(reports, Schema::ReportInfo::Table);
     } catch (const EngineError& e) {

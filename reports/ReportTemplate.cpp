@@ -201,18 +201,28 @@ ReportTemplate ReportTemplate::parse(const QByteArray& json, const QString& name
                          r.text(o, "footer", false, QStringLiteral("a group")), r.texts(o, "sums"),
                          r.text(o, "empty", false, QStringLiteral("a group"))});
     for (const QJsonObject& o : r.objects(root, "totals", false)) {
-        Total total{r.text(o, "label", true, QStringLiteral("a total")),
-                    r.text(o, "sum", false, QStringLiteral("a total")),
-                    r.text(o, "info", false, QStringLiteral("a total")),
-                    r.text(o, "column", false, QStringLiteral("a total"))};
-        if (total.sum.isEmpty() == total.info.isEmpty())
-            r.fail(QStringLiteral("the total \"%1\" needs either \"sum\" or \"info\"")
-                       .arg(total.label));
-        if (total.column.isEmpty())
-            total.column = total.sum;
-        if (!total.info.isEmpty() && t.infoTable.isEmpty())
-            r.fail(QStringLiteral("the total \"%1\" reads \"info\", which is not given")
-                       .arg(total.label));
+        Total total{r.text(o, "label", true, QStringLiteral("a total")), {}};
+        auto amountOf = [&](const QJsonObject& a) {
+            TotalAmount amount{r.text(a, "sum", false, QStringLiteral("a total")),
+                               r.text(a, "info", false, QStringLiteral("a total")),
+                               r.text(a, "column", false, QStringLiteral("a total"))};
+            if (amount.sum.isEmpty() == amount.info.isEmpty())
+                r.fail(QStringLiteral("the total \"%1\" needs either \"sum\" or \"info\"")
+                           .arg(total.label));
+            if (amount.column.isEmpty())
+                amount.column = amount.sum;
+            if (!amount.info.isEmpty() && t.infoTable.isEmpty())
+                r.fail(QStringLiteral("the total \"%1\" reads \"info\", which is not given")
+                           .arg(total.label));
+            for (const TotalAmount& other : std::as_const(total.amounts))
+                if (other.column == amount.column)
+                    r.fail(QStringLiteral("the total \"%1\" has two amounts under \"%2\"")
+                               .arg(total.label, amount.column));
+            total.amounts.append(amount);
+        };
+        amountOf(o);
+        for (const QJsonObject& beside : r.objects(o, "beside", false))
+            amountOf(beside);
         t.totals.append(total);
     }
     const QJsonObject footer = r.object(root, "pageFooter", false);
@@ -225,14 +235,17 @@ ReportTemplate ReportTemplate::parse(const QByteArray& json, const QString& name
         for (const QString& s : g.sums)
             if (t.columnOf(s) < 0 || t.columns[t.columnOf(s)].format != Format::Amount)
                 r.fail(QStringLiteral("the group total \"%1\" is not an amount column").arg(s));
-    for (const Total& total : std::as_const(t.totals)) {
-        if (t.columnOf(total.column) < 0)
-            r.fail(QStringLiteral("the total \"%1\" stands under \"%2\", which is not a column")
-                       .arg(total.label, total.column));
-        if (!total.sum.isEmpty() && t.columns[t.columnOf(total.sum)].format != Format::Amount)
-            r.fail(QStringLiteral("the total \"%1\" sums \"%2\", which is not an amount column")
-                       .arg(total.label, total.sum));
-    }
+    for (const Total& total : std::as_const(t.totals))
+        for (const TotalAmount& amount : total.amounts) {
+            if (t.columnOf(amount.column) < 0)
+                r.fail(QStringLiteral("the total \"%1\" stands under \"%2\", which is not a column")
+                           .arg(total.label, amount.column));
+            if (!amount.sum.isEmpty() &&
+                (t.columnOf(amount.sum) < 0 ||
+                 t.columns[t.columnOf(amount.sum)].format != Format::Amount))
+                r.fail(QStringLiteral("the total \"%1\" sums \"%2\", which is not an amount column")
+                           .arg(total.label, amount.sum));
+        }
     for (const QString& f : t.infoFieldsUsed())
         if (t.infoTable.isEmpty())
             r.fail(QStringLiteral("{info:%1} is used, but \"info\" is not given").arg(f));
@@ -288,8 +301,9 @@ QStringList ReportTemplate::infoFieldsUsed() const
 {
     QStringList fields;
     for (const Total& t : totals)
-        if (!t.info.isEmpty())
-            fields << t.info;
+        for (const TotalAmount& a : t.amounts)
+            if (!a.info.isEmpty())
+                fields << a.info;
     for (const QString& text : allTexts(*this))
         for (const QString& p : placeholdersOf(text))
             if (p.startsWith(QStringLiteral("info:")))

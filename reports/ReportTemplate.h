@@ -46,12 +46,19 @@ struct ReportTemplate
         QStringList sums;  // amount columns totalled in the footer
         QString emptyText; // printed when the group has only placeholder rows
     };
-    struct Total
+    // One amount of a total line.
+    struct TotalAmount
     {
-        QString label;
         QString sum;    // an amount column summed over the report, or
         QString info;   // a field of the info row
         QString column; // the column the amount stands under
+    };
+    // A line after the last group: its label and one or more amounts, each under its column
+    // (in the template: "sum" or "info" and "column", and "beside", a list of further amounts).
+    struct Total
+    {
+        QString label;
+        QList<TotalAmount> amounts;
     };
     struct HeaderLine
     {

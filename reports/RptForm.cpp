@@ -6,11 +6,16 @@
 #include "data/AppContext.h"
 #include "data/EngineError.h"
 #include "data/MonthTableSet.h"
+#include "data/Schema.h"
+#include "reports/PreviousYear.h"
+#include "reports/ReportData.h"
 #include "reports/ReportError.h"
 #include "reports/ReportPreview.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -49,6 +54,7 @@ RptForm::RptForm(const AppContext& context, MessageBoxes& messages, ReportState&
     setPalette(pal);
     setAutoFillBackground(true);
     buildControls();
+    findLastYear();
     // The report control's preview window, in pixels as the control takes it.
     m_report.setWindowPlacement(QRect(7, 110, 778, 449));
     m_generator.Load();
@@ -84,6 +90,11 @@ void RptForm::buildControls()
     m_generate->setGeometry(rectFromTwips(4080, 240, 1815, 555));
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), frame);
     m_cancel->setGeometry(rectFromTwips(4080, 960, 1815, 555));
+    m_lastYearCheck = new QCheckBox(QStringLiteral("Beside &last year"), frame);
+    m_lastYearCheck->setObjectName(QStringLiteral("LastYearCheck"));
+    m_lastYearCheck->setGeometry(rectFromTwips(120, 1290, 3735, 300));
+    m_lastYearCheck->setEnabled(false);
+    m_lastYearCheck->setVisible(m_context.ReportName == Schema::IncomeStatement::Table);
     for (QComboBox* c : {m_start, m_end}) {
         c->installEventFilter(this);
         // The open list and the frame around it, which get Esc while the list is open.
@@ -92,7 +103,8 @@ void RptForm::buildControls()
     }
     m_generate->installEventFilter(this);
     setTabOrder(m_start, m_end);
-    setTabOrder(m_end, m_generate);
+    setTabOrder(m_end, m_lastYearCheck);
+    setTabOrder(m_lastYearCheck, m_generate);
     setTabOrder(m_generate, m_cancel);
     m_start->setFocus();
     connect(m_generate, &QPushButton::clicked, this, &RptForm::GenReportButtonClick);
@@ -107,6 +119,39 @@ void RptForm::buildControls()
         if (m_cancel->isEnabled())
             SSCommand1Click();
     });
+}
+
+void RptForm::findLastYear()
+{
+    if (m_context.ReportName != Schema::IncomeStatement::Table)
+        return;
+    m_lastYearLedger = PreviousYear::ledgerOf(m_context);
+    bool isYear = false;
+    const int year = m_context.CurrentTaxYear.trimmed().toInt(&isYear);
+    m_lastYearCheck->setText(isYear ? QStringLiteral("Beside &last year (%1)").arg(year - 1)
+                                    : QStringLiteral("Beside &last year"));
+    m_lastYearCheck->setEnabled(!m_lastYearLedger.isEmpty());
+    m_lastYearCheck->setToolTip(
+        m_lastYearLedger.isEmpty()
+            ? QStringLiteral("There is no ledger of this company for the year before.")
+            : QStringLiteral("Last year's figures from \"%1\".")
+                  .arg(QFileInfo(m_lastYearLedger).fileName()));
+}
+
+std::optional<ChartFigures> RptForm::readLastYear()
+{
+    if (m_lastYearLedger.isEmpty() || !m_lastYearCheck->isChecked())
+        return std::nullopt;
+    try {
+        return ChartFigures::read(m_lastYearLedger);
+    } catch (const EngineError& e) {
+        m_messages.show(
+            QStringLiteral("Last year's ledger \"%1\" cannot be read, so the income statement is "
+                           "made without last year's figures.\n\n%2")
+                .arg(QFileInfo(m_lastYearLedger).fileName(), e.description()),
+            MsgButtons::Ok, MsgIcon::None);
+        return std::nullopt;
+    }
 }
 
 bool RptForm::eventFilter(QObject* watched, QEvent* event)
@@ -186,7 +231,9 @@ void RptForm::GenReportButtonClick()
     QString failure;
     try {
         WaitCursor wait;
-        const QString templateName = m_generator.Stage(m_context.ReportName, start, end);
+        const std::optional<ChartFigures> lastYear = readLastYear();
+        const QString templateName =
+            m_generator.Stage(m_context.ReportName, start, end, lastYear ? &*lastYear : nullptr);
         PrintStagedReport(templateName, m_context.ReportName);
         return;
     } catch (const EngineError& e) {

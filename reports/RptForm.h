@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 
@@ -17,8 +18,10 @@ struct ReportState;
 
 // The report window: the user picks a starting and an ending month for the period report named
 // by the context's ReportName (the window's caption) and presses "&Generate Report", which stages
-// the months and previews the report. Modeless beside the main window. It is built anew for every
-// report; what generation keeps across reports lives in the ReportState it is given.
+// the months and previews the report. For the income statement, "Beside &last year" sets the
+// previous tax year's figures beside this year's, when that year's ledger of the same company is
+// found (PreviousYear). Modeless beside the main window. It is built anew for every report; what
+// generation keeps across reports lives in the ReportState it is given.
 class RptForm : public QWidget
 {
     Q_OBJECT
@@ -30,6 +33,11 @@ public:
     QComboBox* EndMonthCombo() const { return m_end; }
     QPushButton* GenReportButton() const { return m_generate; }
     QPushButton* SSCommand1() const { return m_cancel; }
+    // "Beside last year": shown for the income statement only, enabled when last year's ledger
+    // was found as the window opened.
+    QCheckBox* LastYearCheck() const { return m_lastYearCheck; }
+    // Last year's ledger found as the window opened, or empty.
+    const QString& lastYearLedger() const { return m_lastYearLedger; }
     ReportControl& CrystalReport1() { return m_report; }
     PeriodReportGenerator& generator() { return m_generator; }
     bool isBlinking() const { return m_blink.isActive(); }
@@ -51,6 +59,10 @@ protected:
 
 private:
     void buildControls();
+    void findLastYear();
+    // Last year's figures when the box is checked; when they cannot be read, says so and gives
+    // none, and the report is made without them.
+    std::optional<ChartFigures> readLastYear();
     void showProcessing();
 
     const AppContext& m_context;
@@ -61,6 +73,8 @@ private:
     QComboBox* m_end = nullptr;
     QPushButton* m_generate = nullptr;
     QPushButton* m_cancel = nullptr;
+    QCheckBox* m_lastYearCheck = nullptr;
+    QString m_lastYearLedger;
     QTimer m_blink;
 };
 

@@ -3,6 +3,7 @@
 #include "data/AccountGroup.h"
 #include "data/DBEngine.h"
 #include "data/Database.h"
+#include "data/Layouts.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/TransactionGuard.h"
@@ -21,6 +22,12 @@ void deleteAllRows(Database& db, const QString& table)
 }
 
 } // namespace
+
+void BringReportsUpToDate(const QString& reportsPath)
+{
+    auto db = DBEngine::OpenDatabase(reportsPath);
+    Layouts::bringUpToDate(*db, Layouts::reports());
+}
 
 void ClearStagingTable(const QString& stagingPath, const QString& table)
 {

@@ -4,6 +4,11 @@
 
 namespace tavrel::StagingTables {
 
+// Brings the period reports' staging file ("\Reports.mdb") to the current layout, as every
+// opening of a ledger does for the ledger: a file of an older version gains the fields of the
+// later steps, keeping its rows (see Layouts::bringUpToDate). Throws EngineError naming the file.
+void BringReportsUpToDate(const QString& reportsPath);
+
 // Empties one table of a staging file ("\Reports.mdb" or "\Accts Report.mdb"). The file is
 // reached through the process's shared connection, so this succeeds while a hidden report window
 // still holds the same file. Throws EngineError when the file or the table is missing.

@@ -16,7 +16,9 @@ export TAVREL_SERVER="$connection"
 # A fresh cluster makes its first write-ahead log files while it is first written to: a short
 # run first, so that neither side of the comparison pays for that.
 build/bench/bench_server --benchmark_min_time=2 --benchmark_repetitions=1 >/dev/null
-build/bench/bench_server --benchmark_repetitions=5
+# The two sides take turns, repetition by repetition, so that a change in the machine's load falls
+# on both alike.
+build/bench/bench_server --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 folder=$(mktemp -d)
 stamp=$(date +%s)
 for n in 0 100000; do
@@ -29,7 +31,7 @@ for round in 1 2 3; do
     for op in Startup SwitchMonth Post; do
         for n in 0 100000; do
             (cd "$folder" && "$OLDPWD/build/bench/bench_sizes" "Size $n $stamp Ledger" \
-                --benchmark_filter="^BM_$op\$" --benchmark_repetitions=3 \
+                --benchmark_filter="^BM_$op/" --benchmark_repetitions=3 \
                 --benchmark_out="$folder/sizes-$n-$op-$round.json" \
                 --benchmark_out_format=json >/dev/null)
         done

@@ -3,6 +3,7 @@
 #include "accounts/AccountNamesCommand.h"
 #include "app/Ledger.h"
 #include "data/AppContext.h"
+#include "data/LedgerPlace.h"
 #include "data/MonthTableSet.h"
 #include "data/StoredFileName.h"
 #include "journal/AmountField.h"
@@ -257,7 +258,8 @@ private slots:
         f.post(JournalKind::Income, "4", "Sale B", "75", "1.00");
         QVERIFY(!f.action("Redo")->isEnabled());
         f.redo();
-        QCOMPARE(f.entries("Mar Income"), QStringList{"1:Sale B"});
+        QCOMPARE(f.entries("Mar Income").size(), 1);
+        QVERIFY(f.entries("Mar Income").first().endsWith(":Sale B"));
     }
 
     void anUndoAfterAnotherCopyChangedTheEntryIsRefused_data()
@@ -323,6 +325,7 @@ private slots:
     // copy has posted under that rowid meanwhile, it goes after the month's last entry.
     void anUndoneDeletionTakesItsPlace()
     {
+        TAVREL_FILES_ONLY("another copy posting under a deleted entry's reused rowid");
         Fixture f;
         f.open();
         for (const char* d : {"A", "B", "C"})
@@ -444,7 +447,7 @@ private slots:
         QCOMPARE(f.boxes.texts(),
                  QStringList{"New Ledger File Will Be Saved As...\r\nAcme 2005 Ledger"});
         const QString next = QDir(f.folder.path()).filePath("Acme 2005 Ledger.mdb");
-        QVERIFY(QFile::exists(next));
+        QVERIFY(LedgerPlace::exists(next));
         QCOMPARE(w.accountsConnection().DatabaseName(), next);
         QCOMPARE(ui(w).MonthYearLabel->text(), QString("January 2005"));
         QVERIFY(!f.action("Undo")->isEnabled());

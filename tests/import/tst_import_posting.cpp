@@ -324,6 +324,7 @@ private slots:
 
     void aLedgerOfLayoutTwoGetsTheImportTables()
     {
+        TAVREL_FILES_ONLY("a ledger file of an earlier layout");
         LedgerFolder folder;
         const QString path = folder.ledger;
         execSql(path, "DROP TABLE \"Import Rules\"");

@@ -1,5 +1,6 @@
 // Find over a generated ledger: each criterion alone and together, against the entries read
 // straight from the file and filtered here; the amount indexes and the layout step that adds them.
+#include "data/DBEngine.h"
 #include "data/Database.h"
 #include "data/Layouts.h"
 #include "data/LedgerGenerator.h"
@@ -112,7 +113,9 @@ private slots:
     void initTestCase()
     {
         path = folder.path() + "/generated.mdb";
-        tavrel::generateLedger(path, {60, 12, 7});
+        folder.makeLedgerWith(path, [](const QString& file) {
+            tavrel::generateLedger(file, {60, 12, 7});
+        });
         // Texts the generator does not write: wildcards of LIKE, letters beyond ASCII.
         execSql(path, "INSERT INTO \"Apr Expense\" VALUES (9, 'Café Édith', '50%_off', 13, "
                       "123400, '2026-04-09')");
@@ -158,7 +161,7 @@ private slots:
     {
         QFETCH(FindCriteria, criteria);
         QFETCH(bool, someFound);
-        auto db = Database::open(path);
+        auto db = DBEngine::OpenDatabase(path);
         const QList<FoundEntry> found = FindEntries(*db, criteria);
         QList<Key> expected;
         for (const Row& r : rows)
@@ -178,7 +181,7 @@ private slots:
     // What the results list shows of an entry.
     void resultsSayWhereAndWhat()
     {
-        auto db = Database::open(path);
+        auto db = DBEngine::OpenDatabase(path);
         const QList<FoundEntry> found = FindEntries(*db, text("Édith"));
         QCOMPARE(found.size(), 1);
         const FoundEntry& e = found.front();
@@ -197,6 +200,7 @@ private slots:
     // The amount is found through the month table's index, not by reading the table.
     void amountsAreFoundThroughTheirIndex()
     {
+        TAVREL_FILES_ONLY("SQLite's query plan");
         const QList<QVariantList> plan =
             queryRows(path,
                       "EXPLAIN QUERY PLAN SELECT rowid FROM \"Jun Expense\" WHERE "
@@ -211,6 +215,7 @@ private slots:
     // A ledger file of layout 2 gets the amount indexes when it is opened, its entries kept.
     void aLedgerOfLayoutTwoGetsTheAmountIndexes()
     {
+        TAVREL_FILES_ONLY("a ledger file of an earlier layout");
         const QString older = folder.path() + "/older.mdb";
         QVERIFY(QFile::copy(path, older));
         const auto indexCount = [&] {

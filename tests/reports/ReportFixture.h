@@ -66,12 +66,44 @@ struct ReportFixture
     // Month and year-to-date totals only, as posting and deleting leave them.
     void addToTotals(int month, int account, const char* amount)
     {
-        execSql(ledger(),
+        addToTotalsOf(ledger(), month, account, amount);
+    }
+    static void addToTotalsOf(const QString& ledger, int month, int account, const char* amount)
+    {
+        execSql(ledger,
                 QStringLiteral("UPDATE \"Chart Of Accounts\" SET \"%1\" = \"%1\" + ?1, "
                                "\"Year-To-Date Total\" = \"Year-To-Date Total\" + ?1 "
                                "WHERE \"Account Number\" = ?2")
                     .arg(MonthTableSet::of(MonthIndex(month)).totalField),
                 {qint64(money(amount).stored()), account});
+    }
+
+    // The pair of ledgers the income statement beside last year is tried on: this year's totals
+    // and "Acme 2021" beside it, made in the folder as the same company's ledger of the year
+    // before. Over March - April:
+    //   account  this year  last year
+    //    5          250.40     300.00   deductible
+    //   20            0.00      45.50   deductible, nothing this year
+    //   55           20.00       0.00   non-deductible, nothing last year
+    //   60            0.00      15.00   non-deductible, only in last year's chart
+    //   75        1,200.00     900.00   taxable income
+    //   85            0.00       0.00   non-taxable, only last June
+    // Returns last year's ledger.
+    QString makeYearPair()
+    {
+        addToTotals(3, 75, "1000");
+        addToTotals(4, 75, "200");
+        addToTotals(3, 5, "250.40");
+        addToTotals(4, 55, "20");
+        execSql(ledger(), "DELETE FROM \"Chart Of Accounts\" WHERE \"Account Number\" = 60");
+        const QString last = folder.file(folder.makeLedger(QStringLiteral("Acme"), "2021"));
+        addToTotalsOf(last, 3, 75, "800");
+        addToTotalsOf(last, 4, 75, "100");
+        addToTotalsOf(last, 3, 5, "300");
+        addToTotalsOf(last, 3, 20, "45.50");
+        addToTotalsOf(last, 4, 60, "15");
+        addToTotalsOf(last, 6, 85, "70");
+        return last;
     }
 };
 

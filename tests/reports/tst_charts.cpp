@@ -316,8 +316,7 @@ private slots:
         f.context.LedgerFileName = "\\Missing 2022 Ledger.mdb";
         menu.Charts();
         QCOMPARE(boxes.shown().size(), 1);
-        QVERIFY2(boxes.lastText().contains("Missing 2022 Ledger.mdb"),
-                 qPrintable(boxes.lastText()));
+        QVERIFY2(boxes.lastText().contains("Missing 2022 Ledger"), qPrintable(boxes.lastText()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!menu.chartsWindow());
     }

@@ -1,3 +1,4 @@
+#include "reports/ChartFigures.h"
 #include "reports/PeriodReportGenerator.h"
 #include "reports/ReportData.h"
 #include "reports/ReportError.h"
@@ -82,8 +83,9 @@ private slots:
     void shippedTemplatesAreValid()
     {
         ReportFixture f;
-        for (const char* name : {"income month sort.rpt", "expense month sort.rpt",
-                                 "income statement.rpt", "chart of accounts.rpt"}) {
+        for (const char* name :
+             {"income month sort.rpt", "expense month sort.rpt", "income statement.rpt",
+              "income statement beside last year.rpt", "chart of accounts.rpt"}) {
             const ReportTemplate tpl =
                 ReportTemplate::load(QDir(f.folder.path()).filePath(QString::fromLatin1(name)));
             QVERIFY(!tpl.columns.isEmpty());
@@ -111,6 +113,14 @@ private slots:
             << "{" + source +
                    R"(, "columns": [{"field": "Description"}], "totals": [{"label": "x", "sum": "Description"}]})"
             << "which is not an amount column";
+        QTest::newRow("total summing no column")
+            << "{" + source +
+                   R"(, "columns": [{"field": "Income Amount", "format": "amount"}], "totals": [{"label": "x", "sum": "Amount", "column": "Income Amount"}]})"
+            << "sums \"Amount\", which is not an amount column";
+        QTest::newRow("two amounts of a total under one column")
+            << "{" + source +
+                   R"(, "columns": [{"field": "Income Amount", "format": "amount"}], "totals": [{"label": "x", "sum": "Income Amount", "beside": [{"sum": "Income Amount"}]}]})"
+            << "the total \"x\" has two amounts under \"Income Amount\"";
         QTest::newRow("width beyond reckoning")
             << "{" + source + R"(, "columns": [{"field": "Day", "width": 1e999}]})"
             << "x.rpt";
@@ -200,6 +210,45 @@ private slots:
                                      "Net Taxable Income 749.60", "March - April, 2022"})
             QVERIFY2(texts.contains(QString::fromLatin1(expected)),
                      qPrintable(expected + (" not in: " + texts.join(" | "))));
+    }
+
+    void incomeStatementBesideLastYearPrintsBothYearsAndTheChange()
+    {
+        ReportFixture f;
+        const ChartFigures lastYear = ChartFigures::read(f.makeYearPair());
+        StagingTables::ClearStagingTable(f.reports(), "Income Statement");
+        StagingTables::ClearStagingTable(f.reports(), "Report Info");
+        ReportState state;
+        PeriodReportGenerator(f.context, state)
+            .Stage("Income Statement", "March", "April", &lastYear);
+        const ReportDocument doc = layShipped(f, "income statement beside last year.rpt");
+        QCOMPARE(doc.pageCount(), 1);
+        const QStringList texts = doc.page(0).texts();
+        for (const char* expected :
+             {"March - April, 2022", "Beside March - April, 2021",
+              "Account Account Name This Year Last Year Change", "Deductible Expenses",
+              "Total Deductible Expenses 250.40 345.50 -95.10",
+              "Total Non-Deductible Expenses 20.00 15.00 5.00",
+              "Total Taxable Income 1,200.00 900.00 300.00",
+              "Total Non-Taxable Income 0.00 0.00 0.00", "Net Income 929.60 539.50 390.10",
+              "Net Taxable Income 949.60 554.50 395.10"})
+            QVERIFY2(texts.contains(QString::fromLatin1(expected)),
+                     qPrintable(expected + (" not in: " + texts.join(" | "))));
+        for (const QString& text : texts)
+            if (text.startsWith("60 ") || text.startsWith("75 "))
+                QVERIFY2(text.endsWith(text.startsWith("60") ? " 0.00 15.00 -15.00"
+                                                             : " 1,200.00 900.00 300.00"),
+                         qPrintable(text));
+        // The same on paper, as pdftotext reads the PDF.
+        const QString pdf = f.folder.path() + "/beside.pdf";
+        ReportPainter::writePdf(doc, pdf);
+        const QString printedText = pdfText(pdf);
+        for (const char* expected :
+             {"This Year Last Year Change", "Total Deductible Expenses 250.40 345.50 -95.10",
+              "Net Income 929.60 539.50 390.10", "Net Taxable Income 949.60 554.50 395.10",
+              "Beside March - April, 2021"})
+            QVERIFY2(printedText.contains(QString::fromLatin1(expected)),
+                     qPrintable(expected + (" not in: " + printedText)));
     }
 
     void pageBreaksRepeatHeaders()

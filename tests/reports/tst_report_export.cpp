@@ -1,3 +1,4 @@
+#include "reports/ChartFigures.h"
 #include "reports/PeriodReportGenerator.h"
 #include "reports/ReportData.h"
 #include "reports/ReportError.h"
@@ -15,7 +16,11 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace tavrel;
 using namespace tavrel::test;
@@ -222,6 +227,110 @@ private slots:
         QCOMPARE(amountText(info[1].toLongLong()), "749.67");
         // Account numbers are numbers too.
         QCOMPARE(rows[6].toArray()[0].toArray()[0].toString(), "n");
+    }
+
+    void besideLastYearCarriesLastYearAndChangeAsNumbers()
+    {
+        ReportFixture f;
+        const QString last = f.makeYearPair();
+        const ChartFigures lastYear = ChartFigures::read(last);
+        StagingTables::ClearStagingTable(f.reports(), "Income Statement");
+        StagingTables::ClearStagingTable(f.reports(), "Report Info");
+        ReportState state;
+        PeriodReportGenerator(f.context, state)
+            .Stage("Income Statement", "March", "April", &lastYear);
+        const Loaded l = load(f, "income statement beside last year.rpt");
+        auto name = [&](const QString& ledger, int account) {
+            return queryValue(ledger,
+                              "SELECT \"Account Name\" FROM \"Chart Of Accounts\" WHERE "
+                              "\"Account Number\" = ?1",
+                              {account})
+                .toString();
+        };
+        const QStringList blank{"", "", "", "", ""};
+        auto line = [&](const QString& first) {
+            QStringList r = blank;
+            r[0] = first;
+            return r;
+        };
+        const QList<QStringList> expected{
+            line("Acme"),
+            line("Income Statement"),
+            line("March - April, 2022"),
+            line("Beside March - April, 2021"),
+            blank,
+            {"Account", "Account Name", "This Year", "Last Year", "Change"},
+            line("Deductible Expenses"),
+            {"5", name(f.ledger(), 5), "250.40", "300.00", "-49.60"},
+            {"20", name(f.ledger(), 20), "0.00", "45.50", "-45.50"},
+            {"Total Deductible Expenses", "", "250.40", "345.50", "-95.10"},
+            line("Non-Deductible Expenses"),
+            {"55", name(f.ledger(), 55), "20.00", "0.00", "20.00"},
+            {"60", name(last, 60), "0.00", "15.00", "-15.00"},
+            {"Total Non-Deductible Expenses", "", "20.00", "15.00", "5.00"},
+            line("Taxable Income"),
+            {"75", name(f.ledger(), 75), "1200.00", "900.00", "300.00"},
+            {"Total Taxable Income", "", "1200.00", "900.00", "300.00"},
+            line("Non-Taxable Income"),
+            {"85", name(f.ledger(), 85), "0.00", "0.00", "0.00"},
+            {"Total Non-Taxable Income", "", "0.00", "0.00", "0.00"},
+            {"Net Income", "", "929.60", "539.50", "390.10"},
+            {"Net Taxable Income", "", "949.60", "554.50", "395.10"}};
+        const QString csv = f.folder.path() + "/beside.csv";
+        ReportExport::writeCsv(l.tpl, l.data, printed, csv);
+        QCOMPARE(csvRows(csv), expected);
+
+        // The workbook: the same lines, every figure of the three amount columns a number.
+        const QString xlsx = f.folder.path() + "/beside.xlsx";
+        ReportExport::writeXlsx(l.tpl, l.data, printed, xlsx);
+        const QJsonArray rows = readBack(xlsx);
+        QCOMPARE(rows.size(), expected.size());
+        int figures = 0;
+        for (int r = 6; r < rows.size(); ++r) {
+            const QJsonArray cells = rows[r].toArray();
+            for (int c = 2; c < 5 && !expected[r][c].isEmpty(); ++c) {
+                const QJsonArray cell = cells[c].toArray();
+                QCOMPARE(cell[0].toString(), "n");
+                QCOMPARE(cell[2].toString(), "#,##0.00");
+                QCOMPARE(cell[1].toDouble(), cellValueOf(expected[r][c].toLatin1().constData()));
+                ++figures;
+            }
+        }
+        QCOMPARE(figures, 3 * 12);
+        QCOMPARE(ReportExport::suggestedName(l.tpl, l.data, printed),
+                 "Income Statement March - April 2022 beside 2021");
+    }
+
+    void workbookNumberIsTheDoubleOfTheTwoDecimalText()
+    {
+        // Every size of amount, both signs, the half cent either way, and the extremes (whose
+        // cents no double holds exactly).
+        QList<qint64> stored{0,
+                             1,
+                             -1,
+                             49,
+                             50,
+                             -50,
+                             51,
+                             -149,
+                             -150,
+                             12345678,
+                             -99999950,
+                             (qint64(1) << 53) * 100 - 51,
+                             (qint64(1) << 53) * 100 + 49,
+                             std::numeric_limits<qint64>::max(),
+                             std::numeric_limits<qint64>::min()};
+        QRandomGenerator random(2022);
+        for (int i = 0; i < 200000; ++i)
+            stored << (qint64(random.generate64()) >> random.bounded(64));
+        for (qint64 s : std::as_const(stored)) {
+            const Currency amount = Currency::fromStored(s);
+            const double cell = ReportExport::cellNumber(amount);
+            const double text = QLocale::c().toDouble(amount.toString());
+            QVERIFY2(
+                cell == text && std::signbit(cell) == std::signbit(text),
+                qPrintable(amount.toString() + QStringLiteral(" as %1").arg(cell, 0, 'g', 17)));
+        }
     }
 
     void workbookOfASummaryHasDatesAndTheChartHasItsGroups()

@@ -1,9 +1,13 @@
 #include "data/EngineError.h"
+#include "reports/ChartFigures.h"
 #include "reports/MonthWalk.h"
 #include "reports/PeriodReportGenerator.h"
+#include "reports/PreviousYear.h"
 #include "reports/StagingTables.h"
 #include "tests/reports/ReportFixture.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QTest>
 
 using namespace tavrel;
@@ -38,6 +42,47 @@ QVariantList reportInfo(const ReportFixture& f)
     const auto rows = queryRows(f.reports(), "SELECT \"Date Range\", \"Total Income\", "
                                              "\"Total Taxable Income\" FROM \"Report Info\"");
     return rows.size() == 1 ? rows.first() : QVariantList{rows.size()};
+}
+
+// An amount field as text ("-49.60"), or "-" when it is empty.
+QString amountText(const QVariant& v)
+{
+    return v.isNull() ? QStringLiteral("-") : Currency::fromStored(v.toLongLong()).toString();
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
+}
+
+// The statement's rows in staging order: number, group, this year, last year, change.
+QList<QStringList> statementRows(const ReportFixture& f)
+{
+    QList<QStringList> rows;
+    for (const QVariantList& r :
+         queryRows(f.reports(), "SELECT \"Account Number\", \"Account Group\", \"Period "
+                                "Total\", \"Last Year Total\", \"Change\" FROM \"Income "
+                                "Statement\" ORDER BY rowid"))
+        rows << QStringList{r[0].toString(), r[1].toString(), amountText(r[2]), amountText(r[3]),
+                            amountText(r[4])};
+    return rows;
+}
+
+// The last year fields of "Report Info": period, net income, net taxable income and changes.
+QStringList lastYearInfo(const ReportFixture& f)
+{
+    const auto rows = queryRows(
+        f.reports(), "SELECT \"Last Year Date Range\", \"Last Year Total Income\", \"Last Year "
+                     "Total Taxable Income\", \"Total Income Change\", \"Total Taxable Income "
+                     "Change\" FROM \"Report Info\"");
+    if (rows.size() != 1)
+        return {QString::number(rows.size()) + QStringLiteral(" rows")};
+    const QVariantList& r = rows.first();
+    return {r[0].isNull() ? QStringLiteral("-") : r[0].toString(), amountText(r[1]),
+            amountText(r[2]), amountText(r[3]), amountText(r[4])};
 }
 
 } // namespace
@@ -206,6 +251,80 @@ private slots:
         QCOMPARE(Currency::fromStored(info[1].toLongLong()).toString(), totalIncome);
         QCOMPARE(Currency::fromStored(info[2].toLongLong()).toString(), totalTaxable);
         QCOMPARE(state.TotalIncome.toString(), totalIncome);
+    }
+
+    void incomeStatementBesideLastYear()
+    {
+        ReportFixture f;
+        const QString last = f.makeYearPair();
+        QCOMPARE(PreviousYear::ledgerOf(f.context), last);
+        const QByteArray lastBefore = contentOf(last);
+        const ChartFigures lastYear = ChartFigures::read(last);
+        clearPeriodTables(f, "Income Statement");
+        ReportState state;
+        PeriodReportGenerator generator(f.context, state);
+        QCOMPARE(generator.Stage("Income Statement", "March", "April", &lastYear),
+                 "\\income statement beside last year.rpt");
+        // Every account of either year, in account order; 60 has no row in this year's chart.
+        const QList<QStringList> beside{
+            {"5", "Deductible Expenses", "250.40", "300.00", "-49.60"},
+            {"20", "Deductible Expenses", "0.00", "45.50", "-45.50"},
+            {"55", "Non-Deductible Expenses", "20.00", "0.00", "20.00"},
+            {"60", "Non-Deductible Expenses", "0.00", "15.00", "-15.00"},
+            {"75", "Taxable Income", "1200.00", "900.00", "300.00"},
+            {"85", "Non-Taxable Income", "0.00", "0.00", "0.00"}};
+        QCOMPARE(statementRows(f), beside);
+        QCOMPARE(reportInfo(f), (QVariantList{"March - April, 2022", 9296000, 9496000}));
+        QCOMPARE(lastYearInfo(f),
+                 (QStringList{"March - April, 2021", "539.50", "554.50", "390.10", "395.10"}));
+        QCOMPARE(state.TotalIncome, money("929.60"));
+        // Last year's ledger is only read.
+        if (!TestFolder::onServer())
+            QCOMPARE(contentOf(last), lastBefore);
+
+        // Alone again: this year's accounts only, nothing of last year staged.
+        clearPeriodTables(f, "Income Statement");
+        QCOMPARE(generator.Stage("Income Statement", "March", "April"), "\\income statement.rpt");
+        QCOMPARE(statementRows(f),
+                 (QList<QStringList>{{"5", "Deductible Expenses", "250.40", "-", "-"},
+                                     {"55", "Non-Deductible Expenses", "20.00", "-", "-"},
+                                     {"75", "Taxable Income", "1200.00", "-", "-"}}));
+        QCOMPARE(lastYearInfo(f), (QStringList{"-", "-", "-", "-", "-"}));
+    }
+
+    void reportStagingFileOfLayoutOneIsBroughtUpToDate()
+    {
+        // A staging file as the program made it before the statement could stand beside last
+        // year: its rows are kept and the new fields added, empty, the next time a report opens.
+        ReportFixture f;
+        execSql(f.reports(), "INSERT INTO \"Report Info\" (\"Date Range\") VALUES ('kept')");
+        for (const char* field : {"Last Year Total", "Change"})
+            execSql(f.reports(),
+                    QStringLiteral("ALTER TABLE \"Income Statement\" DROP COLUMN \"%1\"")
+                        .arg(QLatin1StringView(field)));
+        for (const char* field :
+             {"Last Year Date Range", "Last Year Total Income", "Last Year Total Taxable Income",
+              "Total Income Change", "Total Taxable Income Change"})
+            execSql(f.reports(), QStringLiteral("ALTER TABLE \"Report Info\" DROP COLUMN \"%1\"")
+                                     .arg(QLatin1StringView(field)));
+        execSql(f.reports(), "PRAGMA user_version = 1");
+        StagingTables::BringReportsUpToDate(f.reports());
+        QCOMPARE(queryValue(f.reports(), "PRAGMA user_version").toInt(), 2);
+        QCOMPARE(queryValue(f.reports(), "SELECT \"Date Range\" || coalesce(\"Total Income "
+                                         "Change\", '/empty') FROM \"Report Info\""),
+                 "kept/empty");
+        QCOMPARE(queryValue(f.reports(), "SELECT group_concat(name, '|') FROM "
+                                         "pragma_table_info('Income Statement')"),
+                 "Account Type|Account Number|Account Name|Period Total|Account Group|Last Year "
+                 "Total|Change");
+        // And it stages the statement beside last year.
+        const QString last = f.makeYearPair();
+        const ChartFigures lastYear = ChartFigures::read(last);
+        clearPeriodTables(f, "Income Statement");
+        ReportState state;
+        PeriodReportGenerator(f.context, state)
+            .Stage("Income Statement", "March", "April", &lastYear);
+        QCOMPARE(statementRows(f).size(), 6);
     }
 
     void summariesCarryLastStatementTotals()

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -375,6 +376,86 @@ private slots:
         QCOMPARE(queryValue(f.reports(), "SELECT \"Total Income\" FROM \"Report Info\""), 12496000);
         QCOMPARE(f.count("Income Summary"), 1);
         preview->close();
+    }
+
+    void incomeStatementBesideLastYear()
+    {
+        MenuFixture f;
+        // The summaries have no last year to set beside.
+        f.menu.IncomeReport();
+        QVERIFY(!f.menu.reportWindow()->LastYearCheck()->isVisibleTo(f.menu.reportWindow()));
+
+        // No ledger of 2021: the box is shown but cannot be checked; the statement as before.
+        f.addToTotals(3, 75, "1000");
+        f.menu.FinanceReport();
+        QPointer<RptForm> form = f.menu.reportWindow();
+        QCheckBox* box = form->LastYearCheck();
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isEnabled());
+        QCOMPARE(box->text(), "Beside &last year (2021)");
+        chooseMonths(*form, "March", "April");
+        form->GenReportButtonClick();
+        QVERIFY(f.boxes.shown().isEmpty());
+        QStringList texts = form->CrystalReport1().preview()->document().page(0).texts();
+        QVERIFY2(texts.contains("Account Account Name Amount"), qPrintable(texts.join(" | ")));
+        QVERIFY(texts.contains("Net Income 1,000.00"));
+        form->CrystalReport1().preview()->close();
+
+        // Last year's ledger beside it: Alt+L checks the box, and the statement shows both
+        // years and the change.
+        const QString last = f.makeYearPair(); // 1,000.00 more this March on account 75
+        f.menu.FinanceReport();
+        processDeletes();
+        form = f.menu.reportWindow();
+        box = form->LastYearCheck();
+        QVERIFY(box->isEnabled());
+        QVERIFY(!box->isChecked());
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        chooseMonths(*form, "March", "April");
+        form->GenReportButton()->setFocus();
+        QTest::keyClick(form->GenReportButton(), Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(box->isChecked());
+        QTest::mouseClick(form->GenReportButton(), Qt::LeftButton);
+        QVERIFY2(f.boxes.shown().isEmpty(), qPrintable(f.boxes.lastText()));
+        ReportPreview* preview = form->CrystalReport1().preview();
+        QCOMPARE(preview->windowTitle(), "Income Statement");
+        texts = preview->document().page(0).texts();
+        for (const char* expected :
+             {"Account Account Name This Year Last Year Change",
+              "Net Income 1,929.60 539.50 1,390.10", "Beside March - April, 2021"})
+            QVERIFY2(texts.contains(QString::fromLatin1(expected)),
+                     qPrintable(expected + (" not in: " + texts.join(" | "))));
+        // Printed to PDF, the page holds both years side by side.
+        const QString pdf = f.folder.path() + "/beside.pdf";
+        preview->exportPdfTo(pdf);
+        const QString printed = pdfText(pdf);
+        QVERIFY2(QRegularExpression("Total Deductible Expenses\\s+250\\.40\\s+345\\.50\\s+-95\\.10")
+                     .match(printed)
+                     .hasMatch(),
+                 qPrintable(printed));
+        preview->close();
+
+        // Last year's ledger damaged after the window opened: said so, and the statement made
+        // without it.
+        f.menu.FinanceReport();
+        processDeletes();
+        form = f.menu.reportWindow();
+        form->LastYearCheck()->setChecked(true);
+        execSql(last, "UPDATE \"Chart Of Accounts\" SET \"Mar Total\" = 12.34 WHERE "
+                      "\"Account Number\" = 5");
+        chooseMonths(*form, "March", "April");
+        form->GenReportButtonClick();
+        QCOMPARE(f.boxes.shown().size(), 1);
+        QVERIFY2(f.boxes.lastText().startsWith(
+                     "Last year's ledger \"Acme 2021 Ledger.mdb\" cannot be read, so the income "
+                     "statement is made without last year's figures.\n\nThe amount in the field "
+                     "\"Mar Total\""),
+                 qPrintable(f.boxes.lastText()));
+        texts = form->CrystalReport1().preview()->document().page(0).texts();
+        QVERIFY2(texts.contains("Net Income 1,929.60"), qPrintable(texts.join(" | ")));
+        QVERIFY(texts.contains("Account Account Name Amount"));
+        form->CrystalReport1().preview()->close();
     }
 
     void choosingTheSameReportAgainEmptiesItsTables()

@@ -123,27 +123,35 @@ QString TestFolder::makeLedger(const QString& company, const QString& year)
     const QString target = QDir(path()).filePath(StoredFileName(stored).fileName());
     // On the server the ledger is made from a stamped copy of the blank ledger, as creating one
     // does there.
-    const QString made = onServer() ? QDir(path()).filePath(QStringLiteral(".made.mdb")) : target;
-    if (!QFile::copy(file(StoredFileName::DefaultLedger()), made))
-        qFatal("cannot copy the blank ledger");
-    QFile(made).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    {
+    makeLedgerWith(target, [&](const QString& made) {
+        if (!QFile::copy(file(StoredFileName::DefaultLedger()), made))
+            qFatal("cannot copy the blank ledger");
+        QFile(made).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         auto db = Database::open(made);
         db->execute(QStringLiteral("UPDATE \"Company Setup\" SET \"Company Name\" = ?1, "
                                    "\"Tax Year\" = ?2"),
                     {company, year});
-    }
-    if (onServer()) {
-        ServerConnection server(LedgerPlace::server());
-        ServerLedgers::upload(server, made, LedgerPlace::ledgerName(target));
-        QFile::remove(made);
-    }
+    });
     execSql(file(StoredFileName::Startup()),
             QStringLiteral("UPDATE \"Startup\" SET \"Ledger Data Base Name\" = ?1, "
                            "\"Company Name\" = ?2, \"Tax Year\" = ?3, \"Last Month Used\" = 0, "
                            "\"Last Tab Setting Used\" = 0"),
             {stored, company, year});
     return stored;
+}
+
+void TestFolder::makeLedgerWith(const QString& path,
+                                const std::function<void(const QString&)>& make) const
+{
+    if (!onServer()) {
+        make(path);
+        return;
+    }
+    const QString made = QDir(this->path()).filePath(QStringLiteral(".made.mdb"));
+    make(made);
+    ServerConnection server(LedgerPlace::server());
+    ServerLedgers::upload(server, made, LedgerPlace::ledgerName(path));
+    QFile::remove(made);
 }
 
 void makeLedgerLayoutOne(const QString& path)

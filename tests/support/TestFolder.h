@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 
 namespace tavrel::test {
@@ -32,6 +33,9 @@ public:
     // Copies the blank ledger to `fileName` and stamps company and year into it and into the
     // "Startup" row, as creating a ledger file does. Returns the stored name ("\Acme 2004 ...").
     QString makeLedger(const QString& company, const QString& year);
+    // Makes the ledger at `path` in this folder with `make`, which writes a ledger file at the path
+    // it is given: `path` itself, or in a run on the server a work file then copied to the server.
+    void makeLedgerWith(const QString& path, const std::function<void(const QString&)>& make) const;
     // The application context a window of a test takes: this folder, and the tests' clock
     // (testClock) fixed at `today`.
     AppContext context(QDate today = testToday()) const;
