@@ -100,6 +100,13 @@ std::shared_ptr<Database> Database::openOnServer(const QString& path,
     // schema is not on the path, so a ledger table can never be confused with it.
     db->m_server->execute(QStringLiteral("SELECT set_config('search_path', $1, false)"),
                           {ServerConnection::quoted(db->m_serverSchema)});
+    // A ledger made before the server kept row counts has its tables counted instead.
+    db->m_serverRowCounts =
+        db->m_server
+            ->scalar(
+                QStringLiteral("SELECT to_regclass($1) IS NOT NULL"),
+                {ServerConnection::qualified(db->m_serverSchema, ServerSchema::RowCounts::Table)})
+            .toBool();
     return db;
 }
 
@@ -233,8 +240,18 @@ QVariant Database::scalar(const QString& sql, std::initializer_list<QVariant> pa
 
 qint64 Database::rowCount(const QString& table)
 {
-    if (m_onServer)
+    if (m_onServer) {
+        namespace R = ServerSchema::RowCounts;
+        if (m_serverRowCounts) {
+            const QVariant kept =
+                scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                           .arg(quoted(R::Rows), quoted(R::Table), quoted(R::TableName)),
+                       {table});
+            if (kept.isValid())
+                return kept.toLongLong();
+        }
         return scalar(QStringLiteral("SELECT count(*) FROM ") + quoted(table)).toLongLong();
+    }
     handle();
     return m_rowCounts->count(table);
 }

@@ -138,6 +138,7 @@ private:
     bool m_onServer = false;
     std::unique_ptr<ServerConnection> m_server;
     QString m_serverSchema;
+    bool m_serverRowCounts = false; // the ledger keeps its row counts (ServerSchema::RowCounts)
     qint64 m_serverChanges = 0;
     qint64 m_serverTotalChanges = 0;
     int m_depth = 0;

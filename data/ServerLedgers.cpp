@@ -65,6 +65,25 @@ QString notifyFunction()
     return q(C::Schema) + QStringLiteral(".notify_change");
 }
 
+// The trigger functions that keep a ledger's row counts: the rows a statement added to or removed
+// from a table, from its transition table, added to the table's count in the same transaction.
+QString countFunction(bool added)
+{
+    return q(C::Schema) +
+           (added ? QStringLiteral(".count_added") : QStringLiteral(".count_removed"));
+}
+
+QString countFunctionDefinition(bool added)
+{
+    namespace R = ServerSchema::RowCounts;
+    return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                          "BEGIN EXECUTE format('UPDATE %I.%2 SET %3 = %3 + $1 WHERE %4 = $2', "
+                          "TG_TABLE_SCHEMA) USING (SELECT %5count(*) FROM changed), "
+                          "TG_TABLE_NAME; RETURN NULL; END $$")
+        .arg(countFunction(added), q(R::Table), q(R::Rows), q(R::TableName),
+             added ? QString() : QStringLiteral("-"));
+}
+
 // The clerks' role, when the server's administrator made it (README): clerks read, post and
 // delete in every ledger; creating ledgers and changing their layout stays with the owners.
 bool clerksExist(ServerConnection& server)
@@ -93,6 +112,8 @@ void lockCatalogue(ServerConnection& server)
                        "BEGIN PERFORM pg_notify('%2', TG_TABLE_SCHEMA || '/' || TG_TABLE_NAME); "
                        "RETURN NULL; END $$")
             .arg(notifyFunction(), QString(ServerSchema::ChangeChannel)));
+    server.execute(countFunctionDefinition(true));
+    server.execute(countFunctionDefinition(false));
     if (clerksExist(server)) {
         server.execute(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2")
                            .arg(q(C::Schema), q(ServerSchema::ClerkRole)));
@@ -158,6 +179,24 @@ QString createIn(ServerConnection& server, const QString& displayName)
                        (i.unique ? QStringLiteral("UNIQUE ") : QString()) +
                        QStringLiteral("INDEX ") + q(i.name) + QStringLiteral(" ON ") +
                        ServerConnection::qualified(schema, i.table) + u'(' + q(i.field) + u')');
+    // Every table's row count, kept from here on: the rows an upload then inserts are counted.
+    namespace R = ServerSchema::RowCounts;
+    server.execute(
+        QStringLiteral("CREATE TABLE %1 (%2 text PRIMARY KEY, %3 bigint NOT NULL)")
+            .arg(ServerConnection::qualified(schema, R::Table), q(R::TableName), q(R::Rows)));
+    for (const TableLayout& t : layout.tables) {
+        server.execute(QStringLiteral("INSERT INTO %1 VALUES ($1, 0)")
+                           .arg(ServerConnection::qualified(schema, R::Table)),
+                       {t.name});
+        server.execute(QStringLiteral("CREATE TRIGGER tavrel_count_added AFTER INSERT ON %1 "
+                                      "REFERENCING NEW TABLE AS changed FOR EACH STATEMENT "
+                                      "EXECUTE FUNCTION %2()")
+                           .arg(ServerConnection::qualified(schema, t.name), countFunction(true)));
+        server.execute(QStringLiteral("CREATE TRIGGER tavrel_count_removed AFTER DELETE ON %1 "
+                                      "REFERENCING OLD TABLE AS changed FOR EACH STATEMENT "
+                                      "EXECUTE FUNCTION %2()")
+                           .arg(ServerConnection::qualified(schema, t.name), countFunction(false)));
+    }
     // Every committed change of a table is announced to the clerks who have the ledger open
     // (LedgerWatch), once per statement.
     for (const TableLayout& t : layout.tables)

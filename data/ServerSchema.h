@@ -24,6 +24,14 @@ inline constexpr Name LayoutVersion{"layout_version"};
 } // namespace Catalogue
 
 inline constexpr Name LedgerSchemaPrefix{"ledger_"};
+// The table of a ledger's schema that keeps the row count of each of its tables, so that a grid
+// learns a month's size without counting its entries; kept by statement-level triggers.
+namespace RowCounts {
+inline constexpr Name Table{"tavrel_row_counts"};
+inline constexpr Name TableName{"table_name"};
+inline constexpr Name Rows{"row_count"};
+} // namespace RowCounts
+
 // The channel on which the server announces a committed change of a ledger's table, with the
 // payload "<schema>/<table>" (LedgerWatch).
 inline constexpr Name ChangeChannel{"tavrel_changes"};

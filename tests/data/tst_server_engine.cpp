@@ -427,7 +427,10 @@ private slots:
                 col[2].toString() + u'/' + col[3].toString();
         }
         const FileLayout& layout = Layouts::ledger();
-        QCOMPARE(byTable.size(), layout.tables.size());
+        // The layout's tables, and the row counts the server keeps of them.
+        QCOMPARE(byTable.size(), layout.tables.size() + 1);
+        QCOMPARE(byTable.value(ServerSchema::RowCounts::Table),
+                 QStringList({ServerSchema::RowCounts::TableName, ServerSchema::RowCounts::Rows}));
         for (const TableLayout& t : layout.tables) {
             QStringList expected;
             for (const FieldLayout& f : t.fields)
@@ -639,6 +642,52 @@ private slots:
         QCOMPARE(heard.size(), 3);
         // A ledger file has nothing to watch.
         QVERIFY(!LedgerWatch(dir.filePath(u"Ledger.mdb"_s)).isWatching());
+        LedgerPlace::setFolder(QString());
+        qunsetenv("TAVREL_SERVER");
+    }
+
+    // A grid learns a month's size from the count the server keeps, not by counting its entries:
+    // the count follows every insert and delete, another clerk's once committed, one's own at
+    // once, a rolled-back one never.
+    void rowCountsFollowEveryChange()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QTemporaryDir dir;
+        qputenv("TAVREL_SERVER", m_server.connectionString().toUtf8());
+        LedgerPlace::setFolder(dir.path());
+        const QString file = dir.filePath(u"made.db"_s);
+        generateLedger(file, {7, 2, 2004});
+        const QString ledger = dir.filePath(u"Count 2004 Ledger.mdb"_s);
+        LedgerPlace::placeOnServer(file, ledger);
+
+        auto mine = Database::openOnServer(ledger, m_server.connectionString());
+        auto other = Database::openOnServer(ledger, m_server.connectionString());
+        const QString jan = u"Jan Income"_s;
+        QCOMPARE(mine->rowCount(jan), qint64(7));
+        QCOMPARE(mine->rowCount(u"Chart Of Accounts"_s), qint64(85));
+        QCOMPARE(mine->rowCount(u"Mar Expense"_s), qint64(0));
+
+        other->begin();
+        other->execute(u"INSERT INTO \"Jan Income\" (\"Day\") VALUES (1), (2), (3)"_s);
+        other->execute(u"DELETE FROM \"Jan Income\" WHERE rowid = (SELECT min(rowid) FROM "
+                       "\"Jan Income\")"_s);
+        QCOMPARE(other->rowCount(jan), qint64(9));
+        QCOMPARE(mine->rowCount(jan), qint64(7));
+        other->commit();
+        QCOMPARE(mine->rowCount(jan), qint64(9));
+
+        mine->begin();
+        mine->execute(u"INSERT INTO \"Jan Income\" (\"Day\") VALUES (4)"_s);
+        QCOMPARE(mine->rowCount(jan), qint64(10));
+        mine->rollback();
+        QCOMPARE(mine->rowCount(jan), qint64(9));
+        mine->execute(u"DELETE FROM \"Jan Income\" WHERE \"Day\" <= 3"_s);
+        for (const TableLayout& t : Layouts::ledger().tables)
+            QCOMPARE(
+                mine->rowCount(t.name),
+                mine->scalar(u"SELECT count(*) FROM "_s + Database::quoted(t.name)).toLongLong());
+        mine->close();
+        other->close();
         LedgerPlace::setFolder(QString());
         qunsetenv("TAVREL_SERVER");
     }
