@@ -16,7 +16,9 @@ namespace tavrel {
 // reset. Dates come back as ISO text and booleans as integers, as a ledger file gives them.
 struct Statement::OnServer
 {
-    QString sql;
+    QString source;    // as written for a ledger file
+    QString sql;       // as the server takes it
+    QString insertSql; // insert(): `source` with RETURNING rowid, made on first use
     QVariantList values;
     std::optional<ServerRows> answer;
     qsizetype row = -1;
@@ -27,6 +29,7 @@ Statement::Statement(Database& db, const QString& sql) : m_db(db)
     if (db.onServer()) {
         db.server(); // throws ConnectionClosed after close()
         m_server = std::make_unique<OnServer>();
+        m_server->source = sql;
         m_server->sql = ServerDialect::translate(sql);
         return;
     }
@@ -124,6 +127,27 @@ void Statement::run()
     while (step()) {
     }
     reset();
+}
+
+std::optional<qint64> Statement::insert()
+{
+    if (m_server) {
+        if (m_server->insertSql.isEmpty())
+            m_server->insertSql =
+                ServerDialect::translate(m_server->source + QStringLiteral(" RETURNING rowid"));
+        m_server->answer = m_db.server().run(m_server->insertSql, m_server->values);
+        m_db.countServerChanges(m_server->answer->affected);
+        const QVariantList row = m_server->answer->rows.value(0);
+        reset();
+        if (row.isEmpty())
+            return std::nullopt;
+        return row.first().toLongLong();
+    }
+    sqlite3* db = m_db.handle();
+    run();
+    if (sqlite3_changes64(db) == 0)
+        return std::nullopt;
+    return sqlite3_last_insert_rowid(db);
 }
 
 void Statement::reset()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <QString>
 #include <QVariant>
@@ -29,6 +31,11 @@ public:
     bool step();
     // Runs to completion, discarding rows.
     void run();
+    // Runs an INSERT of one row, written without RETURNING, and gives the new row's rowid;
+    // nullopt when it inserted none (INSERT OR IGNORE). A ledger file gives the rowid from the
+    // connection (SQLite keeps a RETURNING row in a temporary table of its own, made afresh on
+    // every run); the office server is asked for it with RETURNING. Resets the statement.
+    std::optional<qint64> insert();
     void reset();
 
     int columnCount() const;
@@ -55,22 +62,36 @@ private:
 class ScopedStatement
 {
 public:
-    explicit ScopedStatement(Statement& statement) : m_statement(statement) {}
-    ~ScopedStatement() { m_statement.reset(); }
+    explicit ScopedStatement(Statement& statement) : m_statement(&statement) {}
+    ~ScopedStatement()
+    {
+        if (m_statement)
+            m_statement->reset();
+    }
     ScopedStatement(const ScopedStatement&) = delete;
     ScopedStatement& operator=(const ScopedStatement&) = delete;
+    // Moved, the scope passes to the new holder (kept in a container for a loop).
+    ScopedStatement(ScopedStatement&& other) noexcept
+        : m_statement(std::exchange(other.m_statement, nullptr))
+    {
+    }
+    ScopedStatement& operator=(ScopedStatement&&) = delete;
 
-    operator Statement&() { return m_statement; }
-    Statement& bind(std::initializer_list<QVariant> values) { return m_statement.bind(values); }
-    Statement& bindAt(int index, const QVariant& value) { return m_statement.bindAt(index, value); }
-    bool step() { return m_statement.step(); }
-    void run() { m_statement.run(); }
-    int columnCount() const { return m_statement.columnCount(); }
-    QVariant column(int column) const { return m_statement.column(column); }
-    qint64 columnInt(int column) const { return m_statement.columnInt(column); }
+    operator Statement&() { return *m_statement; }
+    Statement& bind(std::initializer_list<QVariant> values) { return m_statement->bind(values); }
+    Statement& bindAt(int index, const QVariant& value)
+    {
+        return m_statement->bindAt(index, value);
+    }
+    bool step() { return m_statement->step(); }
+    void run() { m_statement->run(); }
+    std::optional<qint64> insert() { return m_statement->insert(); }
+    int columnCount() const { return m_statement->columnCount(); }
+    QVariant column(int column) const { return m_statement->column(column); }
+    qint64 columnInt(int column) const { return m_statement->columnInt(column); }
 
 private:
-    Statement& m_statement;
+    Statement* m_statement;
 };
 
 } // namespace tavrel

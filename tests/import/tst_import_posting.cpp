@@ -324,6 +324,7 @@ private slots:
 
     void aLedgerOfLayoutTwoGetsTheImportTables()
     {
+        TAVREL_FILES_ONLY("the layout step of a ledger file");
         LedgerFolder folder;
         const QString path = folder.ledger;
         execSql(path, "DROP TABLE \"Import Rules\"");
