@@ -6,9 +6,28 @@
 
 #include <algorithm>
 
-namespace tavrel::ImportPlan {
+namespace tavrel {
 
 namespace {
+
+// The date as Qt::ISODate writes it ("2004-03-01"), without going through a formatted print for
+// each of a statement's thousands of lines.
+QString isoDate(QDate date)
+{
+    int year = date.year();
+    if (year < 1000 || year > 9999)
+        return date.toString(Qt::ISODate);
+    const auto digit = [](int n) { return QChar(char16_t(u'0' + n)); };
+    QString text(10, u'-');
+    QChar* out = text.data();
+    for (int i = 3; i >= 0; --i, year /= 10)
+        out[i] = digit(year % 10);
+    out[5] = digit(date.month() / 10);
+    out[6] = digit(date.month() % 10);
+    out[8] = digit(date.day() / 10);
+    out[9] = digit(date.day() % 10);
+    return text;
+}
 
 // Bank lines carry no identity of their own outside OFX: a line is its date, amount and text,
 // and its place among the lines of the file that are equal in all three.
@@ -16,11 +35,37 @@ QString keyOf(const StatementLine& line)
 {
     if (!line.bankId.isEmpty())
         return QStringLiteral("ofx ") + line.account + u' ' + line.bankId;
-    return QStringLiteral("line ") + line.date.toString(Qt::ISODate) + u' ' +
+    return QStringLiteral("line ") + isoDate(line.date) + u' ' +
            QString::number(line.amount.stored()) + u' ' + line.text.toCaseFolded();
 }
 
 } // namespace
+
+RuleMatcher::RuleMatcher(const LedgerView& ledger)
+{
+    QList<const AccountRule*> rules;
+    for (const AccountRule& r : ledger.rules)
+        if (!r.textContains.isEmpty())
+            rules << &r;
+    std::stable_sort(rules.begin(), rules.end(), [](const AccountRule* a, const AccountRule* b) {
+        return a->textContains.size() > b->textContains.size();
+    });
+    for (const AccountRule* r : std::as_const(rules))
+        for (bool income : {false, true})
+            if (ImportPlan::fits(r->account, income, ledger))
+                m_rules[income ? 1 : 0]
+                    << Rule{QStringMatcher(r->textContains, Qt::CaseInsensitive), r->account};
+}
+
+std::optional<int> RuleMatcher::propose(QStringView text, bool income) const
+{
+    for (const Rule& r : m_rules[income ? 1 : 0])
+        if (r.text.indexIn(text) >= 0)
+            return r.account;
+    return std::nullopt;
+}
+
+namespace ImportPlan {
 
 bool fits(int account, bool income, const LedgerView& ledger)
 {
@@ -34,13 +79,7 @@ bool fits(int account, bool income, const LedgerView& ledger)
 
 std::optional<int> propose(const QString& text, bool income, const LedgerView& ledger)
 {
-    const AccountRule* best = nullptr;
-    for (const AccountRule& r : ledger.rules)
-        if (!r.textContains.isEmpty() && text.contains(r.textContains, Qt::CaseInsensitive) &&
-            fits(r.account, income, ledger) &&
-            (!best || r.textContains.size() > best->textContains.size()))
-            best = &r;
-    return best ? std::optional<int>(best->account) : std::nullopt;
+    return RuleMatcher(ledger).propose(text, income);
 }
 
 AccountRule learnt(const QString& text, int account)
@@ -67,6 +106,7 @@ QList<PlannedLine> make(const QList<StatementLine>& statement, const LedgerView&
     plan.reserve(statement.size());
     QHash<QString, int> seen;
     seen.reserve(statement.size());
+    const RuleMatcher rules(ledger);
     for (const StatementLine& line : statement) {
         PlannedLine p;
         p.line = line;
@@ -77,7 +117,7 @@ QList<PlannedLine> make(const QList<StatementLine>& statement, const LedgerView&
             p.key = keyOf(p.line);
             if (p.line.bankId.isEmpty())
                 p.key += QStringLiteral(" #") + QString::number(seen[p.key]++);
-            p.account = propose(p.line.text, p.income(), ledger);
+            p.account = rules.propose(p.line.text, p.income());
         }
         p.state = stateOf(p, ledger);
         p.included = p.state == LineState::New;
@@ -115,4 +155,5 @@ QString stateText(const PlannedLine& p)
     return {};
 }
 
-} // namespace tavrel::ImportPlan
+} // namespace ImportPlan
+} // namespace tavrel
