@@ -52,7 +52,9 @@ Statement& Statement::bind(std::initializer_list<QVariant> values)
         m_server->values = QVariantList(values);
         return *this;
     }
-    sqlite3_clear_bindings(m_stmt);
+    // Parameters past the values given are NULL, not what an earlier use bound.
+    if (qsizetype(sqlite3_bind_parameter_count(m_stmt)) > qsizetype(values.size()))
+        sqlite3_clear_bindings(m_stmt);
     int i = 1;
     for (const QVariant& v : values)
         bindAt(i++, v);
@@ -68,18 +70,28 @@ Statement& Statement::bindAt(int index, const QVariant& value)
         return *this;
     }
     int rc = SQLITE_OK;
+    const QMetaType type = value.metaType();
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(m_stmt, index);
-    } else if (value.metaType() == QMetaType::fromType<Currency>()) {
+    } else if (type == QMetaType::fromType<Currency>()) {
         rc = sqlite3_bind_int64(m_stmt, index, sqlite3_int64(value.value<Currency>().stored()));
-    } else if (value.metaType() == QMetaType::fromType<QDate>()) {
-        const QByteArray iso = value.toDate().toString(Qt::ISODate).toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+    } else if (type == QMetaType::fromType<QDate>()) {
+        rc = bindKept(index, value.toDate().toString(Qt::ISODate).toUtf8(), false);
     } else {
-        switch (value.metaType().id()) {
+        // The common types are read where the variant holds them, not converted through the
+        // meta-type system: a posting binds tens of thousands of values.
+        switch (type.id()) {
         case QMetaType::Int:
-        case QMetaType::UInt:
+            rc = sqlite3_bind_int64(m_stmt, index, *static_cast<const int*>(value.constData()));
+            break;
         case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(m_stmt, index,
+                                    *static_cast<const qlonglong*>(value.constData()));
+            break;
+        case QMetaType::QString:
+            rc = bindKept(index, static_cast<const QString*>(value.constData())->toUtf8(), false);
+            break;
+        case QMetaType::UInt:
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Bool:
@@ -88,20 +100,30 @@ Statement& Statement::bindAt(int index, const QVariant& value)
         case QMetaType::Double:
             rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
             break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = value.toByteArray();
-            rc = sqlite3_bind_blob(m_stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        case QMetaType::QByteArray:
+            rc = bindKept(index, value.toByteArray(), true);
             break;
-        }
-        default: {
-            const QByteArray t = value.toString().toUtf8();
-            rc = sqlite3_bind_text(m_stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        }
+        default:
+            rc = bindKept(index, value.toString().toUtf8(), false);
         }
     }
     if (rc != SQLITE_OK)
         m_db.raise(rc);
     return *this;
+}
+
+int Statement::bindKept(int index, QByteArray bytes, bool blob)
+{
+    if (index < 1 || index > sqlite3_bind_parameter_count(m_stmt))
+        return SQLITE_RANGE;
+    if (m_bound.size() < size_t(index))
+        m_bound.resize(size_t(index));
+    QByteArray& kept = m_bound[size_t(index - 1)];
+    kept = std::move(bytes);
+    // Never a null pointer: SQLite would bind NULL for it, not an empty text.
+    const char* data = kept.isNull() ? "" : kept.constData();
+    return blob ? sqlite3_bind_blob(m_stmt, index, data, int(kept.size()), SQLITE_STATIC)
+                : sqlite3_bind_text(m_stmt, index, data, int(kept.size()), SQLITE_STATIC);
 }
 
 bool Statement::step()

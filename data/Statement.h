@@ -3,7 +3,9 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -50,9 +52,13 @@ private:
     // A statement of a ledger on the office server (Statement.cpp).
     struct OnServer;
     const QVariant& serverValue(int column) const;
+    // Binds text (UTF-8) or a blob that the statement keeps until the parameter is bound again,
+    // so that SQLite reads it where it is instead of copying it.
+    int bindKept(int index, QByteArray bytes, bool blob);
 
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    std::vector<QByteArray> m_bound; // by parameter, from 1
     std::unique_ptr<OnServer> m_server;
 };
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <limits>
+#include <utility>
 
 namespace tavrel::BankText {
 
@@ -212,9 +213,9 @@ DateOrder likelyDateOrder(const QList<QString>& samples)
     return slash ? DateOrder::MonthDayYear : DateOrder::DayMonthYear;
 }
 
-QString tidy(QStringView text)
+QString tidy(QString text)
 {
-    return text.toString().simplified();
+    return std::move(text).simplified();
 }
 
 } // namespace tavrel::BankText
