@@ -10,23 +10,44 @@ namespace tavrel {
 
 namespace {
 
-// The date as Qt::ISODate writes it ("2004-03-01"), without going through a formatted print for
-// each of a statement's thousands of lines.
-QString isoDate(QDate date)
+// Appends the date as Qt::ISODate writes it ("2004-03-01"), without the formatted print that
+// QDate::toString goes through for each of a statement's thousands of lines.
+void appendIsoDate(QString& to, QDate date)
 {
-    int year = date.year();
-    if (year < 1000 || year > 9999)
-        return date.toString(Qt::ISODate);
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1000 || year > 9999) {
+        to += date.toString(Qt::ISODate);
+        return;
+    }
     const auto digit = [](int n) { return QChar(char16_t(u'0' + n)); };
-    QString text(10, u'-');
-    QChar* out = text.data();
-    for (int i = 3; i >= 0; --i, year /= 10)
-        out[i] = digit(year % 10);
-    out[5] = digit(date.month() / 10);
-    out[6] = digit(date.month() % 10);
-    out[8] = digit(date.day() / 10);
-    out[9] = digit(date.day() % 10);
-    return text;
+    const QChar text[] = {digit(year / 1000),
+                          digit(year / 100 % 10),
+                          digit(year / 10 % 10),
+                          digit(year % 10),
+                          u'-',
+                          digit(month / 10),
+                          digit(month % 10),
+                          u'-',
+                          digit(day / 10),
+                          digit(day % 10)};
+    to.append(text, std::size(text));
+}
+
+// Appends the text case-folded: ASCII text (most bank texts) with A to Z made small, which is
+// all that case folding does to it, and any other through QString::toCaseFolded.
+void appendCaseFolded(QString& to, const QString& text)
+{
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        to += text.toCaseFolded();
+        return;
+    }
+    const qsizetype from = to.size();
+    to += text;
+    QChar* const end = to.data() + to.size();
+    for (QChar* c = end - (to.size() - from); c != end; ++c)
+        if (c->unicode() >= u'A' && c->unicode() <= u'Z')
+            *c = QChar(char16_t(c->unicode() + (u'a' - u'A')));
 }
 
 // Bank lines carry no identity of their own outside OFX: a line is its date, amount and text,
@@ -35,8 +56,15 @@ QString keyOf(const StatementLine& line)
 {
     if (!line.bankId.isEmpty())
         return QStringLiteral("ofx ") + line.account + u' ' + line.bankId;
-    return QStringLiteral("line ") + isoDate(line.date) + u' ' +
-           QString::number(line.amount.stored()) + u' ' + line.text.toCaseFolded();
+    QString key;
+    key.reserve(48 + line.text.size());
+    key += u"line ";
+    appendIsoDate(key, line.date);
+    key += u' ';
+    key += QString::number(line.amount.stored());
+    key += u' ';
+    appendCaseFolded(key, line.text);
+    return key;
 }
 
 } // namespace
