@@ -8,6 +8,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace tavrel {
@@ -47,18 +49,41 @@ Statement::~Statement()
 
 Statement& Statement::bind(std::initializer_list<QVariant> values)
 {
-    reset();
     if (m_server) {
+        reset();
         m_server->values = QVariantList(values);
         return *this;
     }
-    // Parameters past the values given are NULL, not what an earlier use bound.
-    if (qsizetype(sqlite3_bind_parameter_count(m_stmt)) > qsizetype(values.size()))
-        sqlite3_clear_bindings(m_stmt);
+    startBinding(qsizetype(values.size()));
     int i = 1;
     for (const QVariant& v : values)
         bindAt(i++, v);
     return *this;
+}
+
+void Statement::startBinding(qsizetype count)
+{
+    reset();
+    // Parameters past the values given are NULL, not what an earlier use bound.
+    if (qsizetype(sqlite3_bind_parameter_count(m_stmt)) > count)
+        sqlite3_clear_bindings(m_stmt);
+}
+
+void Statement::bindValue(int index, qint64 value)
+{
+    if (const int rc = sqlite3_bind_int64(m_stmt, index, value); rc != SQLITE_OK)
+        m_db.raise(rc);
+}
+
+void Statement::bindValue(int index, Currency value)
+{
+    bindValue(index, qint64(value.stored()));
+}
+
+void Statement::bindValue(int index, const QString& value)
+{
+    if (const int rc = bindText(index, value); rc != SQLITE_OK)
+        m_db.raise(rc);
 }
 
 Statement& Statement::bindAt(int index, const QVariant& value)
@@ -89,7 +114,7 @@ Statement& Statement::bindAt(int index, const QVariant& value)
                                     *static_cast<const qlonglong*>(value.constData()));
             break;
         case QMetaType::QString:
-            rc = bindKept(index, static_cast<const QString*>(value.constData())->toUtf8(), false);
+            rc = bindText(index, *static_cast<const QString*>(value.constData()));
             break;
         case QMetaType::UInt:
         case QMetaType::Short:
@@ -116,10 +141,38 @@ int Statement::bindKept(int index, QByteArray bytes, bool blob)
 {
     if (index < 1 || index > sqlite3_bind_parameter_count(m_stmt))
         return SQLITE_RANGE;
+    QByteArray& kept = keptAt(index);
+    kept = std::move(bytes);
+    return bindKeptAt(index, blob);
+}
+
+int Statement::bindText(int index, const QString& text)
+{
+    if (index < 1 || index > sqlite3_bind_parameter_count(m_stmt))
+        return SQLITE_RANGE;
+    QByteArray& kept = keptAt(index);
+    // ASCII, most of what is bound, is its own UTF-8: copied into the parameter's buffer, which
+    // needs no new room once it is large enough. Any other text goes through toUtf8().
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        kept.resize(text.size());
+        std::transform(text.begin(), text.end(), kept.data(),
+                       [](QChar c) { return char(c.unicode()); });
+    } else {
+        kept = text.toUtf8();
+    }
+    return bindKeptAt(index, false);
+}
+
+QByteArray& Statement::keptAt(int index)
+{
     if (m_bound.size() < size_t(index))
         m_bound.resize(size_t(index));
-    QByteArray& kept = m_bound[size_t(index - 1)];
-    kept = std::move(bytes);
+    return m_bound[size_t(index - 1)];
+}
+
+int Statement::bindKeptAt(int index, bool blob)
+{
+    const QByteArray& kept = m_bound[size_t(index - 1)];
     // Never a null pointer: SQLite would bind NULL for it, not an empty text.
     const char* data = kept.isNull() ? "" : kept.constData();
     return blob ? sqlite3_bind_blob(m_stmt, index, data, int(kept.size()), SQLITE_STATIC)

@@ -2,12 +2,15 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+
+#include "data/Currency.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,6 +32,18 @@ public:
     // Binds values 1..n in order after resetting the statement.
     Statement& bind(std::initializer_list<QVariant> values);
     Statement& bindAt(int index, const QVariant& value);
+    // The same as bind() for values whose types are known where they are bound: integers,
+    // texts, amounts, and a QVariant for anything else. No QVariant is made for the others,
+    // which counts in a loop that binds a statement for each of thousands of rows.
+    template <typename... Values> Statement& bindValues(const Values&... values)
+    {
+        if (m_server)
+            return bind({asVariant(values)...});
+        startBinding(qsizetype(sizeof...(Values)));
+        int index = 1;
+        (bindValue(index++, values), ...);
+        return *this;
+    }
     // Advances; true while a row is available. Throws EngineError on failure.
     bool step();
     // Runs to completion, discarding rows.
@@ -52,9 +67,25 @@ private:
     // A statement of a ledger on the office server (Statement.cpp).
     struct OnServer;
     const QVariant& serverValue(int column) const;
+    template <typename T> static QVariant asVariant(const T& value)
+    {
+        if constexpr (std::is_same_v<T, QVariant>)
+            return value;
+        else
+            return QVariant::fromValue(value);
+    }
+    // Resets the statement for `count` values, clearing what an earlier use bound past them.
+    void startBinding(qsizetype count);
+    void bindValue(int index, qint64 value);
+    void bindValue(int index, Currency value);
+    void bindValue(int index, const QString& value);
+    void bindValue(int index, const QVariant& value) { bindAt(index, value); }
     // Binds text (UTF-8) or a blob that the statement keeps until the parameter is bound again,
     // so that SQLite reads it where it is instead of copying it.
     int bindKept(int index, QByteArray bytes, bool blob);
+    int bindText(int index, const QString& text);
+    QByteArray& keptAt(int index);
+    int bindKeptAt(int index, bool blob);
 
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
@@ -88,6 +119,11 @@ public:
     Statement& bindAt(int index, const QVariant& value)
     {
         return m_statement->bindAt(index, value);
+    }
+    template <typename... Values>
+    Statement& bindValues(const Values&... values)
+    {
+        return m_statement->bindValues(values...);
     }
     bool step() { return m_statement->step(); }
     void run() { m_statement->run(); }

@@ -163,7 +163,9 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
             continue;
         }
         const StatementLine& line = p.line;
-        if (!line.readable() || line.amount.isZero() || line.date.year() != taxYear || !p.account ||
+        int year = 0, monthNumber = 0, day = 0;
+        line.date.getDate(&year, &monthNumber, &day);
+        if (!line.readable() || line.amount.isZero() || year != taxYear || !p.account ||
             !ImportPlan::fits(*p.account, p.income(), ledger))
             throw EngineError(
                 EngineError::InvalidArgument,
@@ -172,7 +174,7 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
                     .arg(line.lineNumber)
                     .arg(ImportPlan::stateText({p.line, p.key, ImportPlan::stateOf(p, ledger),
                                                 p.account, p.chosen, p.included})));
-        const MonthIndex month(line.date.month());
+        const MonthIndex month(monthNumber);
         const bool income = p.income();
         const std::optional<Currency> amount = income ? line.amount : line.amount.checkedNegated();
         if (!amount)
@@ -180,21 +182,20 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
                               QStringLiteral("The amount of line %1 is too large. Nothing was "
                                              "imported.")
                                   .arg(line.lineNumber));
-        const QVariant stored = QVariant::fromValue(*amount);
         std::optional<ScopedStatement>& entry = insertEntry[month.position()][income ? 1 : 0];
         if (!entry)
             entry.emplace(m_db->statement(insertEntrySql(month, income)));
         if (income)
-            entry->bind({line.date.day(), line.text, *p.account, stored, postDate});
+            entry->bindValues(day, line.text, *p.account, *amount, postDate);
         else
-            entry->bind({line.date.day(), line.text, line.reference.left(ReferenceLength),
-                         *p.account, stored, postDate});
+            entry->bindValues(day, line.text, line.reference.left(ReferenceLength), *p.account,
+                              *amount, postDate);
         const std::optional<qint64> row = entry->insert();
         if (!row)
             throw EngineError(EngineError::Other,
                               QStringLiteral("An entry was not saved. Nothing was imported."));
-        insertLine.bind({number, p.key, month.value(), income ? 1 : 0, *row, line.date.day(),
-                         line.text, *p.account, stored});
+        insertLine.bindValues(number, p.key, month.value(), income ? 1 : 0, *row, day, line.text,
+                              *p.account, *amount);
         insertLine.run();
         addTo(sums, {*p.account, month.value()}, *amount);
         if (p.chosen && !line.text.trimmed().isEmpty())
