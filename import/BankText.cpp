@@ -215,7 +215,11 @@ DateOrder likelyDateOrder(const QList<QString>& samples)
 
 QString tidy(QString text)
 {
-    return std::move(text).simplified();
+    // Most texts are tidy already: such a text is kept as it is, without a new string.
+    bool tidy = text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace());
+    for (qsizetype i = 1; tidy && i < text.size(); ++i)
+        tidy = !text[i].isSpace() || (text[i] == u' ' && !text[i - 1].isSpace());
+    return tidy ? text : std::move(text).simplified();
 }
 
 } // namespace tavrel::BankText

@@ -401,7 +401,6 @@ BankStatement read(const QByteArray& bytes, const CsvSettings& s)
     }
     const int needed = std::max({s.date, s.text, s.amount, s.debit, s.credit});
     // Rows are read as libcsv ends them; a field is decoded only when the line needs it.
-    statement.lines.reserve(bytes.count('\n') + 1);
     QString buffer;
     bool header = s.header;
     splitRows(withoutBom(bytes), s.delimiter, [&](const RawRow& row) {
