@@ -8,8 +8,6 @@
 
 #include <QDate>
 
-#include <algorithm>
-
 #include <sqlite3.h>
 
 namespace tavrel {
@@ -153,13 +151,15 @@ int Statement::bindText(int index, const QString& text)
     QByteArray& kept = keptAt(index);
     // ASCII, most of what is bound, is its own UTF-8: copied into the parameter's buffer, which
     // needs no new room once it is large enough. Any other text goes through toUtf8().
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-        kept.resize(text.size());
-        std::transform(text.begin(), text.end(), kept.data(),
-                       [](QChar c) { return char(c.unicode()); });
-    } else {
-        kept = text.toUtf8();
+    kept.resize(text.size());
+    char* out = kept.data();
+    char16_t all = 0;
+    for (const QChar c : text) {
+        all |= c.unicode();
+        *out++ = char(c.unicode());
     }
+    if (all >= 0x80)
+        kept = text.toUtf8();
     return bindKeptAt(index, false);
 }
 

@@ -3,8 +3,11 @@
 #include "data/AccountGroup.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 namespace tavrel {
 
@@ -34,20 +37,29 @@ void appendIsoDate(QString& to, QDate date)
     to.append(text, std::size(text));
 }
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+QChar asciiSmall(QChar c)
+{
+    return c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(char16_t(c.unicode() + (u'a' - u'A')))
+                                                      : c;
+}
+
 // Appends the text case-folded: ASCII text (most bank texts) with A to Z made small, which is
 // all that case folding does to it, and any other through QString::toCaseFolded.
 void appendCaseFolded(QString& to, const QString& text)
 {
-    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+    if (!isAscii(text)) {
         to += text.toCaseFolded();
         return;
     }
     const qsizetype from = to.size();
     to += text;
     QChar* const end = to.data() + to.size();
-    for (QChar* c = end - (to.size() - from); c != end; ++c)
-        if (c->unicode() >= u'A' && c->unicode() <= u'Z')
-            *c = QChar(char16_t(c->unicode() + (u'a' - u'A')));
+    std::transform(end - (to.size() - from), end, end - (to.size() - from), asciiSmall);
 }
 
 // Bank lines carry no identity of their own outside OFX: a line is its date, amount and text,
@@ -61,7 +73,9 @@ QString keyOf(const StatementLine& line)
     key += u"line ";
     appendIsoDate(key, line.date);
     key += u' ';
-    key += QString::number(line.amount.stored());
+    char amount[24];
+    const auto written = std::to_chars(std::begin(amount), std::end(amount), line.amount.stored());
+    key += QLatin1StringView(amount, written.ptr);
     key += u' ';
     appendCaseFolded(key, line.text);
     return key;
@@ -78,17 +92,32 @@ RuleMatcher::RuleMatcher(const LedgerView& ledger)
     std::stable_sort(rules.begin(), rules.end(), [](const AccountRule* a, const AccountRule* b) {
         return a->textContains.size() > b->textContains.size();
     });
-    for (const AccountRule* r : std::as_const(rules))
+    for (const AccountRule* r : std::as_const(rules)) {
+        const bool ascii = isAscii(r->textContains);
+        QString folded = r->textContains;
+        std::transform(folded.begin(), folded.end(), folded.begin(), asciiSmall);
         for (bool income : {false, true})
             if (ImportPlan::fits(r->account, income, ledger))
                 m_rules[income ? 1 : 0]
-                    << Rule{QStringMatcher(r->textContains, Qt::CaseInsensitive), r->account};
+                    << Rule{QStringMatcher(r->textContains, Qt::CaseInsensitive),
+                            QStringMatcher(ascii ? folded : QString(), Qt::CaseSensitive), ascii,
+                            r->account};
+    }
 }
 
 std::optional<int> RuleMatcher::propose(QStringView text, bool income) const
 {
+    // Without case, ASCII compares as ASCII with A to Z made small: an ASCII line and an ASCII
+    // rule are compared so, through the rule's small text; anything else without case.
+    const bool ascii = isAscii(text);
+    QVarLengthArray<QChar, 128> folded;
+    if (ascii) {
+        folded.resize(text.size());
+        std::transform(text.begin(), text.end(), folded.begin(), asciiSmall);
+    }
+    const QStringView small(folded.data(), folded.size());
     for (const Rule& r : m_rules[income ? 1 : 0])
-        if (r.text.indexIn(text) >= 0)
+        if ((ascii && r.ascii ? r.folded.indexIn(small) : r.text.indexIn(text)) >= 0)
             return r.account;
     return std::nullopt;
 }

@@ -69,7 +69,9 @@ public:
 private:
     struct Rule
     {
-        QStringMatcher text; // case-insensitive
+        QStringMatcher text;   // case-insensitive
+        QStringMatcher folded; // an ASCII text with A to Z made small, case-sensitive
+        bool ascii = false;
         int account = 0;
     };
     QList<Rule> m_rules[2]; // expense, income: longest text first, ties in the ledger's order
