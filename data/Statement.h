@@ -120,8 +120,7 @@ public:
     {
         return m_statement->bindAt(index, value);
     }
-    template <typename... Values>
-    Statement& bindValues(const Values&... values)
+    template <typename... Values> Statement& bindValues(const Values&... values)
     {
         return m_statement->bindValues(values...);
     }
