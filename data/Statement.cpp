@@ -16,7 +16,9 @@ namespace tavrel {
 // reset. Dates come back as ISO text and booleans as integers, as a ledger file gives them.
 struct Statement::OnServer
 {
-    QString sql;
+    QString source;    // as written for a ledger file
+    QString sql;       // as the server takes it
+    QString insertSql; // insert(): `source` with RETURNING rowid, made on first use
     QVariantList values;
     std::optional<ServerRows> answer;
     qsizetype row = -1;
@@ -27,6 +29,7 @@ Statement::Statement(Database& db, const QString& sql) : m_db(db)
     if (db.onServer()) {
         db.server(); // throws ConnectionClosed after close()
         m_server = std::make_unique<OnServer>();
+        m_server->source = sql;
         m_server->sql = ServerDialect::translate(sql);
         return;
     }
@@ -44,16 +47,41 @@ Statement::~Statement()
 
 Statement& Statement::bind(std::initializer_list<QVariant> values)
 {
-    reset();
     if (m_server) {
+        reset();
         m_server->values = QVariantList(values);
         return *this;
     }
-    sqlite3_clear_bindings(m_stmt);
+    startBinding(qsizetype(values.size()));
     int i = 1;
     for (const QVariant& v : values)
         bindAt(i++, v);
     return *this;
+}
+
+void Statement::startBinding(qsizetype count)
+{
+    reset();
+    // Parameters past the values given are NULL, not what an earlier use bound.
+    if (qsizetype(sqlite3_bind_parameter_count(m_stmt)) > count)
+        sqlite3_clear_bindings(m_stmt);
+}
+
+void Statement::bindValue(int index, qint64 value)
+{
+    if (const int rc = sqlite3_bind_int64(m_stmt, index, value); rc != SQLITE_OK)
+        m_db.raise(rc);
+}
+
+void Statement::bindValue(int index, Currency value)
+{
+    bindValue(index, qint64(value.stored()));
+}
+
+void Statement::bindValue(int index, const QString& value)
+{
+    if (const int rc = bindText(index, value); rc != SQLITE_OK)
+        m_db.raise(rc);
 }
 
 Statement& Statement::bindAt(int index, const QVariant& value)
@@ -65,18 +93,28 @@ Statement& Statement::bindAt(int index, const QVariant& value)
         return *this;
     }
     int rc = SQLITE_OK;
+    const QMetaType type = value.metaType();
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(m_stmt, index);
-    } else if (value.metaType() == QMetaType::fromType<Currency>()) {
+    } else if (type == QMetaType::fromType<Currency>()) {
         rc = sqlite3_bind_int64(m_stmt, index, sqlite3_int64(value.value<Currency>().stored()));
-    } else if (value.metaType() == QMetaType::fromType<QDate>()) {
-        const QByteArray iso = value.toDate().toString(Qt::ISODate).toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+    } else if (type == QMetaType::fromType<QDate>()) {
+        rc = bindKept(index, value.toDate().toString(Qt::ISODate).toUtf8(), false);
     } else {
-        switch (value.metaType().id()) {
+        // The common types are read where the variant holds them, not converted through the
+        // meta-type system: a posting binds tens of thousands of values.
+        switch (type.id()) {
         case QMetaType::Int:
-        case QMetaType::UInt:
+            rc = sqlite3_bind_int64(m_stmt, index, *static_cast<const int*>(value.constData()));
+            break;
         case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(m_stmt, index,
+                                    *static_cast<const qlonglong*>(value.constData()));
+            break;
+        case QMetaType::QString:
+            rc = bindText(index, *static_cast<const QString*>(value.constData()));
+            break;
+        case QMetaType::UInt:
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Bool:
@@ -85,20 +123,60 @@ Statement& Statement::bindAt(int index, const QVariant& value)
         case QMetaType::Double:
             rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
             break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = value.toByteArray();
-            rc = sqlite3_bind_blob(m_stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        case QMetaType::QByteArray:
+            rc = bindKept(index, value.toByteArray(), true);
             break;
-        }
-        default: {
-            const QByteArray t = value.toString().toUtf8();
-            rc = sqlite3_bind_text(m_stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        }
+        default:
+            rc = bindKept(index, value.toString().toUtf8(), false);
         }
     }
     if (rc != SQLITE_OK)
         m_db.raise(rc);
     return *this;
+}
+
+int Statement::bindKept(int index, QByteArray bytes, bool blob)
+{
+    if (index < 1 || index > sqlite3_bind_parameter_count(m_stmt))
+        return SQLITE_RANGE;
+    QByteArray& kept = keptAt(index);
+    kept = std::move(bytes);
+    return bindKeptAt(index, blob);
+}
+
+int Statement::bindText(int index, const QString& text)
+{
+    if (index < 1 || index > sqlite3_bind_parameter_count(m_stmt))
+        return SQLITE_RANGE;
+    QByteArray& kept = keptAt(index);
+    // ASCII, most of what is bound, is its own UTF-8: copied into the parameter's buffer, which
+    // needs no new room once it is large enough. Any other text goes through toUtf8().
+    kept.resize(text.size());
+    char* out = kept.data();
+    char16_t all = 0;
+    for (const QChar c : text) {
+        all |= c.unicode();
+        *out++ = char(c.unicode());
+    }
+    if (all >= 0x80)
+        kept = text.toUtf8();
+    return bindKeptAt(index, false);
+}
+
+QByteArray& Statement::keptAt(int index)
+{
+    if (m_bound.size() < size_t(index))
+        m_bound.resize(size_t(index));
+    return m_bound[size_t(index - 1)];
+}
+
+int Statement::bindKeptAt(int index, bool blob)
+{
+    const QByteArray& kept = m_bound[size_t(index - 1)];
+    // Never a null pointer: SQLite would bind NULL for it, not an empty text.
+    const char* data = kept.isNull() ? "" : kept.constData();
+    return blob ? sqlite3_bind_blob(m_stmt, index, data, int(kept.size()), SQLITE_STATIC)
+                : sqlite3_bind_text(m_stmt, index, data, int(kept.size()), SQLITE_STATIC);
 }
 
 bool Statement::step()
@@ -124,6 +202,27 @@ void Statement::run()
     while (step()) {
     }
     reset();
+}
+
+std::optional<qint64> Statement::insert()
+{
+    if (m_server) {
+        if (m_server->insertSql.isEmpty())
+            m_server->insertSql =
+                ServerDialect::translate(m_server->source + QStringLiteral(" RETURNING rowid"));
+        m_server->answer = m_db.server().run(m_server->insertSql, m_server->values);
+        m_db.countServerChanges(m_server->answer->affected);
+        const QVariantList row = m_server->answer->rows.value(0);
+        reset();
+        if (row.isEmpty())
+            return std::nullopt;
+        return row.first().toLongLong();
+    }
+    sqlite3* db = m_db.handle();
+    run();
+    if (sqlite3_changes64(db) == 0)
+        return std::nullopt;
+    return sqlite3_last_insert_rowid(db);
 }
 
 void Statement::reset()

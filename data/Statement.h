@@ -1,9 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
+
+#include "data/Currency.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -25,10 +32,27 @@ public:
     // Binds values 1..n in order after resetting the statement.
     Statement& bind(std::initializer_list<QVariant> values);
     Statement& bindAt(int index, const QVariant& value);
+    // The same as bind() for values whose types are known where they are bound: integers,
+    // texts, amounts, and a QVariant for anything else. No QVariant is made for the others,
+    // which counts in a loop that binds a statement for each of thousands of rows.
+    template <typename... Values> Statement& bindValues(const Values&... values)
+    {
+        if (m_server)
+            return bind({asVariant(values)...});
+        startBinding(qsizetype(sizeof...(Values)));
+        int index = 1;
+        (bindValue(index++, values), ...);
+        return *this;
+    }
     // Advances; true while a row is available. Throws EngineError on failure.
     bool step();
     // Runs to completion, discarding rows.
     void run();
+    // Runs an INSERT of one row, written without RETURNING, and gives the new row's rowid;
+    // nullopt when it inserted none (INSERT OR IGNORE). A ledger file gives the rowid from the
+    // connection (SQLite keeps a RETURNING row in a temporary table of its own, made afresh on
+    // every run); the office server is asked for it with RETURNING. Resets the statement.
+    std::optional<qint64> insert();
     void reset();
 
     int columnCount() const;
@@ -43,9 +67,29 @@ private:
     // A statement of a ledger on the office server (Statement.cpp).
     struct OnServer;
     const QVariant& serverValue(int column) const;
+    template <typename T> static QVariant asVariant(const T& value)
+    {
+        if constexpr (std::is_same_v<T, QVariant>)
+            return value;
+        else
+            return QVariant::fromValue(value);
+    }
+    // Resets the statement for `count` values, clearing what an earlier use bound past them.
+    void startBinding(qsizetype count);
+    void bindValue(int index, qint64 value);
+    void bindValue(int index, Currency value);
+    void bindValue(int index, const QString& value);
+    void bindValue(int index, const QVariant& value) { bindAt(index, value); }
+    // Binds text (UTF-8) or a blob that the statement keeps until the parameter is bound again,
+    // so that SQLite reads it where it is instead of copying it.
+    int bindKept(int index, QByteArray bytes, bool blob);
+    int bindText(int index, const QString& text);
+    QByteArray& keptAt(int index);
+    int bindKeptAt(int index, bool blob);
 
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    std::vector<QByteArray> m_bound; // by parameter, from 1
     std::unique_ptr<OnServer> m_server;
 };
 
@@ -55,22 +99,40 @@ private:
 class ScopedStatement
 {
 public:
-    explicit ScopedStatement(Statement& statement) : m_statement(statement) {}
-    ~ScopedStatement() { m_statement.reset(); }
+    explicit ScopedStatement(Statement& statement) : m_statement(&statement) {}
+    ~ScopedStatement()
+    {
+        if (m_statement)
+            m_statement->reset();
+    }
     ScopedStatement(const ScopedStatement&) = delete;
     ScopedStatement& operator=(const ScopedStatement&) = delete;
+    // Moved, the scope passes to the new holder (kept in a container for a loop).
+    ScopedStatement(ScopedStatement&& other) noexcept
+        : m_statement(std::exchange(other.m_statement, nullptr))
+    {
+    }
+    ScopedStatement& operator=(ScopedStatement&&) = delete;
 
-    operator Statement&() { return m_statement; }
-    Statement& bind(std::initializer_list<QVariant> values) { return m_statement.bind(values); }
-    Statement& bindAt(int index, const QVariant& value) { return m_statement.bindAt(index, value); }
-    bool step() { return m_statement.step(); }
-    void run() { m_statement.run(); }
-    int columnCount() const { return m_statement.columnCount(); }
-    QVariant column(int column) const { return m_statement.column(column); }
-    qint64 columnInt(int column) const { return m_statement.columnInt(column); }
+    operator Statement&() { return *m_statement; }
+    Statement& bind(std::initializer_list<QVariant> values) { return m_statement->bind(values); }
+    Statement& bindAt(int index, const QVariant& value)
+    {
+        return m_statement->bindAt(index, value);
+    }
+    template <typename... Values> Statement& bindValues(const Values&... values)
+    {
+        return m_statement->bindValues(values...);
+    }
+    bool step() { return m_statement->step(); }
+    void run() { m_statement->run(); }
+    std::optional<qint64> insert() { return m_statement->insert(); }
+    int columnCount() const { return m_statement->columnCount(); }
+    QVariant column(int column) const { return m_statement->column(column); }
+    qint64 columnInt(int column) const { return m_statement->columnInt(column); }
 
 private:
-    Statement& m_statement;
+    Statement* m_statement;
 };
 
 } // namespace tavrel

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <limits>
+#include <utility>
 
 namespace tavrel::BankText {
 
@@ -212,9 +213,13 @@ DateOrder likelyDateOrder(const QList<QString>& samples)
     return slash ? DateOrder::MonthDayYear : DateOrder::DayMonthYear;
 }
 
-QString tidy(QStringView text)
+QString tidy(QString text)
 {
-    return text.toString().simplified();
+    // Most texts are tidy already: such a text is kept as it is, without a new string.
+    bool tidy = text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace());
+    for (qsizetype i = 1; tidy && i < text.size(); ++i)
+        tidy = !text[i].isSpace() || (text[i] == u' ' && !text[i - 1].isSpace());
+    return tidy ? text : std::move(text).simplified();
 }
 
 } // namespace tavrel::BankText

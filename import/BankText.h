@@ -40,8 +40,9 @@ QChar likelyDecimalMark(const QList<QString>& samples);
 // month. When nothing tells, day first for '.' and '-' dates, month first for '/' dates.
 DateOrder likelyDateOrder(const QList<QString>& samples);
 
-// The text without outer blanks and with inner runs of blanks made single.
-QString tidy(QStringView text);
+// The text without outer blanks and with inner runs of blanks made single (in place when the
+// text is not shared).
+QString tidy(QString text);
 
 } // namespace BankText
 } // namespace tavrel

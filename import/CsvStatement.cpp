@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <csv.h>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tavrel {
 
@@ -43,36 +46,118 @@ QByteArray withoutBom(const QByteArray& bytes)
     return bytes.startsWith(Bom) ? bytes.mid(Bom.size()) : bytes;
 }
 
-// What libcsv hands its callbacks: the rows so far and the line being fed.
-struct Collector
-{
-    bool latin1 = false;
-    int line = 0;
-    CsvRow row;
-    QList<CsvRow> rows;
-};
-
-void onField(void* data, size_t length, void* user)
-{
-    auto* c = static_cast<Collector*>(user);
-    if (c->row.fields.isEmpty())
-        c->row.lineNumber = c->line;
-    const auto* bytes = static_cast<const char*>(data);
-    const auto n = qsizetype(length);
-    c->row.fields << (c->latin1 ? QString::fromLatin1(bytes, n) : QString::fromUtf8(bytes, n));
-}
-
-void onRowEnd(int, void* user)
-{
-    auto* c = static_cast<Collector*>(user);
-    c->rows << c->row;
-    c->row = {};
-}
-
 // Only the blank is trimmed around unquoted fields: a tab may be the delimiter.
 int isBlank(unsigned char c)
 {
     return c == ' ' ? 1 : 0;
+}
+
+// One row as libcsv hands it over: the line it starts on and its fields' bytes, kept in one buffer
+// that the next row reuses.
+class RawRow
+{
+public:
+    int lineNumber = 0;
+
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    QByteArrayView field(qsizetype i) const
+    {
+        const size_t from = i == 0 ? 0 : m_ends[size_t(i - 1)];
+        return QByteArrayView(m_bytes.data() + from, qsizetype(m_ends[size_t(i)] - from));
+    }
+    void add(const char* bytes, size_t length)
+    {
+        if (length > 0)
+            m_bytes.append(bytes, length);
+        m_ends.push_back(m_bytes.size());
+    }
+    void clear()
+    {
+        lineNumber = 0;
+        m_bytes.clear();
+        m_ends.clear();
+    }
+
+private:
+    std::string m_bytes;
+    std::vector<size_t> m_ends;
+};
+
+QString decoded(QByteArrayView bytes, bool latin1)
+{
+    return latin1 ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// Whether the field holds nothing but blanks (QChar::isSpace): decoded only when it has other
+// than ASCII bytes.
+bool isBlankField(QByteArrayView bytes, bool latin1)
+{
+    if (!isAscii(bytes))
+        return decoded(bytes, latin1).trimmed().isEmpty();
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+// The field decoded into `buffer`, whose room is reused from field to field, without blanks
+// around it: for the fields that are only read (dates, amounts), not kept.
+QStringView trimmedInto(QString& buffer, QByteArrayView bytes, bool latin1)
+{
+    if (isAscii(bytes)) {
+        buffer.resize(bytes.size()); // ASCII reads the same in Latin-1 and UTF-8
+        QChar* out = buffer.data();
+        for (char c : bytes)
+            *out++ = QChar(char16_t(c));
+    } else {
+        buffer = decoded(bytes, latin1);
+    }
+    return QStringView(buffer).trimmed();
+}
+
+// Splits `data` with libcsv, line by line, and calls `onRow` with each row as it ends.
+template <typename OnRow> void splitRows(const QByteArray& data, char delimiter, OnRow&& onRow)
+{
+    struct Collector
+    {
+        OnRow& onRow;
+        int line = 0;
+        RawRow row;
+
+        static void field(void* data, size_t length, void* user)
+        {
+            auto* c = static_cast<Collector*>(user);
+            if (c->row.size() == 0)
+                c->row.lineNumber = c->line;
+            c->row.add(static_cast<const char*>(data), length);
+        }
+        static void rowEnd(int, void* user)
+        {
+            auto* c = static_cast<Collector*>(user);
+            c->onRow(std::as_const(c->row));
+            c->row.clear();
+        }
+    };
+    csv_parser parser;
+    if (csv_init(&parser, 0) != 0)
+        return;
+    csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
+    csv_set_space_func(&parser, isBlank);
+    Collector c{onRow, 0, {}};
+    qsizetype from = 0;
+    while (from < data.size()) {
+        qsizetype end = data.indexOf('\n', from);
+        end = end < 0 ? data.size() : end + 1;
+        ++c.line;
+        csv_parse(&parser, data.constData() + from, size_t(end - from), Collector::field,
+                  Collector::rowEnd, &c);
+        from = end;
+    }
+    csv_fini(&parser, Collector::field, Collector::rowEnd, &c);
+    csv_free(&parser);
 }
 
 bool looksLikeDate(const QString& s)
@@ -163,25 +248,15 @@ namespace CsvStatement {
 
 QList<CsvRow> rows(const QByteArray& bytes, char delimiter, bool latin1)
 {
-    const QByteArray data = withoutBom(bytes);
-    csv_parser parser;
-    if (csv_init(&parser, 0) != 0)
-        return {};
-    csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
-    csv_set_space_func(&parser, isBlank);
-    Collector c;
-    c.latin1 = latin1;
-    qsizetype from = 0;
-    while (from < data.size()) {
-        qsizetype end = data.indexOf('\n', from);
-        end = end < 0 ? data.size() : end + 1;
-        ++c.line;
-        csv_parse(&parser, data.constData() + from, size_t(end - from), onField, onRowEnd, &c);
-        from = end;
-    }
-    csv_fini(&parser, onField, onRowEnd, &c);
-    csv_free(&parser);
-    return c.rows;
+    QList<CsvRow> rows;
+    splitRows(withoutBom(bytes), delimiter, [&](const RawRow& raw) {
+        CsvRow row{raw.lineNumber, {}};
+        row.fields.reserve(raw.size());
+        for (qsizetype i = 0; i < raw.size(); ++i)
+            row.fields << decoded(raw.field(i), latin1);
+        rows << std::move(row);
+    });
+    return rows;
 }
 
 CsvSettings recognise(const QByteArray& bytes, std::optional<char> delimiter)
@@ -325,36 +400,43 @@ BankStatement read(const QByteArray& bytes, const CsvSettings& s)
         return statement;
     }
     const int needed = std::max({s.date, s.text, s.amount, s.debit, s.credit});
-    QList<CsvRow> all = rows(bytes, s.delimiter, s.latin1);
-    if (s.header && !all.isEmpty())
-        all.removeFirst();
-    statement.lines.reserve(all.size());
-    for (const CsvRow& row : std::as_const(all)) {
-        if (std::all_of(row.fields.begin(), row.fields.end(),
-                        [](const QString& f) { return f.trimmed().isEmpty(); }))
-            continue;
+    // Rows are read as libcsv ends them; a field is decoded only when the line needs it.
+    QString buffer;
+    bool header = s.header;
+    splitRows(withoutBom(bytes), s.delimiter, [&](const RawRow& row) {
+        if (std::exchange(header, false))
+            return;
+        bool blank = true;
+        for (qsizetype i = 0; blank && i < row.size(); ++i)
+            blank = isBlankField(row.field(i), s.latin1);
+        if (blank)
+            return;
         StatementLine line;
         line.lineNumber = row.lineNumber;
         auto field = [&](int c) {
-            return c >= 0 && c < row.fields.size() ? row.fields[c] : QString();
+            return c >= 0 && c < row.size() ? decoded(row.field(c), s.latin1) : QString();
+        };
+        auto trimmedField = [&](int c) {
+            return c >= 0 && c < row.size() ? trimmedInto(buffer, row.field(c), s.latin1)
+                                            : QStringView();
         };
         line.text = BankText::tidy(field(s.text));
         line.reference = BankText::tidy(field(s.reference));
-        if (row.fields.size() <= needed) {
+        if (row.size() <= needed) {
             line.problem = QStringLiteral("it has %1 fields; the statement's columns need %2")
-                               .arg(row.fields.size())
+                               .arg(row.size())
                                .arg(needed + 1);
             statement.lines << std::move(line);
-            continue;
+            return;
         }
-        const QString dateText = field(s.date).trimmed();
+        const QStringView dateText = trimmedField(s.date);
         if (const auto d = BankText::date(dateText, s.dateOrder))
             line.date = *d;
         else
             line.problem = QStringLiteral("\"%1\" is not a date of the form %2")
                                .arg(dateText, orderForm(s.dateOrder));
         auto amountOf = [&](int c, std::optional<Currency>& into) {
-            const QString t = field(c).trimmed();
+            const QStringView t = trimmedField(c);
             if (t.isEmpty())
                 return true;
             into = BankText::amount(t, s.decimalMark);
@@ -389,7 +471,7 @@ BankStatement read(const QByteArray& bytes, const CsvSettings& s)
                 line.problem = QStringLiteral("its amount is too large");
         }
         statement.lines << std::move(line);
-    }
+    });
     if (statement.lines.isEmpty())
         statement.error = QStringLiteral("The file holds no statement lines.");
     return statement;

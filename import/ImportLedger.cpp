@@ -9,6 +9,7 @@
 #include "data/TransactionGuard.h"
 
 #include <map>
+#include <optional>
 
 namespace tavrel {
 
@@ -27,12 +28,10 @@ QString insertEntrySql(MonthIndex month, bool income)
 {
     const MonthNames& n = MonthTableSet::of(month);
     if (income)
-        return QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?1, ?2, ?3, ?4, ?5) "
-                              "RETURNING rowid")
+        return QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?1, ?2, ?3, ?4, ?5)")
             .arg(Database::quoted(n.incomeTable), q(S::Income::Day), q(S::Income::Description),
                  q(S::Income::AccountNumber), q(S::Income::Amount), q(S::Income::PostDate));
-    return QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
-                          "RETURNING rowid")
+    return QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
         .arg(Database::quoted(n.expenseTable), q(S::Expense::Day), q(S::Expense::Payee),
              q(S::Expense::ReferenceNumber), q(S::Expense::AccountNumber), q(S::Expense::Amount),
              q(S::Expense::PostDate));
@@ -144,17 +143,15 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
     const int number = m_db->scalar(QStringLiteral("SELECT coalesce(max(%1), 0) + 1 FROM %2")
                                         .arg(q(B::ImportNumber), q(B::Table)))
                            .toInt();
-    const QString insertLine =
+    // The statements of the loop, looked up once: the record of each line, and the entry
+    // statement of each month and direction, when first needed.
+    ScopedStatement insertLine = m_db->statement(
         QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10) VALUES "
                        "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
             .arg(q(L::Table), q(L::ImportNumber), q(L::LineKey), q(L::Month), q(L::Income),
                  q(L::EntryRow), q(L::Day), q(L::Text), q(L::AccountNumber))
-            .arg(q(L::Amount));
-    // The entry statement of each month and direction, made once.
-    QString insertEntry[12][2];
-    for (int m = 1; m <= 12; ++m)
-        for (int income = 0; income < 2; ++income)
-            insertEntry[m - 1][income] = insertEntrySql(MonthIndex(m), income == 1);
+            .arg(q(L::Amount)));
+    std::optional<ScopedStatement> insertEntry[12][2];
     const QString postDate = today.toString(Qt::ISODate); // as a date field stores it
     std::map<TotalsKey, Currency> sums;
     QList<AccountRule> learnt;
@@ -166,7 +163,9 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
             continue;
         }
         const StatementLine& line = p.line;
-        if (!line.readable() || line.amount.isZero() || line.date.year() != taxYear || !p.account ||
+        int year = 0, monthNumber = 0, day = 0;
+        line.date.getDate(&year, &monthNumber, &day);
+        if (!line.readable() || line.amount.isZero() || year != taxYear || !p.account ||
             !ImportPlan::fits(*p.account, p.income(), ledger))
             throw EngineError(
                 EngineError::InvalidArgument,
@@ -175,7 +174,7 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
                     .arg(line.lineNumber)
                     .arg(ImportPlan::stateText({p.line, p.key, ImportPlan::stateOf(p, ledger),
                                                 p.account, p.chosen, p.included})));
-        const MonthIndex month(line.date.month());
+        const MonthIndex month(monthNumber);
         const bool income = p.income();
         const std::optional<Currency> amount = income ? line.amount : line.amount.checkedNegated();
         if (!amount)
@@ -183,26 +182,21 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
                               QStringLiteral("The amount of line %1 is too large. Nothing was "
                                              "imported.")
                                   .arg(line.lineNumber));
-        const QVariant stored = QVariant::fromValue(*amount);
-        qint64 row = 0;
-        {
-            ScopedStatement st = m_db->statement(insertEntry[month.position()][income ? 1 : 0]);
-            if (income)
-                st.bind({line.date.day(), line.text, *p.account, stored, postDate});
-            else
-                st.bind({line.date.day(), line.text, line.reference.left(ReferenceLength),
-                         *p.account, stored, postDate});
-            if (!st.step())
-                throw EngineError(EngineError::Other,
-                                  QStringLiteral("An entry was not saved. Nothing was imported."));
-            row = st.columnInt(0);
-        }
-        {
-            ScopedStatement st = m_db->statement(insertLine);
-            st.bind({number, p.key, month.value(), income ? 1 : 0, row, line.date.day(), line.text,
-                     *p.account, stored});
-            st.run();
-        }
+        std::optional<ScopedStatement>& entry = insertEntry[month.position()][income ? 1 : 0];
+        if (!entry)
+            entry.emplace(m_db->statement(insertEntrySql(month, income)));
+        if (income)
+            entry->bindValues(day, line.text, *p.account, *amount, postDate);
+        else
+            entry->bindValues(day, line.text, line.reference.left(ReferenceLength), *p.account,
+                              *amount, postDate);
+        const std::optional<qint64> row = entry->insert();
+        if (!row)
+            throw EngineError(EngineError::Other,
+                              QStringLiteral("An entry was not saved. Nothing was imported."));
+        insertLine.bindValues(number, p.key, month.value(), income ? 1 : 0, *row, day, line.text,
+                              *p.account, *amount);
+        insertLine.run();
         addTo(sums, {*p.account, month.value()}, *amount);
         if (p.chosen && !line.text.trimmed().isEmpty())
             learnt << ImportPlan::learnt(line.text, *p.account);

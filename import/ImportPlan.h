@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringMatcher>
+#include <QStringView>
 
 #include <optional>
 
@@ -52,6 +54,27 @@ struct PlannedLine
 
     // Money in becomes an income entry, money out an expense entry.
     bool income() const { return line.amount.stored() > 0; }
+};
+
+// The rules of a ledger made ready for matching many lines: each rule's text searched for with a
+// matcher made once, the rules that cannot give an account of a direction left out of its list.
+class RuleMatcher
+{
+public:
+    explicit RuleMatcher(const LedgerView& ledger);
+    // The account the rules give `text` for this direction: the longest matching text wins, and
+    // of equally long ones the first rule.
+    std::optional<int> propose(QStringView text, bool income) const;
+
+private:
+    struct Rule
+    {
+        QStringMatcher text;   // case-insensitive
+        QStringMatcher folded; // an ASCII text with A to Z made small, case-sensitive
+        bool ascii = false;
+        int account = 0;
+    };
+    QList<Rule> m_rules[2]; // expense, income: longest text first, ties in the ledger's order
 };
 
 // Proposes accounts, recognises duplicates and sets each line's state, without any window.

@@ -47,11 +47,12 @@ void ImportPreviewModel::toggleIncluded(int row)
 void ImportPreviewModel::applyRules(const QList<AccountRule>& rules)
 {
     m_ledger.rules = rules;
+    const RuleMatcher matcher(m_ledger);
     for (int row = 0; row < m_plan.size(); ++row) {
         PlannedLine& p = m_plan[row];
         if (p.chosen || !p.line.readable())
             continue;
-        p.account = ImportPlan::propose(p.line.text, p.income(), m_ledger);
+        p.account = matcher.propose(p.line.text, p.income());
         const LineState before = p.state;
         p.state = ImportPlan::stateOf(p, m_ledger);
         if (p.state != before)

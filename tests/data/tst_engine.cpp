@@ -512,6 +512,36 @@ private slots:
                  QVariant("Changed"));
     }
 
+    // insert() gives the rowid of the row it added, also after another table's insert and with
+    // rows deleted before it; an insert that adds nothing gives none, never an earlier row's.
+    void insertGivesTheNewRowsRowid()
+    {
+        auto db = DBEngine::OpenDatabase(ledger);
+        for (int i = 0; i < 3; ++i)
+            db->execute("INSERT INTO \"Jan Expense\" (\"Payee\") VALUES ('before')");
+        db->execute("DELETE FROM \"Jan Expense\" WHERE rowid = 3");
+        ScopedStatement entry =
+            db->statement("INSERT INTO \"Jan Expense\" (\"Payee\", \"Amount\") VALUES (?1, ?2)");
+        entry.bind({QStringLiteral("first"), 100});
+        const std::optional<qint64> first = entry.insert();
+        db->execute("INSERT INTO \"Feb Expense\" (\"Payee\") VALUES ('elsewhere')");
+        entry.bind({QStringLiteral("second"), 200});
+        const std::optional<qint64> second = entry.insert();
+        QVERIFY(first && second && *first != *second);
+        for (const auto& [row, payee] : {std::pair(*first, "first"), std::pair(*second, "second")})
+            QCOMPARE(queryValue(ledger, "SELECT \"Payee\" FROM \"Jan Expense\" WHERE rowid = " +
+                                            QString::number(row))
+                         .toString(),
+                     QString::fromLatin1(payee));
+        db->execute("CREATE TABLE once (n INTEGER UNIQUE)");
+        ScopedStatement once = db->statement("INSERT OR IGNORE INTO once (n) VALUES (?1)");
+        once.bind({7});
+        QVERIFY(once.insert().has_value());
+        once.bind({7});
+        QCOMPARE(once.insert(), std::optional<qint64>());
+        QCOMPARE(queryValue(ledger, "SELECT count(*) FROM once").toInt(), 1);
+    }
+
     void startupSettingsKeepTheOneRow()
     {
         const QString path = folder->file(StoredFileName::Startup());
