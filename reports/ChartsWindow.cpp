@@ -244,21 +244,8 @@ QFileDialog* ChartsWindow::saveDialog(const QString& title, const QString& suffi
     name.remove(u',');
     for (QChar c : QStringLiteral("/\\:*?\"<>|"))
         name.replace(c, u'-');
-    auto* dialog = new QFileDialog(this, title, SaveFolder::offered(name + u'.' + suffix), filter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(suffix);
-    connect(dialog, &QFileDialog::fileSelected, this, [this, write](const QString& path) {
-        try {
-            WaitCursor wait;
-            (this->*write)(path);
-            SaveFolder::remember(path);
-        } catch (const ReportError& e) {
-            m_messages.show(e.description());
-        }
-    });
-    dialog->open();
-    return dialog;
+    return SaveFolder::openDialog(this, m_messages, title, name + u'.' + suffix, suffix, filter,
+                                  [this, write](const QString& path) { (this->*write)(path); });
 }
 
 QFileDialog* ChartsWindow::SavePng()

@@ -253,21 +253,10 @@ QFileDialog* ReportPreview::saveDialog(const QString& title, const QString& suff
                                        const QString& filter,
                                        void (ReportPreview::*write)(const QString&) const)
 {
-    auto* dialog = new QFileDialog(this, title, offeredPath(suffix), filter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(suffix);
-    connect(dialog, &QFileDialog::fileSelected, this, [this, write](const QString& path) {
-        try {
-            WaitCursor wait;
-            (this->*write)(path);
-            SaveFolder::remember(path);
-        } catch (const ReportError& e) {
-            m_messages.show(e.description());
-        }
-    });
-    dialog->open();
-    return dialog;
+    return SaveFolder::openDialog(
+        this, m_messages, title,
+        ReportExport::suggestedName(m_tpl, m_data, m_today) + u'.' + suffix, suffix, filter,
+        [this, write](const QString& path) { (this->*write)(path); });
 }
 
 QFileDialog* ReportPreview::ExportPdf()
