@@ -1,8 +1,9 @@
 // The charts window and the spreadsheet export.
 // Charts: opening the "Charts" window (figures read, three charts drawn, the window shown and
-// painted) on a ledger of 100,000 entries beside the same on an empty ledger; the charts read
-// only the chart of accounts' month totals, so the two must take about as long. A raw sqlite3
-// read of the chart is the baseline.
+// painted) on a ledger of 100,000 entries beside the same on an empty ledger and on one of 1,000
+// entries; the charts read only the chart of accounts' month totals, so the three must take about
+// as long, but for the bars the empty ledger has none of. A raw sqlite3 read of the chart is the
+// baseline.
 // Export: a 100,000-row income summary (staged once) read and written as an .xlsx workbook, and
 // as CSV, beside a raw sqlite3 read of the same staged rows.
 #include "bench/BenchSupport.h"
@@ -53,6 +54,14 @@ const AppContext& bigFolder()
     return context;
 }
 
+// 12 months of 42 income and 42 expense entries (1,008 entries): every chart has all its bars, as
+// on the full ledger, where the blank ledger's charts have none to draw.
+const AppContext& smallFolder()
+{
+    static const AppContext context = folderWithLedger(42);
+    return context;
+}
+
 const AppContext& emptyFolder()
 {
     static const AppContext context = folderWithLedger(0);
@@ -78,6 +87,11 @@ void openCharts(benchmark::State& state, const AppContext& context)
 void BM_OpenChartsEmpty(benchmark::State& state)
 {
     openCharts(state, emptyFolder());
+}
+
+void BM_OpenCharts1k(benchmark::State& state)
+{
+    openCharts(state, smallFolder());
 }
 
 void BM_OpenCharts100k(benchmark::State& state)
@@ -177,6 +191,7 @@ void BM_ReadSummaryRaw100k(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_OpenChartsEmpty)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCharts1k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCharts100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadChartRaw100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -190,6 +205,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     return bench::runAndReport(argc, argv,
                                {{"BM_OpenCharts100k", "BM_OpenChartsEmpty", 1.2},
+                                {"BM_OpenCharts100k", "BM_OpenCharts1k", 1.2},
                                 {"BM_OpenCharts100k", "BM_ReadChartRaw100k", 0},
                                 {"BM_WriteXlsx100k", "BM_ReadSummaryRaw100k", 0},
                                 {"BM_WriteCsv100k", "BM_ReadSummaryRaw100k", 0}});
