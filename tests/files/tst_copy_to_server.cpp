@@ -147,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CopyToServerTest)
+QTEST_MAIN(CopyToServerTest)
 #include "tst_copy_to_server.moc"
