@@ -3,8 +3,8 @@
 // line) and adds the same totals in one transaction, from values already in memory. And the
 // "Import Statement" preview of the same file opened and painted offscreen (goal: under 1 s).
 #include "bench/BenchSupport.h"
+#include "bench/SilentBoxes.h"
 
-#include "controls/MessageBoxes.h"
 #include "data/DBEngine.h"
 #include "data/Database.h"
 #include "data/MonthTableSet.h"
@@ -111,12 +111,30 @@ struct RawLine
 
 void BM_ImportCsvRaw(benchmark::State& state)
 {
+    // The record of each line carries the key the program gives it, so that both sides write
+    // the same rows; the keys are made here, before the timing, from the program's plan.
+    const QList<PlannedLine> plan = [] {
+        const QString path = ledgerWithRules();
+        ImportLedger ledger(DBEngine::OpenDatabase(path));
+        const QList<PlannedLine> made =
+            ImportPlan::make(StatementFile::open(statementFile()).content.lines, ledger.view(2004));
+        DBEngine::CloseWorkspace();
+        return made;
+    }();
+    if (plan.size() != Lines) {
+        state.SkipWithError("the statement was not read");
+        return;
+    }
     std::vector<RawLine> lines;
     for (int i = 0; i < Lines; ++i) {
         const Payee& p = Payees[(i * 7) % std::size(Payees)];
         const std::string text = std::string(p.text) + " " + std::to_string(i);
         lines.push_back({1 + i * 12 / Lines, 1 + i % 28, p.account, p.income,
-                         qint64(100 + (i * 7919) % 250000) * 100, text, "line " + text});
+                         qint64(100 + (i * 7919) % 250000) * 100, text, plan[i].key.toStdString()});
+        if (plan[i].line.text.toStdString() != text) {
+            state.SkipWithError("the statement's lines are not the baseline's");
+            return;
+        }
     }
     std::map<std::pair<int, int>, qint64> totals;
     for (const RawLine& l : lines)
@@ -190,20 +208,11 @@ void BM_ImportCsvRaw(benchmark::State& state)
     }
 }
 
-class SilentBoxes final : public MessageBoxes
-{
-public:
-    MsgAnswer show(const QString&, MsgButtons, MsgIcon, const QString&) override
-    {
-        return MsgAnswer::Ok;
-    }
-};
-
 void BM_OpenPreview(benchmark::State& state)
 {
     const QString statement = statementFile();
     const QString path = ledgerWithRules();
-    SilentBoxes boxes;
+    bench::SilentBoxes boxes;
     for (auto _ : state) {
         ImportWindow window(DBEngine::OpenDatabase(path), 2004, Today, boxes);
         if (!window.openStatement(statement))

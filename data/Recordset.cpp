@@ -259,7 +259,6 @@ void Recordset::Update()
                    ? QStringLiteral(" DEFAULT VALUES")
                    : u'(' + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                          marks.join(QStringLiteral(", ")) + u')');
-        sql += QStringLiteral(" RETURNING rowid");
     }
     ScopedStatement st = m_db->statement(sql);
     st.bind({});
@@ -270,8 +269,7 @@ void Recordset::Update()
         st.bindAt(k, *m_rowid);
         st.run();
     } else {
-        m_lastAdded = st.step() ? std::optional<qint64>(st.columnInt(0)) : std::nullopt;
-        st.run();
+        m_lastAdded = st.insert();
     }
     m_pending.clear();
     m_mode = Mode::None;
@@ -382,13 +380,24 @@ Recordset::Added Recordset::addToRow(const QString& where, const QVariant& key,
                                   QStringLiteral("in the field \"%1\" of \"%2\" in \"%3\"")
                                       .arg(damagedField, m_table, m_db->displayName()),
                                   damaged));
+        {
+            ScopedStatement st =
+                m_db->statement(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                                sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                                where + QStringLiteral(" = ?2"));
+            st.bind({qint64(amount.stored()), key});
+            st.run();
+        }
+        // SQL adds past the largest integer as a REAL. The totals are read back in the same
+        // transaction rather than with RETURNING, which SQLite collects in a temporary table
+        // made afresh on every run.
         bool inRange = true;
         {
-            ScopedStatement st = m_db->statement(
-                QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
-                sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where +
-                QStringLiteral(" = ?2 RETURNING ") + checks.join(QStringLiteral(", ")));
-            st.bind({qint64(amount.stored()), key});
+            ScopedStatement st =
+                m_db->statement(QStringLiteral("SELECT ") + checks.join(QStringLiteral(", ")) +
+                                QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") +
+                                where + QStringLiteral(" = ?1"));
+            st.bind({key});
             while (st.step())
                 for (int i = 0; i < fields.size(); ++i)
                     inRange = inRange && st.column(i).toString() == u"integer";

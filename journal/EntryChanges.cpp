@@ -105,21 +105,17 @@ qint64 Restore(Database& db, const StoredEntry& entry)
     const bool free = !Read(db, entry.kind, entry.month, entry.rowid).has_value();
     qint64 rowid = entry.rowid;
     {
-        ScopedStatement st =
-            db.statement(QStringLiteral("INSERT INTO ") + Database::quoted(table) +
-                         (free ? QStringLiteral(" (rowid, ") : QStringLiteral(" (")) +
-                         fields.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                         (free ? QStringLiteral("?1, ") : QString()) +
-                         marks.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING rowid"));
+        ScopedStatement st = db.statement(
+            QStringLiteral("INSERT INTO ") + Database::quoted(table) +
+            (free ? QStringLiteral(" (rowid, ") : QStringLiteral(" (")) +
+            fields.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+            (free ? QStringLiteral("?1, ") : QString()) + marks.join(QStringLiteral(", ")) + u')');
         st.bind({});
         if (free)
             st.bindAt(1, entry.rowid);
         for (qsizetype k = 0; k < entry.values.size(); ++k)
             st.bindAt(int(k + 2), entry.values[k]);
-        if (st.step())
-            rowid = st.columnInt(0);
-        while (st.step()) {
-        }
+        rowid = st.insert().value_or(rowid);
     }
     Recordset rows = db.OpenRecordset(table);
     if (!rows.MoveTo(rowid))
