@@ -175,6 +175,11 @@ AmountScale scaleFor(qint64 low, qint64 high)
 {
     low = std::min<qint64>(low, 0);
     high = std::max<qint64>(high, 0);
+    // Nothing but zeros (a new ledger, a quiet period): Qt Charts draws no amount axis, no bars
+    // and no line on a range of no length, so the chart gets the scale of small figures, from
+    // 0.00 to 100.00, with its figures on the zero line.
+    if (low == 0 && high == 0)
+        high = 100 * Currency::Scale;
     const qint64 span = std::max<qint64>(high / 6 - low / 6, 1);
     qint64 step = Currency::Scale / 100; // a cent
     for (qint64 base = step; base <= std::numeric_limits<qint64>::max() / 50; base *= 10) {

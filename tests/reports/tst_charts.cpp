@@ -240,6 +240,34 @@ private slots:
         next->reject();
     }
 
+    // A new ledger's charts still show their amount scale, and the net on its zero line: Qt
+    // Charts draws no axis, bar or line on a range of no length.
+    void blankLedgerDrawsItsScale()
+    {
+        ReportFixture f;
+        ScriptedMessageBoxes boxes;
+        ChartsWindow window(f.context, boxes);
+        QVERIFY(window.Reload());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QChart* chart = window.currentView()->chart();
+        auto* axis = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Vertical).first());
+        QVERIFY(axis);
+        QCOMPARE(axis->categoriesLabels(),
+                 (QStringList{"0.00", "20.00", "40.00", "60.00", "80.00", "100.00"}));
+        QCOMPARE(axis->min(), 0.0);
+
+        // The net line runs across the plot in its colour, far more of it than the legend's
+        // marker alone.
+        const QImage image = window.currentView()->grab().toImage();
+        int netColoured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                netColoured += image.pixelColor(x, y) == QColor(0x15, 0x65, 0xc0) ? 1 : 0;
+        QVERIFY2(netColoured > 1000, qPrintable(QString::number(netColoured)));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     void yearBesideYear()
     {
         ReportFixture f;
