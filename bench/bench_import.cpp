@@ -19,6 +19,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <map>
 
 using namespace tavrel;
@@ -82,6 +85,16 @@ QString ledgerWithRules()
     return path;
 }
 
+// The program's path: the ledger opened, the statement read and planned, every line posted.
+bool importOnce(const QString& ledgerPath, const QString& statement)
+{
+    ImportLedger ledger(DBEngine::OpenDatabase(ledgerPath));
+    const StatementFile f = StatementFile::open(statement);
+    const QList<PlannedLine> plan = ImportPlan::make(f.content.lines, ledger.view(2004));
+    const PostOutcome out = ledger.post(plan, 2004, QStringLiteral("statement.csv"), Today);
+    return out.posted == Lines;
+}
+
 void BM_ImportCsv(benchmark::State& state)
 {
     const QString statement = statementFile();
@@ -89,11 +102,7 @@ void BM_ImportCsv(benchmark::State& state)
         state.PauseTiming();
         const QString path = ledgerWithRules();
         state.ResumeTiming();
-        ImportLedger ledger(DBEngine::OpenDatabase(path));
-        const StatementFile f = StatementFile::open(statement);
-        const QList<PlannedLine> plan = ImportPlan::make(f.content.lines, ledger.view(2004));
-        const PostOutcome out = ledger.post(plan, 2004, QStringLiteral("statement.csv"), Today);
-        if (out.posted != Lines)
+        if (!importOnce(path, statement))
             state.SkipWithError("not every line was posted");
         state.PauseTiming();
         DBEngine::CloseWorkspace();
@@ -109,42 +118,46 @@ struct RawLine
     std::string text, key;
 };
 
-void BM_ImportCsvRaw(benchmark::State& state)
+// The raw sqlite3 baseline: the same rows and totals, from values already in memory.
+class RawImport
 {
-    // The record of each line carries the key the program gives it, so that both sides write
-    // the same rows; the keys are made here, before the timing, from the program's plan.
-    const QList<PlannedLine> plan = [] {
+public:
+    RawImport()
+    {
+        // The record of each line carries the key the program gives it, so that both sides
+        // write the same rows; the keys are made here, before any timing, from the program's
+        // plan.
         const QString path = ledgerWithRules();
-        ImportLedger ledger(DBEngine::OpenDatabase(path));
-        const QList<PlannedLine> made =
-            ImportPlan::make(StatementFile::open(statementFile()).content.lines, ledger.view(2004));
-        DBEngine::CloseWorkspace();
-        return made;
-    }();
-    if (plan.size() != Lines) {
-        state.SkipWithError("the statement was not read");
-        return;
-    }
-    std::vector<RawLine> lines;
-    for (int i = 0; i < Lines; ++i) {
-        const Payee& p = Payees[(i * 7) % std::size(Payees)];
-        const std::string text = std::string(p.text) + " " + std::to_string(i);
-        lines.push_back({1 + i * 12 / Lines, 1 + i % 28, p.account, p.income,
-                         qint64(100 + (i * 7919) % 250000) * 100, text, plan[i].key.toStdString()});
-        if (plan[i].line.text.toStdString() != text) {
-            state.SkipWithError("the statement's lines are not the baseline's");
-            return;
+        QList<PlannedLine> plan;
+        {
+            ImportLedger ledger(DBEngine::OpenDatabase(path));
+            plan = ImportPlan::make(StatementFile::open(statementFile()).content.lines,
+                                    ledger.view(2004));
         }
+        DBEngine::CloseWorkspace();
+        if (plan.size() != Lines)
+            return;
+        for (int i = 0; i < Lines; ++i) {
+            const Payee& p = Payees[(i * 7) % std::size(Payees)];
+            const std::string text = std::string(p.text) + " " + std::to_string(i);
+            if (plan[i].line.text.toStdString() != text)
+                return;
+            m_lines.push_back({1 + i * 12 / Lines, 1 + i % 28, p.account, p.income,
+                               qint64(100 + (i * 7919) % 250000) * 100, text,
+                               plan[i].key.toStdString()});
+        }
+        for (const RawLine& l : m_lines)
+            m_totals[{l.account, l.month}] += l.amount;
     }
-    std::map<std::pair<int, int>, qint64> totals;
-    for (const RawLine& l : lines)
-        totals[{l.account, l.month}] += l.amount;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString path = ledgerWithRules();
-        state.ResumeTiming();
+
+    // False when the baseline's lines are not the statement's.
+    bool ready() const { return m_lines.size() == size_t(Lines); }
+
+    void run(const QString& ledgerPath) const
+    {
         sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(QFile::encodeName(ledgerPath).constData(), &db, SQLITE_OPEN_READWRITE,
+                        nullptr);
         bench::exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
         bench::exec(db, "BEGIN IMMEDIATE");
         sqlite3_stmt* record = nullptr;
@@ -170,7 +183,7 @@ void BM_ImportCsvRaw(benchmark::State& state)
                               "'2004-12-31')");
                 sqlite3_prepare_v2(db, sql.constData(), -1, &inserts[{m, income}], nullptr);
             }
-        for (const RawLine& l : lines) {
+        for (const RawLine& l : m_lines) {
             sqlite3_stmt* st = inserts[{l.month, l.income}];
             sqlite3_bind_int(st, 1, l.day);
             sqlite3_bind_text(st, 2, l.text.c_str(), -1, SQLITE_STATIC);
@@ -189,7 +202,7 @@ void BM_ImportCsvRaw(benchmark::State& state)
             sqlite3_step(record);
             sqlite3_reset(record);
         }
-        for (const auto& [key, sum] : totals) {
+        for (const auto& [key, sum] : m_totals) {
             const QByteArray field =
                 MonthTableSet::of(MonthIndex(key.second)).totalField.toLatin1();
             const QByteArray sql = "UPDATE \"Chart Of Accounts\" SET \"" + field + "\" = \"" +
@@ -206,6 +219,78 @@ void BM_ImportCsvRaw(benchmark::State& state)
         sqlite3_finalize(record);
         sqlite3_close(db);
     }
+
+private:
+    std::vector<RawLine> m_lines;
+    std::map<std::pair<int, int>, qint64> m_totals;
+};
+
+void BM_ImportCsvRaw(benchmark::State& state)
+{
+    const RawImport raw;
+    if (!raw.ready()) {
+        state.SkipWithError("the statement's lines are not the baseline's");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = ledgerWithRules();
+        state.ResumeTiming();
+        raw.run(path);
+    }
+}
+
+// The medians of the paired ratios of each run of BM_ImportCsvPaired.
+std::vector<double>& pairedRatios()
+{
+    static std::vector<double> ratios;
+    return ratios;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty()      ? 0
+           : v.size() % 2 ? v[v.size() / 2]
+                          : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The program and the baseline in turn, each iteration one import of each (which goes first
+// alternates), so that both meet the same moments of the shared machine: its speed moves by a
+// half for seconds at a time, which two benchmarks run one after the other meet apart. The
+// counter is the median of the iterations' ratios.
+void BM_ImportCsvPaired(benchmark::State& state)
+{
+    const QString statement = statementFile();
+    const RawImport raw;
+    if (!raw.ready()) {
+        state.SkipWithError("the statement's lines are not the baseline's");
+        return;
+    }
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString programLedger = ledgerWithRules();
+        const QString baselineLedger = ledgerWithRules();
+        std::chrono::steady_clock::duration program{}, baseline{};
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = std::chrono::steady_clock::now();
+            if ((turn == 0) == (ratios.size() % 2 == 0)) {
+                if (!importOnce(programLedger, statement))
+                    state.SkipWithError("not every line was posted");
+                DBEngine::CloseWorkspace();
+                program = std::chrono::steady_clock::now() - start;
+            } else {
+                raw.run(baselineLedger);
+                baseline = std::chrono::steady_clock::now() - start;
+            }
+        }
+        ratios.push_back(double(program.count()) / double(baseline.count()));
+        state.ResumeTiming();
+    }
+    const double m = median(ratios);
+    state.counters["ratio"] = m;
+    pairedRatios().push_back(m);
 }
 
 void BM_OpenPreview(benchmark::State& state)
@@ -228,11 +313,19 @@ void BM_OpenPreview(benchmark::State& state)
 
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ImportCsvRaw)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ImportCsvPaired)->Iterations(20);
 BENCHMARK(BM_OpenPreview)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
-    return tavrel::bench::runAndReport(argc, argv, {{"BM_ImportCsv", "BM_ImportCsvRaw", 1.5}});
+    const int result =
+        tavrel::bench::runAndReport(argc, argv, {{"BM_ImportCsv", "BM_ImportCsvRaw", 1.5}});
+    if (!pairedRatios().empty()) {
+        const double ratio = median(pairedRatios());
+        std::printf("%-40s %14s %14s %8.3f %6.2f %s\n", "BM_ImportCsvPaired (taking turns)", "", "",
+                    ratio, 1.5, ratio <= 1.5 ? "met" : "NOT MET");
+    }
+    return result;
 }

@@ -145,7 +145,10 @@ template <typename OnRow> void splitRows(const QByteArray& data, char delimiter,
     if (csv_init(&parser, 0) != 0)
         return;
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
-    csv_set_space_func(&parser, isBlank);
+    // libcsv trims blanks and tabs around unquoted fields; a tab that delimits must stay. Every
+    // field is trimmed of both again where it is read, so the trimming only matters there.
+    if (delimiter == '\t')
+        csv_set_space_func(&parser, isBlank);
     Collector c{onRow, 0, {}};
     qsizetype from = 0;
     while (from < data.size()) {

@@ -172,8 +172,12 @@ QList<PlannedLine> make(const QList<StatementLine>& statement, const LedgerView&
                                             "entry of nothing");
         if (p.line.readable()) {
             p.key = keyOf(p.line);
-            if (p.line.bankId.isEmpty())
-                p.key += QStringLiteral(" #") + QString::number(seen[p.key]++);
+            if (p.line.bankId.isEmpty()) {
+                // " #<place among equal lines>", written without a string of its own
+                char place[16] = {' ', '#'};
+                const auto written = std::to_chars(place + 2, std::end(place), seen[p.key]++).ptr;
+                p.key += QLatin1StringView(place, written);
+            }
             p.account = rules.propose(p.line.text, p.income());
         }
         p.state = stateOf(p, ledger);
