@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <csv.h>
 #include <map>
 #include <string>
@@ -406,7 +407,14 @@ BankStatement read(const QByteArray& bytes, const CsvSettings& s)
     // Rows are read as libcsv ends them; a field is decoded only when the line needs it.
     QString buffer;
     bool header = s.header;
-    splitRows(withoutBom(bytes), s.delimiter, [&](const RawRow& row) {
+    const QByteArray data = withoutBom(bytes);
+    // Room for a line per line of the file, so that the lines are not moved as the list grows.
+    qsizetype lineCount = 1;
+    for (const char *at = data.constData(), *end = at + data.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))); ++at)
+        ++lineCount;
+    statement.lines.reserve(lineCount);
+    splitRows(data, s.delimiter, [&](const RawRow& row) {
         if (std::exchange(header, false))
             return;
         bool blank = true;

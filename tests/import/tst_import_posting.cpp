@@ -194,6 +194,78 @@ private slots:
         QCOMPARE(fx.entries("Mar Expense"), 2);
     }
 
+    // A statement long enough to be written many lines to a statement, into month tables that
+    // hold entries already, one deleted at the end: every line gets the rowid that posting it on
+    // its own would give (the table's largest plus one, in the statement's order), its record
+    // names that entry, and undo gives back the file as it was.
+    void aLongStatementPostsEveryLineWhereOneByOneWould()
+    {
+        Fixture fx;
+        QCOMPARE(fx.post(fx.planned(fx.open(samples::semicolonDecimalComma, "a.csv"))).posted, 3);
+        execSql(fx.folder.ledger, "INSERT INTO \"Mar Expense\" (\"Day\", \"Payee\", "
+                                  "\"Account Number\", \"Amount\") VALUES (20, 'GONE', 9, 0)");
+        execSql(fx.folder.ledger, "DELETE FROM \"Mar Expense\" WHERE \"Payee\" = 'GONE'");
+        const qint64 incomeBefore = fx.entries("Mar Income"),
+                     expenseBefore = fx.entries("Mar Expense");
+        const qint64 lastIncome =
+            queryValue(fx.folder.ledger, "SELECT max(rowid) FROM \"Mar Income\"").toLongLong();
+        const qint64 lastExpense =
+            queryValue(fx.folder.ledger, "SELECT max(rowid) FROM \"Mar Expense\"").toLongLong();
+        const auto before = fx.snapshot();
+        const Currency income70 = fx.total(70, "Mar Total"), expense9 = fx.total(9, "Mar Total");
+
+        // 75 lines out (two full statements of 32 and 11 one by one) and 37 in, mixed.
+        QByteArray csv = "Buchungstag;Verwendungszweck;Betrag\n";
+        for (int i = 0; i < 112; ++i)
+            csv += QStringLiteral("%1.03.2004;LINE %2;%3%4,%5\n")
+                       .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                       .arg(i)
+                       .arg(i % 3 == 2 ? "" : "-")
+                       .arg(10 + i)
+                       .arg(i % 100, 2, 10, QChar(u'0'))
+                       .toLatin1();
+        const QList<PlannedLine> plan = fx.planned(fx.open(csv, "long.csv"));
+        QCOMPARE(plan.size(), 112);
+        QCOMPARE(fx.post(plan).posted, 112);
+        QCOMPARE(fx.entries("Mar Income"), incomeBefore + 37);
+        QCOMPARE(fx.entries("Mar Expense"), expenseBefore + 75);
+
+        qint64 nextIncome = lastIncome + 1, nextExpense = lastExpense + 1;
+        Currency in, out;
+        const QList<QVariantList> records = queryRows(
+            fx.folder.ledger, "SELECT \"Line Key\", \"Income\", \"Entry Row\" FROM \"Imported "
+                              "Lines\" WHERE \"Import Number\" = 2 ORDER BY rowid");
+        QCOMPARE(records.size(), 112);
+        for (int i = 0; i < 112; ++i) {
+            const PlannedLine& p = plan[i];
+            const bool income = p.income();
+            (income ? in : out) += income ? p.line.amount : -p.line.amount;
+            QCOMPARE(records[i].value(0).toString(), p.key);
+            QCOMPARE(records[i].value(1).toInt(), income ? 1 : 0);
+            const qint64 row = records[i].value(2).toLongLong();
+            const qint64 oneByOne = income ? nextIncome++ : nextExpense++;
+            if (!TestFolder::onServer()) // the server gives each entry its identity
+                QCOMPARE(row, oneByOne);
+            const QVariantList entry =
+                queryRows(fx.folder.ledger,
+                          QStringLiteral("SELECT \"Day\", %1, \"Account Number\", %2, \"Post "
+                                         "Date\" FROM \"%3\" WHERE rowid = ?1")
+                              .arg(income ? "\"Description\"" : "\"Payee\"",
+                                   income ? "\"Income Amount\"" : "\"Amount\"",
+                                   income ? "Mar Income" : "Mar Expense"),
+                          {row})
+                    .value(0);
+            QCOMPARE(entry,
+                     (QVariantList{p.line.date.day(), p.line.text, income ? 70 : 9,
+                                   qlonglong((income ? p.line.amount : -p.line.amount).stored()),
+                                   QStringLiteral("2004-04-02")}));
+        }
+        QCOMPARE(fx.total(70, "Mar Total"), income70 + in);
+        QCOMPARE(fx.total(9, "Mar Total"), expense9 + out);
+        QCOMPARE(fx.ledger.undoLast()->taken, 112);
+        QCOMPARE(fx.snapshot(), before);
+    }
+
     void undoGivesBackTheFileAsItWas()
     {
         Fixture fx;
