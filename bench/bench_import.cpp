@@ -267,7 +267,7 @@ void BM_ImportCsvPaired(benchmark::State& state)
         state.SkipWithError("the statement's lines are not the baseline's");
         return;
     }
-    std::vector<double> ratios;
+    std::vector<double> ratios, programMs, baselineMs;
     for (auto _ : state) {
         state.PauseTiming();
         const QString programLedger = ledgerWithRules();
@@ -286,10 +286,14 @@ void BM_ImportCsvPaired(benchmark::State& state)
             }
         }
         ratios.push_back(double(program.count()) / double(baseline.count()));
+        programMs.push_back(std::chrono::duration<double, std::milli>(program).count());
+        baselineMs.push_back(std::chrono::duration<double, std::milli>(baseline).count());
         state.ResumeTiming();
     }
     const double m = median(ratios);
     state.counters["ratio"] = m;
+    state.counters["program_ms"] = median(programMs);
+    state.counters["baseline_ms"] = median(baselineMs);
     pairedRatios().push_back(m);
 }
 

@@ -44,16 +44,6 @@ public:
         (bindValue(index++, values), ...);
         return *this;
     }
-    // Binds `values` to the parameters from `first` on, without a reset: for an INSERT of many
-    // rows, whose rows are bound one after another once reset() has readied the statement.
-    template <typename... Values> Statement& bindValuesAt(int first, const Values&... values)
-    {
-        if (m_server)
-            (bindAt(first++, asVariant(values)), ...);
-        else
-            (bindValue(first++, values), ...);
-        return *this;
-    }
     // Advances; true while a row is available. Throws EngineError on failure.
     bool step();
     // Runs to completion, discarding rows.
@@ -134,11 +124,6 @@ public:
     {
         return m_statement->bindValues(values...);
     }
-    template <typename... Values> Statement& bindValuesAt(int first, const Values&... values)
-    {
-        return m_statement->bindValuesAt(first, values...);
-    }
-    void reset() { m_statement->reset(); }
     bool step() { return m_statement->step(); }
     void run() { m_statement->run(); }
     std::optional<qint64> insert() { return m_statement->insert(); }

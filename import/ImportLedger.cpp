@@ -8,10 +8,8 @@
 #include "data/Statement.h"
 #include "data/TransactionGuard.h"
 
-#include <limits>
 #include <map>
 #include <optional>
-#include <vector>
 
 namespace tavrel {
 
@@ -25,47 +23,18 @@ QString q(QLatin1StringView name)
     return Database::quoted(QString(name));
 }
 
-// Rows written by one INSERT where a statement of many rows is used. Running a statement costs
-// SQLite far more than the row it adds, so a posting of thousands of lines writes them in
-// statements of this many rows, and the few left over one by one.
-constexpr int RowsPerStatement = 32;
-
-// "(?1, ?2), (?3, ?4)": `rows` rows of `fields` parameters, numbered on.
-QString valueRows(int fields, int rows)
-{
-    QString sql;
-    for (int r = 0, n = 1; r < rows; ++r) {
-        sql += r == 0 ? u"(" : u", (";
-        for (int f = 0; f < fields; ++f, ++n)
-            sql += (f == 0 ? QStringLiteral("?") : QStringLiteral(", ?")) + QString::number(n);
-        sql += u')';
-    }
-    return sql;
-}
-
-// The table an entry of this month and direction goes to.
-QString entryTable(MonthIndex month, bool income)
+// The entry fields of a month's income or expense table, in the order an entry is written.
+QString insertEntrySql(MonthIndex month, bool income)
 {
     const MonthNames& n = MonthTableSet::of(month);
-    return Database::quoted(income ? n.incomeTable : n.expenseTable);
-}
-
-// The INSERT of `rows` entries of a month's income or expense table, their fields in the order an
-// entry is written, with the rowid first when `withRowid`.
-QString insertEntriesSql(MonthIndex month, bool income, int rows, bool withRowid)
-{
-    QStringList fields;
-    if (withRowid)
-        fields << QStringLiteral("rowid");
     if (income)
-        fields << q(S::Income::Day) << q(S::Income::Description) << q(S::Income::AccountNumber)
-               << q(S::Income::Amount) << q(S::Income::PostDate);
-    else
-        fields << q(S::Expense::Day) << q(S::Expense::Payee) << q(S::Expense::ReferenceNumber)
-               << q(S::Expense::AccountNumber) << q(S::Expense::Amount) << q(S::Expense::PostDate);
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(entryTable(month, income), fields.join(QStringLiteral(", ")),
-             valueRows(int(fields.size()), rows));
+        return QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?1, ?2, ?3, ?4, ?5)")
+            .arg(Database::quoted(n.incomeTable), q(S::Income::Day), q(S::Income::Description),
+                 q(S::Income::AccountNumber), q(S::Income::Amount), q(S::Income::PostDate));
+    return QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+        .arg(Database::quoted(n.expenseTable), q(S::Expense::Day), q(S::Expense::Payee),
+             q(S::Expense::ReferenceNumber), q(S::Expense::AccountNumber), q(S::Expense::Amount),
+             q(S::Expense::PostDate));
 }
 
 // The reference field of the expense strip takes 15 characters.
@@ -86,103 +55,6 @@ void applyTotals(Database& db, const std::map<TotalsKey, Currency>& sums)
                               QStringLiteral("Account %1 is no longer in the chart of accounts. "
                                              "Nothing was changed.")
                                   .arg(key.first));
-    }
-}
-
-// A statement line on its way into the journal.
-struct Posting
-{
-    const PlannedLine* planned;
-    MonthIndex month;
-    bool income;
-    int day;
-    Currency amount; // as the entry keeps it: never below zero
-    qint64 row = 0;  // the entry's rowid, once written
-};
-
-// Binds a posting's entry fields from parameter `first` on.
-void bindEntry(Statement& st, int first, const Posting& p, const QString& postDate)
-{
-    const StatementLine& line = p.planned->line;
-    if (p.income)
-        st.bindValuesAt(first, qint64(p.day), line.text, qint64(*p.planned->account), p.amount,
-                        postDate);
-    else
-        st.bindValuesAt(first, qint64(p.day), line.text, line.reference.left(ReferenceLength),
-                        qint64(*p.planned->account), p.amount, postDate);
-}
-
-// Writes the entries of the postings, each into its month's income or expense table, and sets
-// each posting's `row`.
-void writeEntries(Database& db, std::vector<Posting>& postings, const QString& postDate)
-{
-    // The postings of each table, in the statement's order.
-    std::vector<Posting*> byTable[12][2];
-    for (Posting& p : postings)
-        byTable[p.month.position()][p.income ? 1 : 0].push_back(&p);
-    for (auto& months : byTable)
-        for (std::vector<Posting*>& lines : months) {
-            if (lines.empty())
-                continue;
-            const MonthIndex month = lines.front()->month;
-            const bool income = lines.front()->income;
-            const int fields = income ? 5 : 6;
-            // On a ledger file, inside this transaction's write lock, a new entry's rowid is the
-            // table's largest plus one, as SQLite would give it: written with the entries, it
-            // lets many go in one statement. The office server gives each its identity.
-            std::optional<qint64> next;
-            if (!db.onServer()) {
-                const QVariant largest = db.scalar(QStringLiteral("SELECT max(rowid) FROM ") +
-                                                   entryTable(month, income));
-                const qint64 last = largest.isValid() ? largest.toLongLong() : 0;
-                if (last < std::numeric_limits<qint64>::max() - qint64(lines.size()))
-                    next = last + 1;
-            }
-            size_t at = 0;
-            if (next && lines.size() >= size_t(RowsPerStatement)) {
-                ScopedStatement st =
-                    db.statement(insertEntriesSql(month, income, RowsPerStatement, true));
-                for (; lines.size() - at >= size_t(RowsPerStatement); at += RowsPerStatement) {
-                    st.reset();
-                    for (int r = 0; r < RowsPerStatement; ++r) {
-                        Posting& p = *lines[at + size_t(r)];
-                        p.row = (*next)++;
-                        st.bindValuesAt(r * (fields + 1) + 1, p.row);
-                        bindEntry(st, r * (fields + 1) + 2, p, postDate);
-                    }
-                    st.run();
-                }
-            }
-            ScopedStatement one = db.statement(insertEntriesSql(month, income, 1, false));
-            for (; at < lines.size(); ++at) {
-                one.reset();
-                bindEntry(one, 1, *lines[at], postDate);
-                const std::optional<qint64> row = one.insert();
-                if (!row)
-                    throw EngineError(EngineError::Other,
-                                      QStringLiteral("An entry was not saved. Nothing was "
-                                                     "imported."));
-                lines[at]->row = *row;
-            }
-        }
-}
-
-// Records every posted line under the import's number, in the statement's order. One row to a
-// statement: written many to a statement, these rows took longer, not shorter (measured with
-// bench_import), unlike the entries.
-void recordLines(Database& db, const std::vector<Posting>& postings, int number)
-{
-    ScopedStatement st = db.statement(
-        QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10) VALUES ")
-            .arg(q(L::Table), q(L::ImportNumber), q(L::LineKey), q(L::Month), q(L::Income),
-                 q(L::EntryRow), q(L::Day), q(L::Text), q(L::AccountNumber))
-            .arg(q(L::Amount)) +
-        valueRows(9, 1));
-    for (const Posting& p : postings) {
-        st.bindValues(qint64(number), p.planned->key, qint64(p.month.value()),
-                      qint64(p.income ? 1 : 0), p.row, qint64(p.day), p.planned->line.text,
-                      qint64(*p.planned->account), p.amount);
-        st.run();
     }
 }
 
@@ -271,12 +143,18 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
     const int number = m_db->scalar(QStringLiteral("SELECT coalesce(max(%1), 0) + 1 FROM %2")
                                         .arg(q(B::ImportNumber), q(B::Table)))
                            .toInt();
+    // The statements of the loop, looked up once: the record of each line, and the entry
+    // statement of each month and direction, when first needed.
+    ScopedStatement insertLine = m_db->statement(
+        QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7, %8, %9, %10) VALUES "
+                       "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+            .arg(q(L::Table), q(L::ImportNumber), q(L::LineKey), q(L::Month), q(L::Income),
+                 q(L::EntryRow), q(L::Day), q(L::Text), q(L::AccountNumber))
+            .arg(q(L::Amount)));
+    std::optional<ScopedStatement> insertEntry[12][2];
     const QString postDate = today.toString(Qt::ISODate); // as a date field stores it
     std::map<TotalsKey, Currency> sums;
     QList<AccountRule> learnt;
-    // Every line is checked before any is written: one that cannot be posted posts nothing.
-    std::vector<Posting> postings;
-    postings.reserve(size_t(plan.size()));
     for (const PlannedLine& p : plan) {
         if (!p.included)
             continue;
@@ -304,7 +182,21 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
                               QStringLiteral("The amount of line %1 is too large. Nothing was "
                                              "imported.")
                                   .arg(line.lineNumber));
-        postings.push_back({&p, month, income, day, *amount});
+        std::optional<ScopedStatement>& entry = insertEntry[month.position()][income ? 1 : 0];
+        if (!entry)
+            entry.emplace(m_db->statement(insertEntrySql(month, income)));
+        if (income)
+            entry->bindValues(day, line.text, *p.account, *amount, postDate);
+        else
+            entry->bindValues(day, line.text, line.reference.left(ReferenceLength), *p.account,
+                              *amount, postDate);
+        const std::optional<qint64> row = entry->insert();
+        if (!row)
+            throw EngineError(EngineError::Other,
+                              QStringLiteral("An entry was not saved. Nothing was imported."));
+        insertLine.bindValues(number, p.key, month.value(), income ? 1 : 0, *row, day, line.text,
+                              *p.account, *amount);
+        insertLine.run();
         addTo(sums, {*p.account, month.value()}, *amount);
         if (p.chosen && !line.text.trimmed().isEmpty())
             learnt << ImportPlan::learnt(line.text, *p.account);
@@ -312,8 +204,6 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
     }
     if (outcome.posted == 0)
         return outcome; // nothing to record: the last import stays the one to undo
-    writeEntries(*m_db, postings, postDate);
-    recordLines(*m_db, postings, number);
     applyTotals(*m_db, sums);
     m_db->execute(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?1, ?2, ?3)")
                       .arg(q(B::Table), q(B::ImportNumber), q(B::FileName), q(B::ImportedOn)),

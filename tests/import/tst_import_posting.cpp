@@ -194,10 +194,9 @@ private slots:
         QCOMPARE(fx.entries("Mar Expense"), 2);
     }
 
-    // A statement long enough to be written many lines to a statement, into month tables that
-    // hold entries already, one deleted at the end: every line gets the rowid that posting it on
-    // its own would give (the table's largest plus one, in the statement's order), its record
-    // names that entry, and undo gives back the file as it was.
+    // A long statement into month tables that hold entries already, one deleted at the end:
+    // every line gets the rowid SQLite gives a new row (the table's largest plus one, in the
+    // statement's order), its record names that entry, and undo gives back the file as it was.
     void aLongStatementPostsEveryLineWhereOneByOneWould()
     {
         Fixture fx;
