@@ -213,7 +213,7 @@ private slots:
         const auto before = fx.snapshot();
         const Currency income70 = fx.total(70, "Mar Total"), expense9 = fx.total(9, "Mar Total");
 
-        // 75 lines out (two full statements of 32 and 11 one by one) and 37 in, mixed.
+        // 75 lines out and 37 in, mixed.
         QByteArray csv = "Buchungstag;Verwendungszweck;Betrag\n";
         for (int i = 0; i < 112; ++i)
             csv += QStringLiteral("%1.03.2004;LINE %2;%3%4,%5\n")
