@@ -8,6 +8,10 @@
 
 #include <QDate>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <sqlite3.h>
 
 namespace tavrel {
@@ -23,6 +27,35 @@ struct Statement::OnServer
     std::optional<ServerRows> answer;
     qsizetype row = -1;
 };
+
+namespace {
+
+// Writes ASCII `text` to `out` a byte a character, as UTF-8 has it; false, with `out` written in
+// part, when the text is not ASCII. Eight characters at a time where SSE2 is at hand: a
+// posting binds the texts of thousands of entries.
+bool narrowAscii(QStringView text, char* out)
+{
+    const char16_t* from = text.utf16();
+    const char16_t* const end = from + text.size();
+#ifdef __SSE2__
+    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+    for (; end - from >= 8; from += 8, out += 8) {
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i high = _mm_and_si128(wide, nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(wide, wide));
+    }
+#endif
+    for (; from != end; ++from, ++out) {
+        if (*from >= 0x80)
+            return false;
+        *out = char(*from);
+    }
+    return true;
+}
+
+} // namespace
 
 Statement::Statement(Database& db, const QString& sql) : m_db(db)
 {
@@ -152,13 +185,7 @@ int Statement::bindText(int index, const QString& text)
     // ASCII, most of what is bound, is its own UTF-8: copied into the parameter's buffer, which
     // needs no new room once it is large enough. Any other text goes through toUtf8().
     kept.resize(text.size());
-    char* out = kept.data();
-    char16_t all = 0;
-    for (const QChar c : text) {
-        all |= c.unicode();
-        *out++ = char(c.unicode());
-    }
-    if (all >= 0x80)
+    if (!narrowAscii(text, kept.data()))
         kept = text.toUtf8();
     return bindKeptAt(index, false);
 }

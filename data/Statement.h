@@ -44,6 +44,18 @@ public:
         (bindValue(index++, values), ...);
         return *this;
     }
+    // bindValues() for the first parameters only: the later ones keep what they were bound to,
+    // for a statement run for many rows whose last values are the same in all of them.
+    template <typename... Values> Statement& bindFirst(const Values&... values)
+    {
+        reset();
+        int index = 1;
+        if (m_server)
+            (bindAt(index++, asVariant(values)), ...);
+        else
+            (bindValue(index++, values), ...);
+        return *this;
+    }
     // Advances; true while a row is available. Throws EngineError on failure.
     bool step();
     // Runs to completion, discarding rows.
@@ -123,6 +135,10 @@ public:
     template <typename... Values> Statement& bindValues(const Values&... values)
     {
         return m_statement->bindValues(values...);
+    }
+    template <typename... Values> Statement& bindFirst(const Values&... values)
+    {
+        return m_statement->bindFirst(values...);
     }
     bool step() { return m_statement->step(); }
     void run() { m_statement->run(); }

@@ -19,14 +19,19 @@ bool isMinus(QChar c)
     return c == u'-' || c == QChar(0x2212);
 }
 
+// The dollar is the one currency sign in ASCII; the others are looked up.
+bool isCurrencySign(QChar c)
+{
+    return c.unicode() < 0x80 ? c == u'$' : c.category() == QChar::Symbol_Currency;
+}
+
 // Strips blanks and currency signs (and a three-letter currency code) from both ends.
 QStringView bare(QStringView t)
 {
     auto trim = [](QStringView s) {
-        while (!s.isEmpty() &&
-               (isBlank(s.front()) || s.front().category() == QChar::Symbol_Currency))
+        while (!s.isEmpty() && (isBlank(s.front()) || isCurrencySign(s.front())))
             s = s.mid(1);
-        while (!s.isEmpty() && (isBlank(s.back()) || s.back().category() == QChar::Symbol_Currency))
+        while (!s.isEmpty() && (isBlank(s.back()) || isCurrencySign(s.back())))
             s.chop(1);
         return s;
     };
@@ -215,11 +220,16 @@ DateOrder likelyDateOrder(const QList<QString>& samples)
 
 QString tidy(QString text)
 {
-    // Most texts are tidy already: such a text is kept as it is, without a new string.
-    bool tidy = text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace());
-    for (qsizetype i = 1; tidy && i < text.size(); ++i)
-        tidy = !text[i].isSpace() || (text[i] == u' ' && !text[i - 1].isSpace());
-    return tidy ? text : std::move(text).simplified();
+    // Most texts are tidy already: such a text is kept as it is, without a new string. It is
+    // tidy when every blank in it is a single space between other characters.
+    bool afterBlank = true; // at the start, as after a blank
+    for (const QChar c : std::as_const(text)) {
+        const bool blank = c.isSpace();
+        if (blank && (afterBlank || c != u' '))
+            return std::move(text).simplified();
+        afterBlank = blank;
+    }
+    return afterBlank && !text.isEmpty() ? std::move(text).simplified() : text;
 }
 
 } // namespace tavrel::BankText

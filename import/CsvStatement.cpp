@@ -119,6 +119,23 @@ QStringView trimmedInto(QString& buffer, QByteArrayView bytes, bool latin1)
     return QStringView(buffer).trimmed();
 }
 
+// A text field (the payee, the reference) decoded and tidied as BankText::tidy does. Most are
+// ASCII with single spaces between words already: such a field is widened as it is, without
+// passing through a decoded string of its own.
+QString tidyText(QByteArrayView bytes, bool latin1)
+{
+    bool afterBlank = true; // at the start, as after a blank
+    for (const char c : bytes) {
+        const bool blank = c == ' ' || (c >= '\t' && c <= '\r');
+        if (uchar(c) >= 0x80 || (blank && (afterBlank || c != ' ')))
+            return BankText::tidy(decoded(bytes, latin1));
+        afterBlank = blank;
+    }
+    if (afterBlank && !bytes.isEmpty())
+        return BankText::tidy(decoded(bytes, latin1));
+    return QString::fromLatin1(bytes); // ASCII reads the same in Latin-1 and UTF-8
+}
+
 // Splits `data` with libcsv, line by line, and calls `onRow` with each row as it ends.
 template <typename OnRow> void splitRows(const QByteArray& data, char delimiter, OnRow&& onRow)
 {
@@ -424,15 +441,15 @@ BankStatement read(const QByteArray& bytes, const CsvSettings& s)
             return;
         StatementLine line;
         line.lineNumber = row.lineNumber;
-        auto field = [&](int c) {
-            return c >= 0 && c < row.size() ? decoded(row.field(c), s.latin1) : QString();
+        auto textField = [&](int c) {
+            return c >= 0 && c < row.size() ? tidyText(row.field(c), s.latin1) : QString();
         };
         auto trimmedField = [&](int c) {
             return c >= 0 && c < row.size() ? trimmedInto(buffer, row.field(c), s.latin1)
                                             : QStringView();
         };
-        line.text = BankText::tidy(field(s.text));
-        line.reference = BankText::tidy(field(s.reference));
+        line.text = textField(s.text);
+        line.reference = textField(s.reference);
         if (row.size() <= needed) {
             line.problem = QStringLiteral("it has %1 fields; the statement's columns need %2")
                                .arg(row.size())

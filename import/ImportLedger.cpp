@@ -23,7 +23,8 @@ QString q(QLatin1StringView name)
     return Database::quoted(QString(name));
 }
 
-// The entry fields of a month's income or expense table, in the order an entry is written.
+// The entry fields of a month's income or expense table, in the order an entry is written; the
+// post date last (?5 or ?6), which is the same for every line of an import.
 QString insertEntrySql(MonthIndex month, bool income)
 {
     const MonthNames& n = MonthTableSet::of(month);
@@ -183,13 +184,15 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
                                              "imported.")
                                   .arg(line.lineNumber));
         std::optional<ScopedStatement>& entry = insertEntry[month.position()][income ? 1 : 0];
-        if (!entry)
+        if (!entry) {
             entry.emplace(m_db->statement(insertEntrySql(month, income)));
+            entry->bindAt(income ? 5 : 6, postDate); // the same for every line
+        }
         if (income)
-            entry->bindValues(day, line.text, *p.account, *amount, postDate);
+            entry->bindFirst(day, line.text, *p.account, *amount);
         else
-            entry->bindValues(day, line.text, line.reference.left(ReferenceLength), *p.account,
-                              *amount, postDate);
+            entry->bindFirst(day, line.text, line.reference.left(ReferenceLength), *p.account,
+                             *amount);
         const std::optional<qint64> row = entry->insert();
         if (!row)
             throw EngineError(EngineError::Other,

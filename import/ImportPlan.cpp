@@ -8,34 +8,11 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <string_view>
 
 namespace tavrel {
 
 namespace {
-
-// Appends the date as Qt::ISODate writes it ("2004-03-01"), without the formatted print that
-// QDate::toString goes through for each of a statement's thousands of lines.
-void appendIsoDate(QString& to, QDate date)
-{
-    int year = 0, month = 0, day = 0;
-    date.getDate(&year, &month, &day);
-    if (year < 1000 || year > 9999) {
-        to += date.toString(Qt::ISODate);
-        return;
-    }
-    const auto digit = [](int n) { return QChar(char16_t(u'0' + n)); };
-    const QChar text[] = {digit(year / 1000),
-                          digit(year / 100 % 10),
-                          digit(year / 10 % 10),
-                          digit(year % 10),
-                          u'-',
-                          digit(month / 10),
-                          digit(month % 10),
-                          u'-',
-                          digit(day / 10),
-                          digit(day % 10)};
-    to.append(text, std::size(text));
-}
 
 bool isAscii(QStringView text)
 {
@@ -48,38 +25,95 @@ QChar asciiSmall(QChar c)
                                                       : c;
 }
 
-// Appends the text case-folded: ASCII text (most bank texts) with A to Z made small, which is
-// all that case folding does to it, and any other through QString::toCaseFolded.
-void appendCaseFolded(QString& to, const QString& text)
+// The text case-folded into `buffer`: ASCII text (most bank texts) with A to Z made small, which
+// is all that case folding does to it, and any other through QString::toCaseFolded.
+QStringView caseFolded(QStringView text, QVarLengthArray<QChar, 128>& buffer)
 {
-    if (!isAscii(text)) {
-        to += text.toCaseFolded();
-        return;
+    if (isAscii(text)) {
+        buffer.resize(text.size());
+        std::transform(text.begin(), text.end(), buffer.begin(), asciiSmall);
+    } else {
+        const QString folded = text.toString().toCaseFolded();
+        buffer.clear();
+        buffer.append(folded.constData(), folded.size());
     }
-    const qsizetype from = to.size();
-    to += text;
-    QChar* const end = to.data() + to.size();
-    std::transform(end - (to.size() - from), end, end - (to.size() - from), asciiSmall);
+    return QStringView(buffer.data(), buffer.size());
 }
 
-// Bank lines carry no identity of their own outside OFX: a line is its date, amount and text,
-// and its place among the lines of the file that are equal in all three.
-QString keyOf(const StatementLine& line)
+// Writes Latin-1 `text` at `to`; gives the end of what it wrote.
+QChar* put(QChar* to, std::string_view text)
 {
-    if (!line.bankId.isEmpty())
-        return QStringLiteral("ofx ") + line.account + u' ' + line.bankId;
-    QString key;
-    key.reserve(48 + line.text.size());
-    key += u"line ";
-    appendIsoDate(key, line.date);
-    key += u' ';
-    char amount[24];
-    const auto written = std::to_chars(std::begin(amount), std::end(amount), line.amount.stored());
-    key += QLatin1StringView(amount, written.ptr);
-    key += u' ';
-    appendCaseFolded(key, line.text);
-    return key;
+    return std::transform(text.begin(), text.end(), to,
+                          [](char c) { return QChar(char16_t(uchar(c))); });
 }
+
+QChar* put(QChar* to, QStringView text)
+{
+    return std::copy(text.begin(), text.end(), to);
+}
+
+QChar* putNumber(QChar* to, qint64 n)
+{
+    char digits[24];
+    const char* end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+    return put(to, std::string_view(digits, size_t(end - digits)));
+}
+
+// The date as Qt::ISODate writes it ("2004-03-01"): ten characters at most.
+QChar* putIsoDate(QChar* to, QDate date)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1000 || year > 9999)
+        return put(to, date.toString(Qt::ISODate));
+    const char text[] = {char('0' + year / 1000),
+                         char('0' + year / 100 % 10),
+                         char('0' + year / 10 % 10),
+                         char('0' + year % 10),
+                         '-',
+                         char('0' + month / 10),
+                         char('0' + month % 10),
+                         '-',
+                         char('0' + day / 10),
+                         char('0' + day % 10)};
+    return put(to, std::string_view(text, std::size(text)));
+}
+
+// Bank lines carry no identity of their own outside OFX: a line is its date, amount and
+// case-folded text, and its place among the lines of the file that are equal in all three:
+// "line 2004-03-01 -3460000 paper shop #0" (the amount in ten-thousandths).
+class LineKeys
+{
+public:
+    explicit LineKeys(qsizetype lines) { m_seen.reserve(lines); }
+
+    // The key of the next line, whose text case-folded is `folded`. Each key is written once,
+    // in place, and stays where it is when moved: the keys given out hold the text that
+    // `m_seen` looks at, and must not change while this lives.
+    QString keyOf(const StatementLine& line, QStringView folded)
+    {
+        constexpr qsizetype Room = 5 + 10 + 1 + 20 + 1 + 2 + 11; // all but the text, at most
+        QString key(Room + folded.size(), Qt::Uninitialized);
+        QChar* at = put(key.data(), "line ");
+        at = putIsoDate(at, line.date);
+        *at++ = u' ';
+        at = putNumber(at, line.amount.stored());
+        *at++ = u' ';
+        at = put(at, folded);
+        const QStringView equal(key.constData(), at - key.constData());
+        const auto earlier = m_seen.find(equal);
+        const int place = earlier == m_seen.end() ? 0 : ++*earlier;
+        at = put(at, " #");
+        at = putNumber(at, place);
+        key.resize(at - key.constData()); // shorter: the text stays where it is
+        if (place == 0)
+            m_seen.insert(equal, 0);
+        return key;
+    }
+
+private:
+    QHash<QStringView, int> m_seen; // how many lines before had each date, amount and text
+};
 
 } // namespace
 
@@ -107,17 +141,17 @@ RuleMatcher::RuleMatcher(const LedgerView& ledger)
 
 std::optional<int> RuleMatcher::propose(QStringView text, bool income) const
 {
+    QVarLengthArray<QChar, 128> buffer;
+    return propose(text, caseFolded(text, buffer), income);
+}
+
+std::optional<int> RuleMatcher::propose(QStringView text, QStringView folded, bool income) const
+{
     // Without case, ASCII compares as ASCII with A to Z made small: an ASCII line and an ASCII
     // rule are compared so, through the rule's small text; anything else without case.
     const bool ascii = isAscii(text);
-    QVarLengthArray<QChar, 128> folded;
-    if (ascii) {
-        folded.resize(text.size());
-        std::transform(text.begin(), text.end(), folded.begin(), asciiSmall);
-    }
-    const QStringView small(folded.data(), folded.size());
     for (const Rule& r : m_rules[income ? 1 : 0])
-        if ((ascii && r.ascii ? r.folded.indexIn(small) : r.text.indexIn(text)) >= 0)
+        if ((ascii && r.ascii ? r.folded.indexIn(folded) : r.text.indexIn(text)) >= 0)
             return r.account;
     return std::nullopt;
 }
@@ -161,9 +195,9 @@ QList<PlannedLine> make(const QList<StatementLine>& statement, const LedgerView&
 {
     QList<PlannedLine> plan;
     plan.reserve(statement.size());
-    QHash<QString, int> seen;
-    seen.reserve(statement.size());
+    LineKeys keys(statement.size());
     const RuleMatcher rules(ledger);
+    QVarLengthArray<QChar, 128> buffer;
     for (const StatementLine& line : statement) {
         PlannedLine p;
         p.line = line;
@@ -171,14 +205,11 @@ QList<PlannedLine> make(const QList<StatementLine>& statement, const LedgerView&
             p.line.problem = QStringLiteral("its amount is 0.00, and the journal takes no "
                                             "entry of nothing");
         if (p.line.readable()) {
-            p.key = keyOf(p.line);
-            if (p.line.bankId.isEmpty()) {
-                // " #<place among equal lines>", written without a string of its own
-                char place[16] = {' ', '#'};
-                const auto written = std::to_chars(place + 2, std::end(place), seen[p.key]++).ptr;
-                p.key += QLatin1StringView(place, written);
-            }
-            p.account = rules.propose(p.line.text, p.income());
+            const QStringView folded = caseFolded(p.line.text, buffer);
+            p.key = p.line.bankId.isEmpty()
+                        ? keys.keyOf(p.line, folded)
+                        : QStringLiteral("ofx ") + p.line.account + u' ' + p.line.bankId;
+            p.account = rules.propose(p.line.text, folded, p.income());
         }
         p.state = stateOf(p, ledger);
         p.included = p.state == LineState::New;

@@ -65,6 +65,8 @@ public:
     // The account the rules give `text` for this direction: the longest matching text wins, and
     // of equally long ones the first rule.
     std::optional<int> propose(QStringView text, bool income) const;
+    // The same, with the text case-folded already (QString::toCaseFolded).
+    std::optional<int> propose(QStringView text, QStringView folded, bool income) const;
 
 private:
     struct Rule

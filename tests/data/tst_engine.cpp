@@ -23,6 +23,7 @@
 
 using namespace tavrel;
 using namespace tavrel::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -540,6 +541,41 @@ private slots:
         once.bind({7});
         QCOMPARE(once.insert(), std::optional<qint64>());
         QCOMPARE(queryValue(ledger, "SELECT count(*) FROM once").toInt(), 1);
+    }
+
+    // Texts bound one after the other to one statement, short after long, ASCII or not at any
+    // place (eight characters are narrowed at a time), are stored as typed.
+    void boundTextsAreStoredAsTyped()
+    {
+        const QStringList texts = {u"PAPER SHOP 17"_s,
+                                   u""_s,
+                                   u"exactly8"_s,
+                                   u"sixteen letters!"_s,
+                                   u"0123456789abcdeé"_s,
+                                   u"é at the start"_s,
+                                   u"ABCDEFGH€ at nine"_s,
+                                   u"ＡＢＣＤＥＦＧＨ, then ASCII"_s,
+                                   u"ĀāĂăĄąĆć and ASCII"_s,
+                                   u"\x7f\x01 control"_s,
+                                   u"Müller & Söhne, Straße 12, 80331 München"_s,
+                                   QString(1000, u'x') + u'ß',
+                                   u"a"_s};
+        {
+            auto db = DBEngine::OpenDatabase(ledger);
+            ScopedStatement insert = db->statement(
+                "INSERT INTO \"Jan Expense\" (\"Payee\", \"Amount\") VALUES (?1, ?2)");
+            for (const QString& text : texts) {
+                insert.bindValues(text, qint64(1));
+                insert.run();
+                insert.bind({text, 2}); // through a QVariant
+                insert.run();
+            }
+        }
+        const QList<QVariantList> rows =
+            queryRows(ledger, "SELECT \"Payee\", \"Amount\" FROM \"Jan Expense\" ORDER BY rowid");
+        QCOMPARE(rows.size(), texts.size() * 2);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i].value(0).toString(), texts[i / 2]);
     }
 
     void startupSettingsKeepTheOneRow()

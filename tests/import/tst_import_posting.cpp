@@ -14,6 +14,7 @@
 
 using namespace tavrel;
 using namespace tavrel::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -179,6 +180,27 @@ private slots:
         QCOMPARE(plan.at(2).state, LineState::New);
         QCOMPARE(fx.post(plan).posted, 1);
         QCOMPARE(fx.entries("Mar Expense"), 3);
+    }
+
+    // The keys kept in the file are how later imports know these lines: they stay as written.
+    void theLinesAreKeptByKeysThatDoNotChange()
+    {
+        Fixture fx;
+        const QByteArray csv = "Date,Text,Amount\n2004-03-01,FEE,-1.00\n2004-03-01,FEE,-1.00\n"
+                               "2004-03-02,Café ÉCLAIR,12.50\n2004-03-31,Paper  Shop,-34.60\n";
+        QCOMPARE(fx.post(fx.planned(fx.open(csv, "a.csv"))).posted, 4);
+        QCOMPARE(fx.post(fx.planned(fx.open(samples::ofx, "a.ofx"))).posted, 3);
+        const QList<QVariantList> keys =
+            queryRows(fx.folder.ledger, "SELECT \"Line Key\" FROM \"Imported Lines\" ORDER BY "
+                                        "rowid");
+        const QStringList expected = {
+            u"line 2004-03-01 -10000 fee #0"_s,         u"line 2004-03-01 -10000 fee #1"_s,
+            u"line 2004-03-02 125000 café éclair #0"_s, u"line 2004-03-31 -346000 paper shop #0"_s,
+            u"ofx 121000248  555123 T2004030201"_s,     u"ofx 121000248  555123 T2004030302"_s,
+            u"ofx 121000248  555123 T2004030403"_s};
+        QCOMPARE(keys.size(), expected.size());
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            QCOMPARE(keys[i].value(0).toString(), expected[i]);
     }
 
     void aPlanPostedTwiceIsPostedOnce()
@@ -377,6 +399,28 @@ private slots:
         QCOMPARE(later.at(0).state, LineState::New);
         // A rule never gives an income line an expense account.
         QVERIFY(!ImportPlan::propose("PAPER SHOP REFUND", true, view));
+    }
+
+    // A rule's text is found anywhere in the line's, in any case, also outside ASCII; of two
+    // that match, the longer gives the account.
+    void rulesFindTheirTextInAnyCase()
+    {
+        Fixture fx;
+        LedgerView view = fx.ledger.view(TaxYear);
+        view.rules = {{"paper", 3}, {"Paper Shop", 9}, {"CAFÉ", 10}, {"straße", 19}};
+        QList<StatementLine> lines;
+        for (const char* text : {"THE PAPER SHOP 17", "paper mill", "Café Éclair", "HAUPTSTRASSE 5",
+                                 "Hauptstraße 5", "BOOK SHOP"}) {
+            StatementLine line;
+            line.date = QDate(2004, 3, 1);
+            line.amount = Currency::fromStored(-10000);
+            line.text = QString::fromUtf8(text);
+            lines << line;
+        }
+        const QList<PlannedLine> plan = ImportPlan::make(lines, view);
+        const QList<std::optional<int>> expected = {9, 3, 10, std::nullopt, 19, std::nullopt};
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QCOMPARE(plan.at(i).account, expected.at(i));
     }
 
     void theColumnChoiceIsRememberedPerBank()
