@@ -53,6 +53,24 @@ bool isGroupSeparator(QChar c, QChar decimalMark)
     return c == u'.' || c == u',' || c == u'\'' || c == QChar(0x2019) || isBlank(c);
 }
 
+struct DigitRun
+{
+    int value = 0;
+    int length = 0;
+};
+
+// The digits at the start of `t`, nine at most (more make no date); `t` moves past them.
+DigitRun takeDigits(QStringView& t)
+{
+    DigitRun run;
+    for (; !t.isEmpty() && t.front() >= u'0' && t.front() <= u'9' && run.length < 9;
+         t = t.sliced(1)) {
+        run.value = run.value * 10 + (t.front().unicode() - u'0');
+        ++run.length;
+    }
+    return run;
+}
+
 } // namespace
 
 std::optional<Currency> amount(QStringView text, QChar decimalMark)
@@ -126,43 +144,32 @@ std::optional<QDate> date(QStringView text, DateOrder order)
             break;
         }
     // Up to three runs of digits with one kind of separator between them.
-    int parts[3] = {0, 0, 0};
-    int lengths[3] = {0, 0, 0};
+    DigitRun runs[3];
     int n = 0;
-    QChar separator;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c >= u'0' && c <= u'9') {
-            if (++lengths[n] > 8)
-                return std::nullopt;
-            parts[n] = parts[n] * 10 + (c.unicode() - '0');
-        } else if ((c == u'.' || c == u'/' || c == u'-') && lengths[n] > 0 && n < 2 &&
-                   (separator.isNull() || c == separator)) {
-            separator = c;
-            ++n;
-        } else {
-            return std::nullopt;
-        }
+    runs[0] = takeDigits(t);
+    const QChar separator = t.isEmpty() ? QChar() : t.front();
+    const bool separated = separator == u'.' || separator == u'/' || separator == u'-';
+    while (separated && n < 2 && runs[n].length > 0 && !t.isEmpty() && t.front() == separator) {
+        t = t.sliced(1);
+        runs[++n] = takeDigits(t);
     }
+    if (!t.isEmpty() || runs[0].length > 8 || runs[1].length > 8 || runs[2].length > 8)
+        return std::nullopt;
+    const auto& [first, second, third] = runs;
     QDate d;
-    if (n == 0 && lengths[0] == 8) {
-        d = QDate(parts[0] / 10000, parts[0] / 100 % 100, parts[0] % 100);
-    } else if (n == 2 && lengths[2] > 0 && lengths[1] <= 2) {
-        auto yearOf = [](int digits, int value) {
-            if (digits == 4)
-                return value;
-            if (digits == 2)
-                return value < 70 ? 2000 + value : 1900 + value;
-            return -1;
-        };
-        if (lengths[0] == 4 && lengths[2] <= 2) {
-            d = QDate(parts[0], parts[1], parts[2]);
-        } else if (lengths[0] <= 2 && order != DateOrder::Iso) {
-            const int year = yearOf(lengths[2], parts[2]);
+    if (n == 0 && first.length == 8) {
+        d = QDate(first.value / 10000, first.value / 100 % 100, first.value % 100);
+    } else if (n == 2 && third.length > 0 && second.length <= 2) {
+        if (first.length == 4 && third.length <= 2) {
+            d = QDate(first.value, second.value, third.value);
+        } else if (first.length <= 2 && order != DateOrder::Iso) {
+            const int year = third.length == 4   ? third.value
+                             : third.length == 2 ? (third.value < 70 ? 2000 : 1900) + third.value
+                                                 : -1;
             if (year < 0)
                 return std::nullopt;
-            d = order == DateOrder::DayMonthYear ? QDate(year, parts[1], parts[0])
-                                                 : QDate(year, parts[0], parts[1]);
+            d = order == DateOrder::DayMonthYear ? QDate(year, second.value, first.value)
+                                                 : QDate(year, first.value, second.value);
         }
     }
     if (!d.isValid())

@@ -297,29 +297,31 @@ CsvSettings recognise(const QByteArray& bytes, std::optional<char> delimiter)
         sample.truncate(sample.lastIndexOf('\n') + 1);
     if (delimiter)
         s.delimiter = *delimiter;
-    QList<CsvRow> best;
+    // Only the fields are counted for each delimiter; the rows are decoded for the best one.
     double bestScore = -1;
     for (char d : {',', ';', '\t'}) {
         if (delimiter && d != *delimiter)
             continue;
-        const QList<CsvRow> r = rows(sample, d, s.latin1);
         std::map<qsizetype, int> counts;
-        for (const CsvRow& row : r)
-            ++counts[row.fields.size()];
+        int rowCount = 0;
+        splitRows(sample, d, [&](const RawRow& raw) {
+            ++counts[raw.size()];
+            ++rowCount;
+        });
         const auto mode = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
             return a.second < b.second || (a.second == b.second && a.first < b.first);
         });
         if (mode == counts.end() || (mode->first < 2 && !delimiter))
             continue;
-        const double score = double(mode->second) / double(r.size()) * 1000.0 + double(mode->first);
+        const double score = double(mode->second) / double(rowCount) * 1000.0 + double(mode->first);
         if (score > bestScore) {
             bestScore = score;
-            best = r;
             s.delimiter = d;
         }
     }
-    if (best.isEmpty())
+    if (bestScore < 0)
         return s;
+    const QList<CsvRow> best = rows(sample, s.delimiter, s.latin1);
 
     s.header = std::none_of(best[0].fields.begin(), best[0].fields.end(), looksLikeDate);
     const QStringList headings = s.header ? best[0].fields : QStringList();

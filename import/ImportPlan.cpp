@@ -100,14 +100,11 @@ public:
         at = putNumber(at, line.amount.stored());
         *at++ = u' ';
         at = put(at, folded);
-        const QStringView equal(key.constData(), at - key.constData());
-        const auto earlier = m_seen.find(equal);
-        const int place = earlier == m_seen.end() ? 0 : ++*earlier;
+        // A key seen first is kept in `m_seen` as a view of this one's text.
+        const int place = m_seen[QStringView(key.constData(), at - key.constData())]++;
         at = put(at, " #");
         at = putNumber(at, place);
         key.resize(at - key.constData()); // shorter: the text stays where it is
-        if (place == 0)
-            m_seen.insert(equal, 0);
         return key;
     }
 

@@ -174,6 +174,43 @@ private slots:
         }
     }
 
+    void datesAreReadInTheirOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QDate>("date"); // invalid: not a date
+        const int dmy = int(DateOrder::DayMonthYear), mdy = int(DateOrder::MonthDayYear),
+                  iso = int(DateOrder::Iso);
+        QTest::newRow("ISO") << "2004-03-01" << dmy << QDate(2004, 3, 1);
+        QTest::newRow("ISO, slashes, short") << "2004/3/1" << iso << QDate(2004, 3, 1);
+        QTest::newRow("digits only") << "20040301" << mdy << QDate(2004, 3, 1);
+        QTest::newRow("day first") << "01.03.2004" << dmy << QDate(2004, 3, 1);
+        QTest::newRow("month first") << "01.03.2004" << mdy << QDate(2004, 1, 3);
+        QTest::newRow("day first is no ISO") << "01.03.2004" << iso << QDate();
+        QTest::newRow("two-digit year") << "03/01/04" << mdy << QDate(2004, 3, 1);
+        QTest::newRow("last century") << "1-3-99" << dmy << QDate(1999, 3, 1);
+        QTest::newRow("time after") << " 01.03.2004 00:00:00" << dmy << QDate(2004, 3, 1);
+        QTest::newRow("ISO time") << "2004-03-01T12:00" << dmy << QDate(2004, 3, 1);
+        QTest::newRow("two separators") << "01.03-2004" << dmy << QDate();
+        QTest::newRow("doubled separator") << "01..03.2004" << dmy << QDate();
+        QTest::newRow("separator after") << "01.03.2004." << dmy << QDate();
+        QTest::newRow("separator first") << "-01-03" << dmy << QDate();
+        QTest::newRow("two parts") << "01.03" << dmy << QDate();
+        QTest::newRow("three-digit year") << "1.3.123" << dmy << QDate();
+        QTest::newRow("nine digits") << "200403011" << dmy << QDate();
+        QTest::newRow("no such day") << "2004-02-30" << dmy << QDate();
+        QTest::newRow("words") << "March 1" << dmy << QDate();
+        QTest::newRow("empty") << "" << dmy << QDate();
+    }
+
+    void datesAreReadInTheirOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, order);
+        QFETCH(QDate, date);
+        QCOMPARE(BankText::date(text, DateOrder(order)).value_or(QDate()), date);
+    }
+
     void aFileThatIsNoStatementIsRefusedWithAMessage_data()
     {
         QTest::addColumn<QByteArray>("bytes");
