@@ -155,9 +155,11 @@ public:
 
     void run(const QString& ledgerPath) const
     {
+        // Opened as the program opens a ledger file: one thread uses the connection, so without
+        // SQLite's locking of every call.
         sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(ledgerPath).constData(), &db, SQLITE_OPEN_READWRITE,
-                        nullptr);
+        sqlite3_open_v2(QFile::encodeName(ledgerPath).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         bench::exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
         bench::exec(db, "BEGIN IMMEDIATE");
         sqlite3_stmt* record = nullptr;
