@@ -64,11 +64,17 @@ void StatementImport::UndoImport()
                          MsgIcon::Information);
             return;
         }
+        const QString entries =
+            last->lines == 1
+                ? QStringLiteral("Its one entry is taken out of the ledger and its "
+                                 "amount off the account totals.")
+                : QStringLiteral("Its %1 entries are taken out of the ledger and their "
+                                 "amounts off the account totals.")
+                      .arg(last->lines);
         const QString question =
-            QStringLiteral("Undo the import of \"%1\" made on %2? Its %3 entries are taken out of "
-                           "the ledger and their amounts off the account totals.")
-                .arg(last->fileName, QLocale().toString(last->importedOn, QLocale::ShortFormat))
-                .arg(last->lines);
+            QStringLiteral("Undo the import of \"%1\" made on %2? %3")
+                .arg(last->fileName, QLocale().toString(last->importedOn, QLocale::ShortFormat),
+                     entries);
         if (m_boxes.show(question, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
             return;
         std::optional<ImportUndoOutcome> undone;
@@ -78,9 +84,12 @@ void StatementImport::UndoImport()
         }
         if (!undone)
             return;
-        QString text = QStringLiteral("The import of \"%1\" was undone: %2 entries were taken out.")
-                           .arg(undone->fileName)
-                           .arg(undone->taken);
+        QString text =
+            QStringLiteral("The import of \"%1\" was undone: %2")
+                .arg(undone->fileName,
+                     undone->taken == 1
+                         ? QStringLiteral("1 entry was taken out.")
+                         : QStringLiteral("%1 entries were taken out.").arg(undone->taken));
         if (undone->goneAlready)
             text += QStringLiteral(" %1 had been deleted in the journal already.")
                         .arg(undone->goneAlready);

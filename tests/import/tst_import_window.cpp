@@ -154,6 +154,26 @@ private slots:
         QCOMPARE(queryValue(fx.folder.ledger, "SELECT count(*) FROM \"Mar Expense\"").toInt(), 0);
     }
 
+    void undoingAnImportOfOneLineSpeaksOfOneEntry()
+    {
+        Fixture fx;
+        QWidget window;
+        StatementImport import(fx.ctx, fx.boxes, &window);
+        import.ShowPreview(samples::writeFile(fx.folder.path(), "s.ofx", samples::ofx));
+        QVERIFY(import.preview());
+        import.preview()->model().chooseAccount(0, 12);
+        import.preview()->Post();
+        QCOMPARE(fx.boxes.lastText(), QStringLiteral("1 line was posted."));
+        fx.boxes.answerNext(MsgAnswer::Yes);
+        import.UndoImport();
+        QCOMPARE(fx.boxes.texts().mid(fx.boxes.texts().size() - 2),
+                 (QStringList{"Undo the import of \"s.ofx\" made on " +
+                                  QLocale().toString(QDate(2004, 3, 9), QLocale::ShortFormat) +
+                                  "? Its one entry is taken out of the ledger and its amount "
+                                  "off the account totals.",
+                              "The import of \"s.ofx\" was undone: 1 entry was taken out."}));
+    }
+
     void aFileThatIsNoStatementIsReported()
     {
         Fixture fx;
