@@ -3,6 +3,8 @@
 #include "controls/TwoColumnPicker.h"
 #include "import/ImportPreviewModel.h"
 
+#include <QKeyEvent>
+
 namespace tavrel {
 
 AccountPickerDelegate::AccountPickerDelegate(ImportPreviewModel& model, QObject* parent)
@@ -29,6 +31,18 @@ QWidget* AccountPickerDelegate::createEditor(QWidget* parent, const QStyleOption
     // Enter chooses; leaving the picker (Tab, a click elsewhere) commits too, as any editor.
     connect(picker, &TwoColumnPicker::enterPressed, picker, commit);
     return picker;
+}
+
+bool AccountPickerDelegate::eventFilter(QObject* editor, QEvent* event)
+{
+    // Enter is the picker's own: it chooses and commits (enterPressed), also in the open list,
+    // where this filter does not see it. The base class would commit the closed editor again.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return false;
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
 }
 
 void AccountPickerDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

@@ -12,12 +12,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
 using namespace tavrel;
 using namespace tavrel::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -71,6 +73,8 @@ class ImportWindowTest : public QObject
 private slots:
     void theKeyboardChoosesAnAccountLeavesALineOutAndPosts()
     {
+        // Enter in the picker chooses once: no second commit of an editor already closed.
+        QTest::failOnWarning(QRegularExpression(u"editor that does not belong"_s));
         Fixture fx;
         auto w = fx.open(samples::bomCrlf, "march.csv");
         QVERIFY(w);
