@@ -155,7 +155,7 @@ bool ImportWindow::openStatement(const QString& path)
     if (m_file.kind == StatementFile::Csv && !m_file.bytes.isEmpty()) {
         try {
             const QString header = CsvStatement::headerLine(m_file.bytes, m_file.csv);
-            if (const auto kept = m_ledger.rememberedColumns(header))
+            if (const auto kept = m_ledger.rememberedColumns(header); kept && *kept != m_file.csv)
                 m_file.rereadCsv(*kept);
         } catch (const EngineError& e) {
             m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
@@ -163,10 +163,11 @@ bool ImportWindow::openStatement(const QString& path)
         }
     }
     // A CSV file with rows can be put right here; any other unreadable file is refused.
-    const bool correctable =
-        m_file.kind == StatementFile::Csv &&
-        !CsvStatement::rows(m_file.bytes, m_file.csv.delimiter, false).isEmpty();
-    if (!m_file.content.error.isEmpty() && !correctable) {
+    const auto correctable = [this] {
+        return m_file.kind == StatementFile::Csv &&
+               !CsvStatement::rows(m_file.bytes, m_file.csv.delimiter, false).isEmpty();
+    };
+    if (!m_file.content.error.isEmpty() && !correctable()) {
         m_boxes.show(QStringLiteral("The statement \"%1\" cannot be imported. %2")
                          .arg(QFileInfo(path).fileName(), m_file.content.error),
                      MsgButtons::Ok, MsgIcon::Exclamation);
