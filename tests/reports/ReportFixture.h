@@ -4,6 +4,9 @@
 #include "data/DBEngine.h"
 #include "data/MonthTableSet.h"
 #include "data/StoredFileName.h"
+#include "reports/PeriodReportGenerator.h"
+#include "reports/ReportState.h"
+#include "reports/StagingTables.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDate>
@@ -32,6 +35,17 @@ struct ReportFixture
     QString ledger() const { return context.ledgerPath(); }
     QString reports() const { return folder.file(StoredFileName::Reports()); }
     QString acctsReport() const { return folder.file(StoredFileName::AcctsReport()); }
+
+    // A period report staged as the report window stages it, its table and "Report Info"
+    // cleared first; `lastYear`: the income statement beside the previous year's figures.
+    void stage(const QString& report, const QString& start, const QString& end,
+               const ChartFigures* lastYear = nullptr)
+    {
+        StagingTables::ClearStagingTable(reports(), report);
+        StagingTables::ClearStagingTable(reports(), QStringLiteral("Report Info"));
+        ReportState state;
+        PeriodReportGenerator(context, state).Stage(report, start, end, lastYear);
+    }
 
     void post(int month, int day, const QString& text, int account, const char* amount, bool income)
     {

@@ -42,10 +42,7 @@ struct Staged
 
 Staged stageStatement(ReportFixture& f, const QString& start, const QString& end)
 {
-    StagingTables::ClearStagingTable(f.reports(), "Income Statement");
-    StagingTables::ClearStagingTable(f.reports(), "Report Info");
-    ReportState state;
-    PeriodReportGenerator(f.context, state).Stage("Income Statement", start, end);
+    f.stage("Income Statement", start, end);
     Staged s;
     for (const QVariantList& r :
          queryRows(f.reports(), "SELECT \"Account Number\", \"Account Type\", \"Period Total\" "

@@ -36,15 +36,6 @@ ReportDocument layShipped(const ReportFixture& f, const QString& name,
     return ReportLayout::lay(tpl, data, page, printed);
 }
 
-void stage(ReportFixture& f, const QString& report, const QString& start, const QString& end)
-{
-    const QString table = report;
-    StagingTables::ClearStagingTable(f.reports(), table);
-    StagingTables::ClearStagingTable(f.reports(), "Report Info");
-    ReportState state;
-    PeriodReportGenerator(f.context, state).Stage(report, start, end);
-}
-
 QString errorOf(const std::function<void()>& run)
 {
     try {
@@ -174,7 +165,7 @@ private slots:
         f.postIncome(3, 4, "Consulting", 75, "1200.50");
         f.postIncome(3, 9, "Interest", 80, "3.25");
         f.postIncome(5, 1, "Rent received", 76, "800");
-        stage(f, "Income Summary", "March", "May");
+        f.stage("Income Summary", "March", "May");
         const ReportDocument doc = layShipped(f, "income month sort.rpt");
         QCOMPARE(doc.pageCount(), 1);
         const ReportPage page = doc.page(0);
@@ -202,7 +193,7 @@ private slots:
         f.postIncome(3, 4, "Consulting", 75, "1000");
         f.postExpense(3, 5, "Rent", 5, "250.40");
         f.postExpense(4, 5, "Gifts", 55, "20");
-        stage(f, "Income Statement", "March", "April");
+        f.stage("Income Statement", "March", "April");
         const QStringList texts = layShipped(f, "income statement.rpt").page(0).texts();
         for (const char* expected : {"Deductible Expenses", "Total Deductible Expenses 250.40",
                                      "Total Non-Deductible Expenses 20.00", "75 Sales 1,000.00",
@@ -216,11 +207,7 @@ private slots:
     {
         ReportFixture f;
         const ChartFigures lastYear = ChartFigures::read(f.makeYearPair());
-        StagingTables::ClearStagingTable(f.reports(), "Income Statement");
-        StagingTables::ClearStagingTable(f.reports(), "Report Info");
-        ReportState state;
-        PeriodReportGenerator(f.context, state)
-            .Stage("Income Statement", "March", "April", &lastYear);
+        f.stage("Income Statement", "March", "April", &lastYear);
         const ReportDocument doc = layShipped(f, "income statement beside last year.rpt");
         QCOMPARE(doc.pageCount(), 1);
         const QStringList texts = doc.page(0).texts();
@@ -263,7 +250,7 @@ private slots:
             execSql(f.ledger(),
                     "INSERT INTO \"Apr Income\" (\"Day\", \"Description\", "
                     "\"Account Number\", \"Income Amount\") VALUES (1, 'April', 75, 20000)");
-        stage(f, "Income Summary", "March", "April");
+        f.stage("Income Summary", "March", "April");
         const ReportDocument doc = layShipped(f, "income month sort.rpt");
         const int pages = doc.pageCount();
         QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
@@ -326,7 +313,7 @@ private slots:
         f.post(3, 4, "Early B", 5, "4", income);
         f.post(3, 1, "First", 5, "5", income);
         const QString report = income ? "Income Summary" : "Expense Summary";
-        stage(f, report, "March", "April");
+        f.stage(report, "March", "April");
         const ReportPage page =
             layShipped(f, income ? "income month sort.rpt" : "expense month sort.rpt").page(0);
         QStringList order;
@@ -357,7 +344,7 @@ private slots:
         f.postIncome(1, 5, description, 75, "9000000000.00");
         f.postIncome(1, 6, "Refund", 75, "-8999999999.99");
 
-        stage(f, "Expense Summary", "January", "February");
+        f.stage("Expense Summary", "January", "February");
         const QString expenses = f.folder.path() + "/expenses.pdf";
         ReportPainter::writePdf(layShipped(f, "expense month sort.rpt"), expenses);
         const QString text = pdfText(expenses);
@@ -370,7 +357,7 @@ private slots:
             QVERIFY2(text.contains(whole), qPrintable(whole + " not in: " + text));
         QCOMPARE(text.count(reference), 4);
 
-        stage(f, "Income Summary", "January", "January");
+        f.stage("Income Summary", "January", "January");
         const QString income = f.folder.path() + "/income.pdf";
         ReportPainter::writePdf(layShipped(f, "income month sort.rpt"), income);
         const QString incomeText = pdfText(income);
@@ -384,7 +371,7 @@ private slots:
     {
         ReportFixture f;
         f.postIncome(3, 4, "Consulting", 75, "1200.50");
-        stage(f, "Income Summary", "March", "");
+        f.stage("Income Summary", "March", "");
         const ReportDocument doc = layShipped(f, "income month sort.rpt");
         const QString path = f.folder.path() + "/summary.pdf";
         ReportPainter::writePdf(doc, path);
@@ -407,7 +394,7 @@ private slots:
                     "INSERT INTO \"Mar Expense\" (\"Day\", \"Payee\", \"Reference Number\", "
                     "\"Account Number\", \"Amount\") VALUES (?1, ?2, ?3, 5, 10000)",
                     {28 - i % 28, QString("Payee %1").arg(i), QString("R%1").arg(i)});
-        stage(f, "Expense Summary", "March", "March");
+        f.stage("Expense Summary", "March", "March");
         const ReportTemplate tpl =
             ReportTemplate::load(QDir(f.folder.path()).filePath("expense month sort.rpt"));
         ScriptedMessageBoxes boxes;

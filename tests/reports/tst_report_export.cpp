@@ -29,14 +29,6 @@ namespace {
 
 const QDate printed(2022, 6, 30);
 
-void stage(ReportFixture& f, const QString& report, const QString& start, const QString& end)
-{
-    StagingTables::ClearStagingTable(f.reports(), report);
-    StagingTables::ClearStagingTable(f.reports(), "Report Info");
-    ReportState state;
-    PeriodReportGenerator(f.context, state).Stage(report, start, end);
-}
-
 struct Loaded
 {
     ReportTemplate tpl;
@@ -119,7 +111,7 @@ private slots:
         f.postIncome(3, 4, "Consulting, \"urgent\"", 75, "1200.50");
         f.postIncome(3, 9, QString::fromUtf8("Café\nrefund"), 80, "0.07");
         f.postIncome(5, 1, "Rent received", 76, "800");
-        stage(f, "Income Summary", "March", "May");
+        f.stage("Income Summary", "March", "May");
         const Loaded l = load(f, "income month sort.rpt");
         const QString path = f.folder.path() + "/summary.csv";
         ReportExport::writeCsv(l.tpl, l.data, printed, path);
@@ -176,7 +168,7 @@ private slots:
         f.postExpense(3, 5, "Rent", 5, "250.40");
         f.postExpense(4, 5, "Gifts", 55, "20");
         f.postIncome(6, 1, "Outside the period", 75, "999");
-        stage(f, "Income Statement", "March", "April");
+        f.stage("Income Statement", "March", "April");
         const Loaded l = load(f, "income statement.rpt");
         const QString path = f.folder.path() + "/statement.xlsx";
         ReportExport::writeXlsx(l.tpl, l.data, printed, path);
@@ -234,11 +226,7 @@ private slots:
         ReportFixture f;
         const QString last = f.makeYearPair();
         const ChartFigures lastYear = ChartFigures::read(last);
-        StagingTables::ClearStagingTable(f.reports(), "Income Statement");
-        StagingTables::ClearStagingTable(f.reports(), "Report Info");
-        ReportState state;
-        PeriodReportGenerator(f.context, state)
-            .Stage("Income Statement", "March", "April", &lastYear);
+        f.stage("Income Statement", "March", "April", &lastYear);
         const Loaded l = load(f, "income statement beside last year.rpt");
         auto name = [&](const QString& ledger, int account) {
             return queryValue(ledger,
@@ -337,7 +325,7 @@ private slots:
     {
         ReportFixture f;
         f.postExpense(2, 3, "Landlord", 5, "400");
-        stage(f, "Expense Summary", "February", "February");
+        f.stage("Expense Summary", "February", "February");
         Loaded l = load(f, "expense month sort.rpt");
         const QString path = f.folder.path() + "/expenses.xlsx";
         ReportExport::writeXlsx(l.tpl, l.data, printed, path);
@@ -367,7 +355,7 @@ private slots:
     {
         ReportFixture f;
         f.postIncome(3, 4, "Consulting", 75, "10");
-        stage(f, "Income Statement", "March", "April");
+        f.stage("Income Statement", "March", "April");
         const Loaded l = load(f, "income statement.rpt");
         ScriptedMessageBoxes boxes;
         ReportPreview preview(l.tpl, l.data, printed, boxes);
