@@ -64,6 +64,14 @@ QWidget* focused()
     return QApplication::focusWidget();
 }
 
+// The question and the answer of undoing the import of the OFX sample, posted on 9 March 2004.
+QStringList undoTexts(const QString& entries, const QString& taken)
+{
+    return {"Undo the import of \"s.ofx\" made on " +
+                QLocale().toString(QDate(2004, 3, 9), QLocale::ShortFormat) + "? " + entries,
+            "The import of \"s.ofx\" was undone: " + taken};
+}
+
 } // namespace
 
 class ImportWindowTest : public QObject
@@ -171,11 +179,9 @@ private slots:
         fx.boxes.answerNext(MsgAnswer::Yes);
         import.UndoImport();
         QCOMPARE(fx.boxes.texts().mid(fx.boxes.texts().size() - 2),
-                 (QStringList{"Undo the import of \"s.ofx\" made on " +
-                                  QLocale().toString(QDate(2004, 3, 9), QLocale::ShortFormat) +
-                                  "? Its one entry is taken out of the ledger and its amount "
-                                  "off the account totals.",
-                              "The import of \"s.ofx\" was undone: 1 entry was taken out."}));
+                 undoTexts("Its one entry is taken out of the ledger and its amount off the "
+                           "account totals.",
+                           "1 entry was taken out."));
     }
 
     void aFileThatIsNoStatementIsReported()
@@ -227,11 +233,9 @@ private slots:
         fx.boxes.answerNext(MsgAnswer::Yes);
         import.UndoImport();
         QCOMPARE(fx.boxes.texts().mid(fx.boxes.texts().size() - 2),
-                 (QStringList{"Undo the import of \"s.ofx\" made on " +
-                                  QLocale().toString(QDate(2004, 3, 9), QLocale::ShortFormat) +
-                                  "? Its 3 entries are taken out of the ledger and their amounts "
-                                  "off the account totals.",
-                              "The import of \"s.ofx\" was undone: 3 entries were taken out."}));
+                 undoTexts("Its 3 entries are taken out of the ledger and their amounts off the "
+                           "account totals.",
+                           "3 entries were taken out."));
         QCOMPARE(changed.size(), 2);
         QCOMPARE(queryRows(fx.folder.ledger, "SELECT * FROM \"Chart Of Accounts\" ORDER BY rowid"),
                  before);
