@@ -70,6 +70,69 @@ void addTo(std::map<TotalsKey, Currency>& sums, TotalsKey key, Currency amount)
     sums[key] = *sum;
 }
 
+// Every entry of the twelve months, as the search for lines already in the ledger needs it.
+void readEntries(Database& db, LedgerView& v)
+{
+    for (int m = 1; m <= 12; ++m) {
+        const MonthNames& n = MonthTableSet::of(MonthIndex(m));
+        for (const bool income : {true, false}) {
+            ScopedStatement st = db.statement(
+                QStringLiteral("SELECT rowid, %1, %2, %3, %4 FROM %5")
+                    .arg(q(income ? S::Income::Day : S::Expense::Day),
+                         q(income ? S::Income::Description : S::Expense::Payee),
+                         q(income ? S::Income::AccountNumber : S::Expense::AccountNumber),
+                         q(income ? S::Income::Amount : S::Expense::Amount),
+                         Database::quoted(income ? n.incomeTable : n.expenseTable)));
+            while (st.step()) {
+                LedgerEntry e;
+                e.income = income;
+                e.month = m;
+                e.row = st.columnInt(0);
+                e.day = int(st.columnInt(1));
+                e.text = st.column(2).toString();
+                e.account = int(st.columnInt(3));
+                e.amount = Currency::fromStored(st.columnInt(4));
+                e.date = QDate(v.taxYear, m, e.day);
+                v.entries << e;
+            }
+        }
+    }
+}
+
+// The import records, each of its kind; a record counts while its entry is in the ledger as it
+// was posted (an entry deleted in the journal takes its line with it, and brings it back when
+// the deletion is undone). Each entry counts for one record.
+void readImported(Database& db, LedgerView& v)
+{
+    const auto place = [](qint64 month, bool income, qint64 row) {
+        return (((month << 1) | (income ? 1 : 0)) << 48) ^ row;
+    };
+    QHash<qint64, qsizetype> at;
+    at.reserve(v.entries.size());
+    for (qsizetype i = 0; i < v.entries.size(); ++i)
+        at.insert(place(v.entries[i].month, v.entries[i].income, v.entries[i].row), i);
+    std::vector<bool> claimed(size_t(v.entries.size()), false);
+    ScopedStatement st =
+        db.statement(QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7, %8 FROM %9 ORDER BY rowid")
+                         .arg(q(L::LineKey), q(L::Month), q(L::Income), q(L::EntryRow), q(L::Day),
+                              q(L::Text), q(L::AccountNumber), q(L::Amount), q(L::Table)));
+    while (st.step()) {
+        int n = 0;
+        ImportedKind& kind = v.importedKinds[ImportPlan::kindOf(st.column(0).toString(), &n)];
+        kind.nextPlace = std::max(kind.nextPlace, n + 1);
+        const auto found =
+            at.constFind(place(st.columnInt(1), st.columnInt(2) != 0, st.columnInt(3)));
+        if (found == at.cend() || claimed[size_t(*found)])
+            continue;
+        const LedgerEntry& e = v.entries[*found];
+        if (e.day != st.columnInt(4) || e.text != st.column(5).toString() ||
+            e.account != st.columnInt(6) || e.amount.stored() != st.columnInt(7))
+            continue;
+        claimed[size_t(*found)] = true;
+        kind.entries << *found;
+    }
+}
+
 } // namespace
 
 ImportLedger::ImportLedger(std::shared_ptr<Database> db) : m_db(std::move(db)) {}
@@ -88,12 +151,8 @@ LedgerView ImportLedger::view(int taxYear)
                 v.accounts.insert(int(st.columnInt(0)), name);
         }
     }
-    {
-        ScopedStatement st =
-            m_db->statement(QStringLiteral("SELECT %1 FROM %2").arg(q(L::LineKey), q(L::Table)));
-        while (st.step())
-            v.importedKeys.insert(st.column(0).toString());
-    }
+    readEntries(*m_db, v);
+    readImported(*m_db, v);
     v.rules = rules();
     return v;
 }
@@ -156,10 +215,13 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
     const QString postDate = today.toString(Qt::ISODate); // as a date field stores it
     std::map<TotalsKey, Currency> sums;
     QList<AccountRule> learnt;
+    QHash<QString, int> nextPlace; // of each kind posted here
     for (const PlannedLine& p : plan) {
         if (!p.included)
             continue;
-        if (ledger.importedKeys.contains(p.key)) {
+        // A line already imported by now (by another copy, or this plan posted before) is left
+        // out, unless the user chose to post it although it looked posted.
+        if (!p.again && p.place <= ledger.importedCount(p.kind)) {
             ++outcome.alreadyImported;
             continue;
         }
@@ -167,14 +229,23 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
         int year = 0, monthNumber = 0, day = 0;
         line.date.getDate(&year, &monthNumber, &day);
         if (!line.readable() || line.amount.isZero() || year != taxYear || !p.account ||
-            !ImportPlan::fits(*p.account, p.income(), ledger))
-            throw EngineError(
-                EngineError::InvalidArgument,
-                QStringLiteral("Line %1 of the statement cannot be posted: %2. "
-                               "Nothing was imported.")
-                    .arg(line.lineNumber)
-                    .arg(ImportPlan::stateText({p.line, p.key, ImportPlan::stateOf(p, ledger),
-                                                p.account, p.chosen, p.included})));
+            !ImportPlan::fits(*p.account, p.income(), ledger) || p.kind.isEmpty() ||
+            line.text.size() > ImportPlan::TextLength) {
+            PlannedLine now = p;
+            now.state = ImportPlan::stateOf(p, ledger);
+            throw EngineError(EngineError::InvalidArgument,
+                              QStringLiteral("Line %1 of the statement cannot be posted: %2. "
+                                             "Nothing was imported.")
+                                  .arg(line.lineNumber)
+                                  .arg(ImportPlan::stateText(now)));
+        }
+        auto next = nextPlace.find(p.kind);
+        if (next == nextPlace.end()) {
+            const auto kind = ledger.importedKinds.constFind(p.kind);
+            next =
+                nextPlace.insert(p.kind, kind == ledger.importedKinds.cend() ? 0 : kind->nextPlace);
+        }
+        const QString key = ImportPlan::keyAt(p.kind, (*next)++);
         const MonthIndex month(monthNumber);
         const bool income = p.income();
         const std::optional<Currency> amount = income ? line.amount : line.amount.checkedNegated();
@@ -197,7 +268,7 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
         if (!row)
             throw EngineError(EngineError::Other,
                               QStringLiteral("An entry was not saved. Nothing was imported."));
-        insertLine.bindValues(number, p.key, month.value(), income ? 1 : 0, *row, day, line.text,
+        insertLine.bindValues(number, key, month.value(), income ? 1 : 0, *row, day, line.text,
                               *p.account, *amount);
         insertLine.run();
         addTo(sums, {*p.account, month.value()}, *amount);
@@ -260,6 +331,7 @@ std::optional<ImportUndoOutcome> ImportLedger::undoLast()
     outcome.fileName = last->fileName;
     struct Line
     {
+        qint64 record;
         int month;
         bool income;
         qint64 row;
@@ -271,19 +343,16 @@ std::optional<ImportUndoOutcome> ImportLedger::undoLast()
     QList<Line> lines;
     {
         ScopedStatement st = m_db->statement(
-            QStringLiteral("SELECT %1, %2, %3, %4, %5, %6, %7 FROM %8 WHERE %9 = ?1 "
+            QStringLiteral("SELECT rowid, %1, %2, %3, %4, %5, %6, %7 FROM %8 WHERE %9 = ?1 "
                            "ORDER BY rowid DESC")
                 .arg(q(L::Month), q(L::Income), q(L::EntryRow), q(L::Day), q(L::Text),
                      q(L::AccountNumber), q(L::Amount), q(L::Table), q(L::ImportNumber)));
         st.bind({last->number});
         while (st.step())
-            lines << Line{int(st.columnInt(0)),
-                          st.columnInt(1) != 0,
-                          st.columnInt(2),
-                          int(st.columnInt(3)),
-                          st.column(4).toString(),
-                          int(st.columnInt(5)),
-                          Currency::fromStored(st.columnInt(6))};
+            lines << Line{st.columnInt(0),      int(st.columnInt(1)),
+                          st.columnInt(2) != 0, st.columnInt(3),
+                          int(st.columnInt(4)), st.column(5).toString(),
+                          int(st.columnInt(6)), Currency::fromStored(st.columnInt(7))};
     }
     std::map<TotalsKey, Currency> sums;
     for (const Line& l : std::as_const(lines)) {
@@ -303,6 +372,12 @@ std::optional<ImportUndoOutcome> ImportLedger::undoLast()
                           .arg(table, dayField, textField, accountField, amountField),
                       {l.row, l.day, l.text, l.account, QVariant::fromValue(l.amount)});
         if (m_db->changes() == 0) {
+            // Deleted in the journal: its record stays, outside any import, so that the line
+            // is known again when the deletion is undone. While the entry is gone the record
+            // counts for nothing.
+            m_db->execute(QStringLiteral("UPDATE %1 SET %2 = 0 WHERE rowid = ?1")
+                              .arg(q(L::Table), q(L::ImportNumber)),
+                          {l.record});
             ++outcome.goneAlready;
             continue;
         }

@@ -3,12 +3,16 @@
 #include "data/AccountGroup.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <numeric>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tavrel {
 
@@ -79,38 +83,117 @@ QChar* putIsoDate(QChar* to, QDate date)
     return put(to, std::string_view(text, std::size(text)));
 }
 
-// Bank lines carry no identity of their own outside OFX: a line is its date, amount and
-// case-folded text, and its place among the lines of the file that are equal in all three:
-// "line 2004-03-01 -3460000 paper shop #0" (the amount in ten-thousandths).
-class LineKeys
+// Bank lines carry no identity of their own outside OFX: the kind of a line is its date, amount
+// and case-folded text ("line 2004-03-01 -3460000 paper shop", the amount in ten-thousandths),
+// and its key adds its place among the lines of its kind (" #0").
+QString lineKind(const StatementLine& line, QStringView folded)
+{
+    constexpr qsizetype Room = 5 + 10 + 1 + 20 + 1; // all but the text, at most
+    QString kind(Room + folded.size(), Qt::Uninitialized);
+    QChar* at = put(kind.data(), "line ");
+    at = putIsoDate(at, line.date);
+    *at++ = u' ';
+    at = putNumber(at, line.amount.stored());
+    *at++ = u' ';
+    at = put(at, folded);
+    kind.resize(at - kind.constData());
+    return kind;
+}
+
+// The journal's amounts have two decimals and lie within what its amount field takes.
+QString amountProblem(Currency amount)
+{
+    constexpr qint64 Highest = 9'000'000'000LL * Currency::Scale;
+    if (amount.stored() > Highest || amount.stored() < -Highest)
+        return QStringLiteral("its amount is beyond the journal's -9,000,000,000.00 to "
+                              "9,000,000,000.00");
+    if (amount.stored() % (Currency::Scale / 100) != 0)
+        return QStringLiteral("its amount %1 has more than two decimals, and the journal keeps "
+                              "whole cents")
+            .arg(QString::number(double(amount.stored()) / Currency::Scale, 'f', 4));
+    return {};
+}
+
+// The entries of the ledger by the amount a statement line of theirs would have (money in
+// positive), each list in date order, with which are taken by a line already.
+class EntrySearch
 {
 public:
-    explicit LineKeys(qsizetype lines) { m_seen.reserve(lines); }
-
-    // The key of the next line, whose text case-folded is `folded`. Each key is written once,
-    // in place, and stays where it is when moved: the keys given out hold the text that
-    // `m_seen` looks at, and must not change while this lives.
-    QString keyOf(const StatementLine& line, QStringView folded)
+    EntrySearch(const LedgerView& ledger, const std::vector<bool>& taken) : m_ledger(ledger)
     {
-        constexpr qsizetype Room = 5 + 10 + 1 + 20 + 1 + 2 + 11; // all but the text, at most
-        QString key(Room + folded.size(), Qt::Uninitialized);
-        QChar* at = put(key.data(), "line ");
-        at = putIsoDate(at, line.date);
-        *at++ = u' ';
-        at = putNumber(at, line.amount.stored());
-        *at++ = u' ';
-        at = put(at, folded);
-        // A key seen first is kept in `m_seen` as a view of this one's text.
-        const int place = m_seen[QStringView(key.constData(), at - key.constData())]++;
-        at = put(at, " #");
-        at = putNumber(at, place);
-        key.resize(at - key.constData()); // shorter: the text stays where it is
-        return key;
+        for (qsizetype i = 0; i < ledger.entries.size(); ++i) {
+            const LedgerEntry& e = ledger.entries[i];
+            if (!taken[size_t(i)] && e.date.isValid())
+                m_byAmount[lineAmount(e)].order.push_back(i);
+        }
+        for (Bucket& b : m_byAmount) {
+            std::stable_sort(b.order.begin(), b.order.end(), [&](qsizetype x, qsizetype y) {
+                return ledger.entries[x].date < ledger.entries[y].date;
+            });
+            b.next.resize(b.order.size() + 1);
+            std::iota(b.next.begin(), b.next.end(), 0);
+        }
+    }
+
+    // The entry not yet taken with the line's amount and a date within NearDays of its date,
+    // the nearest of those found first; taken from now on. -1 when there is none.
+    qsizetype take(const StatementLine& line)
+    {
+        const auto it = m_byAmount.find(line.amount.stored());
+        if (it == m_byAmount.end())
+            return -1;
+        Bucket& b = *it;
+        const auto dateAt = [&](size_t k) { return m_ledger.entries[b.order[k]].date; };
+        const auto firstFrom = [&](QDate from) {
+            const auto lb =
+                std::lower_bound(b.order.begin(), b.order.end(), from, [&](qsizetype i, QDate d) {
+                    return m_ledger.entries[i].date < d;
+                });
+            return b.free(size_t(lb - b.order.begin()));
+        };
+        const QDate last = line.date.addDays(ImportPlan::NearDays);
+        size_t best = b.order.size();
+        for (const size_t k :
+             {firstFrom(line.date.addDays(-ImportPlan::NearDays)), firstFrom(line.date)})
+            if (k < b.order.size() && dateAt(k) <= last &&
+                (best == b.order.size() ||
+                 std::abs(dateAt(k).daysTo(line.date)) < std::abs(dateAt(best).daysTo(line.date))))
+                best = k;
+        if (best == b.order.size())
+            return -1;
+        b.next[best] = best + 1;
+        return b.order[best];
     }
 
 private:
-    QHash<QStringView, int> m_seen; // how many lines before had each date, amount and text
+    static qint64 lineAmount(const LedgerEntry& e)
+    {
+        return e.income ? e.amount.stored() : -e.amount.stored();
+    }
+
+    struct Bucket
+    {
+        std::vector<qsizetype> order;
+        std::vector<size_t> next; // the first place at or after each not yet taken
+        size_t free(size_t k)
+        {
+            size_t root = k;
+            while (next[root] != root)
+                root = next[root];
+            while (next[k] != root)
+                k = std::exchange(next[k], root);
+            return root;
+        }
+    };
+    const LedgerView& m_ledger;
+    QHash<qint64, Bucket> m_byAmount;
 };
+
+QString entryName(const LedgerEntry& e)
+{
+    return QStringLiteral("%1, %2, %3")
+        .arg(QLocale().toString(e.date, QLocale::ShortFormat), e.text, e.amount.toDisplayString());
+}
 
 } // namespace
 
@@ -175,43 +258,108 @@ AccountRule learnt(const QString& text, int account)
     return {text.simplified(), account};
 }
 
+QString keyAt(const QString& kind, int place)
+{
+    if (place == 0 && !kind.startsWith(u"line "))
+        return kind; // an OFX line is kept by its id alone
+    return kind + QStringLiteral(" #") + QString::number(place);
+}
+
+QString kindOf(const QString& key, int* place)
+{
+    const qsizetype mark = key.lastIndexOf(u" #");
+    bool ok = false;
+    const int n = mark > 0 ? QStringView(key).sliced(mark + 2).toInt(&ok) : 0;
+    if (place)
+        *place = ok ? n : 0;
+    return ok && n >= 0 ? key.left(mark) : key;
+}
+
 LineState stateOf(const PlannedLine& p, const LedgerView& ledger)
 {
     if (!p.line.readable())
         return LineState::Unreadable;
     if (p.line.date.year() != ledger.taxYear)
         return LineState::OutsideTaxYear;
-    if (ledger.importedKeys.contains(p.key))
+    if (p.place <= ledger.importedCount(p.kind))
         return LineState::AlreadyImported;
+    if (!p.inLedger.isEmpty())
+        return LineState::ProbablyInLedger;
     if (!p.account || !fits(*p.account, p.income(), ledger))
         return LineState::NoAccount;
     return LineState::New;
+}
+
+bool tickable(const PlannedLine& p, const LedgerView& ledger)
+{
+    switch (p.state) {
+    case LineState::New:
+        return true;
+    case LineState::AlreadyImported:
+    case LineState::ProbablyInLedger:
+        return p.account && fits(*p.account, p.income(), ledger);
+    default:
+        return false;
+    }
 }
 
 QList<PlannedLine> make(const QList<StatementLine>& statement, const LedgerView& ledger)
 {
     QList<PlannedLine> plan;
     plan.reserve(statement.size());
-    LineKeys keys(statement.size());
+    QHash<QString, int> seen; // how many lines of each kind came before
+    seen.reserve(statement.size());
+    std::vector<bool> taken(size_t(ledger.entries.size()), false);
     const RuleMatcher rules(ledger);
     QVarLengthArray<QChar, 128> buffer;
     for (const StatementLine& line : statement) {
         PlannedLine p;
         p.line = line;
-        if (p.line.readable() && p.line.amount.isZero())
-            p.line.problem = QStringLiteral("its amount is 0.00, and the journal takes no "
-                                            "entry of nothing");
-        if (p.line.readable()) {
-            const QStringView folded = caseFolded(p.line.text, buffer);
-            p.key = p.line.bankId.isEmpty()
-                        ? keys.keyOf(p.line, folded)
-                        : QStringLiteral("ofx ") + p.line.account + u' ' + p.line.bankId;
-            p.account = rules.propose(p.line.text, folded, p.income());
+        StatementLine& l = p.line;
+        if (l.readable() && l.amount.isZero())
+            l.problem = QStringLiteral("its amount is 0.00, and the journal takes no "
+                                       "entry of nothing");
+        if (l.readable())
+            l.problem = amountProblem(l.amount);
+        if (l.readable() && l.text.trimmed().isEmpty())
+            l.text = l.reference.trimmed();
+        if (l.readable() && l.text.trimmed().isEmpty())
+            l.problem = QStringLiteral("it needs a text, and the bank gave none: the journal "
+                                       "takes no entry without a description or payee");
+        if (l.readable() && l.text.size() > ImportPlan::TextLength) {
+            l.text.truncate(ImportPlan::TextLength);
+            p.cut = true;
+        }
+        if (l.readable()) {
+            const QStringView folded = caseFolded(l.text, buffer);
+            p.kind = l.bankId.isEmpty() ? lineKind(l, folded)
+                                        : QStringLiteral("ofx ") + l.account + u' ' + l.bankId;
+            p.place = ++seen[p.kind];
+            const auto kind = ledger.importedKinds.constFind(p.kind);
+            const qsizetype have = kind == ledger.importedKinds.cend() ? 0 : kind->entries.size();
+            if (p.place <= have)
+                taken[size_t(kind->entries[p.place - 1])] = true;
+            const int next = kind == ledger.importedKinds.cend() ? 0 : kind->nextPlace;
+            p.key = keyAt(p.kind, p.place <= have ? p.place - 1 : next + int(p.place - have - 1));
+            p.account = rules.propose(l.text, folded, p.income());
         }
         p.state = stateOf(p, ledger);
-        p.included = p.state == LineState::New;
         plan << std::move(p);
     }
+    // The lines not imported before, against every entry the ledger holds that no line of this
+    // statement is already: one the same money on a near day is probably this line, typed in.
+    EntrySearch search(ledger, taken);
+    for (PlannedLine& p : plan) {
+        if (p.state != LineState::New && p.state != LineState::NoAccount)
+            continue;
+        const qsizetype entry = search.take(p.line);
+        if (entry < 0)
+            continue;
+        p.inLedger = entryName(ledger.entries[entry]);
+        p.state = stateOf(p, ledger);
+    }
+    for (PlannedLine& p : plan)
+        p.included = p.state == LineState::New;
     return plan;
 }
 
@@ -221,13 +369,14 @@ void choose(PlannedLine& p, int account, const LedgerView& ledger)
     p.chosen = true;
     const LineState before = p.state;
     p.state = stateOf(p, ledger);
-    if (p.state != LineState::New)
+    if (!tickable(p, ledger))
         p.included = false;
-    else if (before == LineState::NoAccount)
+    else if (before == LineState::NoAccount && p.state == LineState::New)
         p.included = true;
+    p.again = p.included && p.state != LineState::New;
 }
 
-QString stateText(const PlannedLine& p)
+static QString stateTextAlone(const PlannedLine& p)
 {
     switch (p.state) {
     case LineState::New:
@@ -240,8 +389,16 @@ QString stateText(const PlannedLine& p)
         return QStringLiteral("no account yet");
     case LineState::Unreadable:
         return QStringLiteral("unreadable: line %1: %2").arg(p.line.lineNumber).arg(p.line.problem);
+    case LineState::ProbablyInLedger:
+        return QStringLiteral("probably in the ledger: ") + p.inLedger;
     }
     return {};
+}
+
+QString stateText(const PlannedLine& p)
+{
+    const QString state = stateTextAlone(p);
+    return p.cut ? state + QStringLiteral(" (text cut to %1 characters)").arg(TextLength) : state;
 }
 
 } // namespace ImportPlan

@@ -38,9 +38,11 @@ void ImportPreviewModel::chooseAccount(int row, int account)
 
 void ImportPreviewModel::toggleIncluded(int row)
 {
-    if (row < 0 || row >= m_plan.size() || m_plan[row].state != LineState::New)
+    if (row < 0 || row >= m_plan.size() || !ImportPlan::tickable(m_plan[row], m_ledger))
         return;
-    m_plan[row].included = !m_plan[row].included;
+    PlannedLine& p = m_plan[row];
+    p.included = !p.included;
+    p.again = p.included && p.state != LineState::New;
     rowChanged(row);
 }
 
@@ -57,6 +59,9 @@ void ImportPreviewModel::applyRules(const QList<AccountRule>& rules)
         p.state = ImportPlan::stateOf(p, m_ledger);
         if (p.state != before)
             p.included = p.state == LineState::New;
+        if (!ImportPlan::tickable(p, m_ledger))
+            p.included = false;
+        p.again = p.included && p.state != LineState::New;
     }
     if (!m_plan.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_plan.size()) - 1, ColumnCount - 1));
@@ -71,13 +76,14 @@ int ImportPreviewModel::includedCount() const
 
 QString ImportPreviewModel::summary() const
 {
-    int counts[5] = {};
+    int counts[6] = {};
     for (const PlannedLine& p : m_plan)
         ++counts[int(p.state)];
     QStringList parts;
-    const char* names[] = {"new", "already in the ledger", "outside the tax year", "no account yet",
-                           "unreadable"};
-    for (int i = 0; i < 5; ++i)
+    const char* names[] = {
+        "new",        "already in the ledger", "outside the tax year", "no account yet",
+        "unreadable", "probably in the ledger"};
+    for (int i = 0; i < 6; ++i)
         if (counts[i])
             parts << QStringLiteral("%1 %2").arg(counts[i]).arg(QLatin1StringView(names[i]));
     return QStringLiteral("%1 lines: %2. %3 to be posted.")
@@ -158,10 +164,10 @@ Qt::ItemFlags ImportPreviewModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const PlannedLine& p = m_plan[index.row()];
-    if (index.column() == PostColumn && p.state == LineState::New)
+    if (index.column() == PostColumn && ImportPlan::tickable(p, m_ledger))
         f |= Qt::ItemIsUserCheckable;
-    if (index.column() == AccountColumn &&
-        (p.state == LineState::New || p.state == LineState::NoAccount))
+    if (index.column() == AccountColumn && p.line.readable() &&
+        p.state != LineState::OutsideTaxYear)
         f |= Qt::ItemIsEditable;
     return f;
 }

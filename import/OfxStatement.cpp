@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <libofx/libofx.h>
 
 namespace tavrel::OfxStatement {
@@ -17,6 +19,14 @@ struct Reported
     QString bankId, account, name, memo, checkNumber, reference;
 };
 
+// What libofx reports: the bank transactions, and how many investment transactions (buys, sales,
+// dividends), which hold no bank line.
+struct ReportedStatement
+{
+    QList<Reported> bank;
+    int investment = 0;
+};
+
 // One STMTTRN element of the file's text.
 struct Written
 {
@@ -26,7 +36,11 @@ struct Written
 
 int onTransaction(const OfxTransactionData data, void* user)
 {
-    auto* list = static_cast<QList<Reported>*>(user);
+    auto* statement = static_cast<ReportedStatement*>(user);
+    if (data.invtransactiontype_valid && data.invtransactiontype != OFX_INVBANKTRAN) {
+        ++statement->investment;
+        return 0;
+    }
     Reported r;
     if (data.fi_id_valid)
         r.bankId = QString::fromUtf8(data.fi_id).trimmed();
@@ -40,9 +54,44 @@ int onTransaction(const OfxTransactionData data, void* user)
         r.checkNumber = QString::fromUtf8(data.check_number).trimmed();
     if (data.reference_number_valid)
         r.reference = QString::fromUtf8(data.reference_number).trimmed();
-    list->append(r);
+    statement->bank.append(r);
     return 0;
 }
+
+// How deep the elements of an OFX file nest: an element whose start tag is followed by text is a
+// value (SGML may leave out its end tag) and adds nothing. Linear in the text, and done before
+// libofx, whose time grows with the square of the depth.
+int nestingDepth(QStringView text)
+{
+    QList<QStringView> open;
+    int deepest = 0;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const qsizetype end = text.indexOf(u'>', at);
+        if (end < 0)
+            break;
+        const bool closing = at + 1 < end && text[at + 1] == u'/';
+        const QStringView name = text.sliced(at + (closing ? 2 : 1), end - at - (closing ? 2 : 1));
+        if (name.isEmpty() || name.front() == u'?' || name.front() == u'!')
+            continue;
+        if (closing) {
+            if (!open.isEmpty() && open.back().compare(name, Qt::CaseInsensitive) == 0)
+                open.removeLast();
+            continue;
+        }
+        qsizetype next = end + 1;
+        while (next < text.size() && text[next].isSpace())
+            ++next;
+        if (next < text.size() && text[next] != u'<')
+            continue; // a value
+        open << name;
+        deepest = std::max(deepest, int(open.size()));
+    }
+    return deepest;
+}
+
+// Bank statements nest a dozen elements deep; allowing for banks' own extensions, more than this
+// is no statement.
+constexpr int DeepestStatement = 64;
 
 // The value of element `name` inside `block` (SGML, where the end tag may be left out, or XML).
 QString element(const QString& block, const char* name)
@@ -112,17 +161,33 @@ BankStatement read(const QString& path)
         return statement;
     }
 
+    if (const int depth = nestingDepth(text); depth > DeepestStatement) {
+        statement.error = QStringLiteral("The file is not a bank statement: its elements nest %1 "
+                                         "deep, where a statement nests fewer than %2.")
+                              .arg(depth)
+                              .arg(DeepestStatement);
+        return statement;
+    }
+
     ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = 0;
     ofx_DEBUG4_msg = ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg = 0;
     ofx_ERROR_msg = 0;
-    QList<Reported> reported;
+    ReportedStatement all;
+    const QList<Reported>& reported = all.bank;
     LibofxContextPtr context = libofx_get_new_context();
-    ofx_set_transaction_cb(context, onTransaction, &reported);
+    ofx_set_transaction_cb(context, onTransaction, &all);
     libofx_proc_file(context, QFile::encodeName(path).constData(), OFX);
     libofx_free_context(context);
 
     const QList<Written> written = writtenTransactions(text);
-    if (reported.isEmpty()) {
+    if (reported.isEmpty() && written.isEmpty() && all.investment > 0) {
+        statement.error = QStringLiteral("The file holds %1 investment transactions (buys, sales, "
+                                         "income of securities) and no bank transactions; the "
+                                         "journal takes bank transactions only.")
+                              .arg(all.investment);
+        return statement;
+    }
+    if (reported.isEmpty() && written.isEmpty()) {
         statement.error = QStringLiteral("The file holds no bank transactions that can be read.");
         return statement;
     }

@@ -60,6 +60,32 @@ void applyToTotals(Database& db, Recordset& rows, const StoredEntry& entry, bool
     JournalPosting::ApplyToAccountTotals(chart, account, {}, *negated, entry.month);
 }
 
+// An imported entry put back under another rowid than it had: its import record follows it, so
+// that its statement line stays known as posted and Undo Import finds the entry.
+void followImportRecord(Database& db, const StoredEntry& entry, qint64 rowid)
+{
+    namespace L = Schema::ImportedLine;
+    if (rowid == entry.rowid || !db.hasTable(QString(L::Table)))
+        return;
+    const JournalSide& side = sideOf(entry.kind);
+    const QList<FieldLayout>& fields =
+        Layouts::ledger().table(TableOf(entry.kind, entry.month)).fields;
+    const auto value = [&](const QString& field) {
+        for (qsizetype k = 0; k < fields.size() && k < entry.values.size(); ++k)
+            if (fields[k].name == field)
+                return entry.values[k];
+        return QVariant();
+    };
+    const auto q = [](Schema::Name name) { return Database::quoted(QString(name)); };
+    db.execute(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = ?2 AND %4 = ?3 AND %2 = ?4 AND "
+                              "%5 = ?5 AND %6 = ?6 AND %7 = ?7 AND %8 = ?8")
+                   .arg(q(L::Table), q(L::EntryRow), q(L::Month), q(L::Income), q(L::Day),
+                        q(L::Text), q(L::AccountNumber), q(L::Amount)),
+               {rowid, entry.month.value(), entry.kind == JournalKind::Income ? 1 : 0, entry.rowid,
+                value(side.dayField), value(side.descriptionField), value(side.accountField),
+                value(side.amountField)});
+}
+
 } // namespace
 
 QString TableOf(JournalKind kind, MonthIndex month)
@@ -98,12 +124,15 @@ qint64 Restore(Database& db, const StoredEntry& entry)
 {
     const QString table = TableOf(entry.kind, entry.month);
     const QStringList fields = fieldsOf(table);
-    QStringList marks;
-    for (qsizetype k = 0; k < fields.size(); ++k)
-        marks << u'?' + QString::number(k + 2);
     TransactionGuard tx(db);
     const bool free = !Read(db, entry.kind, entry.month, entry.rowid).has_value();
     qint64 rowid = entry.rowid;
+    // The values follow the rowid when it is given; every mark is used (the office server
+    // refuses a statement with a parameter it never sees).
+    const int first = free ? 2 : 1;
+    QStringList marks;
+    for (qsizetype k = 0; k < fields.size(); ++k)
+        marks << u'?' + QString::number(k + first);
     {
         ScopedStatement st = db.statement(
             QStringLiteral("INSERT INTO ") + Database::quoted(table) +
@@ -114,7 +143,7 @@ qint64 Restore(Database& db, const StoredEntry& entry)
         if (free)
             st.bindAt(1, entry.rowid);
         for (qsizetype k = 0; k < entry.values.size(); ++k)
-            st.bindAt(int(k + 2), entry.values[k]);
+            st.bindAt(int(k + first), entry.values[k]);
         rowid = st.insert().value_or(rowid);
     }
     Recordset rows = db.OpenRecordset(table);
@@ -122,6 +151,7 @@ qint64 Restore(Database& db, const StoredEntry& entry)
         throw EngineError(EngineError::NoCurrentRecord,
                           QStringLiteral("The entry could not be put back. Nothing was changed."));
     applyToTotals(db, rows, entry, false);
+    followImportRecord(db, entry, rowid);
     tx.commit();
     return rowid;
 }

@@ -7,6 +7,7 @@
 #include "data/Layouts.h"
 #include "import/ImportLedger.h"
 #include "import/StatementFile.h"
+#include "journal/EntryChanges.h"
 #include "tests/import/StatementSamples.h"
 #include "tests/support/TestFolder.h"
 
@@ -464,6 +465,170 @@ private slots:
                            QDate(2004, 4, 2))
                      .posted,
                  3);
+    }
+
+    // A line the ledger holds already, typed by hand or imported from another kind of file: the
+    // same money on a day near the bank's. It is named and left out, unless the user ticks it.
+    void aLineTypedInAlreadyIsProbablyInTheLedger()
+    {
+        Fixture fx;
+        execSql(fx.folder.ledger, "INSERT INTO \"Jan Expense\" (\"Day\", \"Payee\", \"Account "
+                                  "Number\", \"Amount\") VALUES (2, 'Byggmax Timber', 9, "
+                                  "18456000)");
+        const QByteArray csv = "Date,Text,Amount\n2004-01-04,BYGGMAX TIMBER #204 OSLO,-1845.60\n"
+                               "2004-01-04,BYGGMAX TIMBER #205 OSLO,-1845.60\n"
+                               "2004-01-09,BYGGMAX TIMBER #206 OSLO,-1845.60\n";
+        QList<PlannedLine> plan = fx.planned(fx.open(csv, "a.csv"));
+        QCOMPARE(plan.at(0).state, LineState::ProbablyInLedger);
+        QVERIFY(!plan.at(0).included);
+        QCOMPARE(ImportPlan::stateText(plan.at(0)),
+                 u"probably in the ledger: "_s +
+                     QLocale().toString(QDate(2004, 1, 2), QLocale::ShortFormat) +
+                     u", Byggmax Timber, 1,845.60"_s);
+        // One entry is one line: the second line of that money is new, and so is one of a day
+        // too far.
+        QCOMPARE(plan.at(1).state, LineState::New);
+        QCOMPARE(plan.at(2).state, LineState::New);
+        QCOMPARE(fx.post(plan).posted, 2);
+        QCOMPARE(fx.entries("Jan Expense"), 3);
+    }
+
+    void theSameStatementAsCsvAndThenOfxIsPostedOnce()
+    {
+        Fixture fx;
+        const QByteArray csv = "Date,Text,Amount\n2004-03-02,PAPER SHOP,-19.99\n"
+                               "2004-03-03,LANDLORD,-250.00\n2004-03-04,CLIENT PAYMENT,1500.10\n";
+        QCOMPARE(fx.post(fx.planned(fx.open(csv, "a.csv"))).posted, 3);
+        const auto after = fx.snapshot();
+        const QList<PlannedLine> plan = fx.planned(fx.open(samples::ofx, "a.ofx"));
+        for (const PlannedLine& p : plan) {
+            QCOMPARE(p.state, LineState::ProbablyInLedger);
+            QVERIFY(!p.included);
+        }
+        QCOMPARE(fx.post(plan).posted, 0);
+        QCOMPARE(fx.snapshot(), after);
+    }
+
+    // Two equal lines of one day, one in each of two statements: the second statement's is
+    // taken for the first, but the user can tick it, and it is posted under a key of its own.
+    void equalLinesSplitOverTwoStatementsCanBothBePosted()
+    {
+        Fixture fx;
+        const QByteArray one = "Date,Text,Amount\n2004-03-05,Terugstorting,-334.35\n";
+        QCOMPARE(fx.post(fx.planned(fx.open(one, "a.csv"))).posted, 1);
+        const StatementFile second = fx.open(one, "b.csv");
+        QList<PlannedLine> plan = fx.planned(second);
+        QCOMPARE(plan.at(0).state, LineState::AlreadyImported);
+        QVERIFY(!plan.at(0).included);
+        QVERIFY(ImportPlan::tickable(plan.at(0), fx.ledger.view(TaxYear)));
+        plan[0].included = plan[0].again = true; // as ticking it in the preview does
+        QCOMPARE(fx.post(plan).posted, 1);
+        QCOMPARE(fx.entries("Mar Expense"), 2);
+        // A statement holding both knows them both, and a third equal line is new.
+        const QList<PlannedLine> both =
+            fx.planned(fx.open(one + "2004-03-05,Terugstorting,-334.35\n"
+                                     "2004-03-05,Terugstorting,-334.35\n",
+                               "c.csv"));
+        QCOMPARE(both.at(0).state, LineState::AlreadyImported);
+        QCOMPARE(both.at(1).state, LineState::AlreadyImported);
+        QCOMPARE(both.at(2).state, LineState::New);
+    }
+
+    void oneTransactionIdTwiceInOneOfxIsTwoLines()
+    {
+        Fixture fx;
+        QByteArray twice = samples::ofx;
+        twice.replace("T2004030302", "T2004030201");
+        const QList<PlannedLine> plan = fx.planned(fx.open(twice, "a.ofx"));
+        QCOMPARE(plan.size(), 3);
+        QCOMPARE(fx.post(plan).posted, 3);
+        QCOMPARE(fx.entries("Mar Expense"), 2);
+        for (const PlannedLine& p : fx.planned(fx.open(twice, "a.ofx")))
+            QCOMPARE(p.state, LineState::AlreadyImported);
+    }
+
+    // The journal's delete and its Edit > Undo, and Undo Import, in either order: the import
+    // records stay with the entries, so no line is posted twice and no entry is left behind.
+    void undoImportAndTheJournalsUndoAgreeInEitherOrder()
+    {
+        for (const bool importUndoneFirst : {true, false}) {
+            Fixture fx;
+            const auto before = fx.snapshot();
+            QCOMPARE(fx.post(fx.planned(fx.open(samples::debitCredit, "a.csv"))).posted, 3);
+            const qint64 row =
+                queryValue(fx.folder.ledger, "SELECT min(rowid) FROM \"Mar Expense\"").toLongLong();
+            const std::optional<StoredEntry> entry =
+                EntryChanges::Read(*fx.db, JournalKind::Expense, MonthIndex(3), row);
+            QVERIFY(EntryChanges::Remove(*fx.db, *entry));
+            if (importUndoneFirst) {
+                const auto undone = fx.ledger.undoLast();
+                QCOMPARE(undone->taken, 2);
+                QCOMPARE(undone->goneAlready, 1);
+                EntryChanges::Restore(*fx.db, *entry);
+                // The entry is back, and its line is known: importing again posts nothing.
+                const QList<PlannedLine> again = fx.planned(fx.open(samples::debitCredit, "b.csv"));
+                QCOMPARE(again.at(0).state, LineState::AlreadyImported);
+                QCOMPARE(fx.post(again).posted, 2);
+                QCOMPARE(fx.entries("Mar Expense"), 2);
+            } else {
+                // Another copy posts meanwhile, so the entry comes back under another rowid.
+                execSql(fx.folder.ledger,
+                        QStringLiteral("INSERT INTO \"Mar Expense\" (rowid, \"Day\", \"Payee\", "
+                                       "\"Account Number\", \"Amount\") VALUES (%1, 1, 'OTHER', "
+                                       "9, 0)")
+                            .arg(row));
+                QVERIFY(EntryChanges::Restore(*fx.db, *entry) != row);
+                execSql(fx.folder.ledger, "DELETE FROM \"Mar Expense\" WHERE \"Payee\" = 'OTHER'");
+                const auto undone = fx.ledger.undoLast();
+                QCOMPARE(undone->taken, 3);
+                QCOMPARE(undone->goneAlready, 0);
+                QCOMPARE(fx.snapshot(), before);
+            }
+        }
+    }
+
+    // What the journal refuses is refused line by line, with the reason.
+    void linesTheJournalCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("three decimals") << QByteArray("2004-03-01,FEE,-0.001")
+                                        << u"unreadable: line 2: its amount -0.0010 "
+                                           "has more than two decimals, and the journal "
+                                           "keeps whole cents"_s;
+        QTest::newRow("beyond the journal")
+            << QByteArray("2004-03-01,BIG,900000000000")
+            << u"unreadable: line 2: its amount is beyond the journal's -9,000,000,000.00 to "
+               "9,000,000,000.00"_s;
+        QTest::newRow("just within") << QByteArray("2004-03-01,BIG,-9000000000.00") << u"new"_s;
+        QTest::newRow("no text at all")
+            << QByteArray("2004-03-01,,12.00")
+            << u"unreadable: line 2: it needs a text, and the bank gave none: the journal takes "
+               "no entry without a description or payee"_s;
+    }
+
+    void linesTheJournalCannotHoldAreRefused()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, state);
+        Fixture fx;
+        const QList<PlannedLine> plan =
+            fx.planned(fx.open("Date,Text,Amount\n" + line + "\n", "a.csv"));
+        QCOMPARE(plan.size(), 1);
+        QCOMPARE(ImportPlan::stateText(plan.at(0)), state);
+        QCOMPARE(plan.at(0).included, state == u"new"_s);
+    }
+
+    void aTextLongerThanTheJournalsFieldIsCutWithAMark()
+    {
+        Fixture fx;
+        const QString payee = QString(960, u'x');
+        const QList<PlannedLine> plan = fx.planned(
+            fx.open("Date,Text,Amount\n2004-03-01," + payee.toLatin1() + ",-5.00\n", "a.csv"));
+        QCOMPARE(ImportPlan::stateText(plan.at(0)), u"new (text cut to 255 characters)"_s);
+        QCOMPARE(fx.post(plan).posted, 1);
+        QCOMPARE(queryValue(fx.folder.ledger, "SELECT \"Payee\" FROM \"Mar Expense\"").toString(),
+                 payee.left(255));
     }
 };
 

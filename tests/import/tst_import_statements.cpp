@@ -223,6 +223,17 @@ private slots:
         QTest::newRow("OFX without transactions")
             << QByteArray("OFXHEADER:100\n\n<OFX></OFX>\n") << "x.ofx"
             << "The file holds no bank transactions that can be read.";
+        QTest::newRow("OFX of investments alone")
+            << QByteArray(samples::ofxInvestment).replace("BUYS_HERE", "") << "x.ofx"
+            << "The file holds 1 investment transactions (buys, sales, income of securities) and "
+               "no bank transactions; the journal takes bank transactions only.";
+        QByteArray deep = samples::ofx;
+        deep.replace("<BANKTRANLIST>",
+                     QByteArray(QByteArray("<X>").repeated(30000) + "<BANKTRANLIST>"));
+        QTest::newRow("OFX nested beyond any statement")
+            << deep << "deep.ofx"
+            << "The file is not a bank statement: its elements nest 30006 deep, where a statement "
+               "nests fewer than 64.";
         QTest::newRow("empty CSV") << QByteArray("") << "x.csv"
                                    << "Choose the columns that hold the date, the text and the "
                                       "amount (or the debit and credit).";
@@ -237,6 +248,17 @@ private slots:
         const StatementFile f = StatementFile::open(samples::writeFile(dir.path(), name, bytes));
         QCOMPARE(f.content.error, error);
         QVERIFY(f.content.lines.isEmpty());
+    }
+
+    // The bank lines of an investment statement are read, and its buys counted apart.
+    void theCashLinesOfAnInvestmentStatementAreRead()
+    {
+        QTemporaryDir dir;
+        const StatementFile f = StatementFile::open(samples::writeFile(
+            dir.path(), "inv.ofx",
+            QByteArray(samples::ofxInvestment).replace("BUYS_HERE", samples::ofxCashTransfer)));
+        QCOMPARE(f.content.error, QString());
+        QCOMPARE(described(f.content), QStringList{"2004-03-05 500.00 DEPOSIT"});
     }
 };
 
