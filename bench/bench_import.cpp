@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,19 +45,19 @@ const Payee Payees[] = {{"PAPER SHOP", 9, false},        {"FUEL STATION", 3, fal
                         {"CONSULTING CLIENT", 71, true}, {"POST OFFICE", 20, false}};
 
 // A German bank's export: semicolons, decimal comma, day.month.year, CRLF.
-QString statementFile()
+QString statementFile(int lines = Lines)
 {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("statement.csv"));
+    const QString path = dir.filePath(QStringLiteral("statement-%1.csv").arg(lines));
     if (QFile::exists(path))
         return path;
     QByteArray csv = "Buchungstag;Verwendungszweck;Betrag;Saldo\r\n";
-    for (int i = 0; i < Lines; ++i) {
+    for (int i = 0; i < lines; ++i) {
         const Payee& p = Payees[(i * 7) % std::size(Payees)];
         const int cents = 100 + (i * 7919) % 250000;
         csv += QStringLiteral("%1.%2.2004;%3 %4;%5%6,%7;0,00\r\n")
                    .arg(1 + i % 28, 2, 10, QChar(u'0'))
-                   .arg(1 + i * 12 / Lines, 2, 10, QChar(u'0'))
+                   .arg(1 + int(qint64(i) * 12 / lines), 2, 10, QChar(u'0'))
                    .arg(QLatin1StringView(p.text))
                    .arg(i)
                    .arg(p.income ? "" : "-")
@@ -108,6 +109,53 @@ void BM_ImportCsv(benchmark::State& state)
         DBEngine::CloseWorkspace();
         state.ResumeTiming();
     }
+}
+
+// Peak resident memory of this process so far, in MB.
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// From choosing the file to the posted ledger, at 10,000 and 100,000 lines: the statement read,
+// every line matched against every entry of a ledger that holds a tenth of them typed in
+// already (on the same day, so they are found), and the rest posted.
+void BM_ImportAgainstLedger(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    const QString statement = statementFile(lines);
+    int posted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = ledgerWithRules();
+        {
+            // Every tenth line typed in by hand, as the journal stores it.
+            ImportLedger typed(DBEngine::OpenDatabase(path));
+            StatementFile f = StatementFile::open(statement);
+            QList<PlannedLine> plan = ImportPlan::make(f.content.lines, typed.view(2004));
+            for (qsizetype i = 0; i < plan.size(); ++i)
+                plan[i].included = i % 10 == 0;
+            typed.post(plan, 2004, QStringLiteral("typed"), Today);
+            auto db = DBEngine::OpenDatabase(path);
+            db->execute(QStringLiteral("DELETE FROM \"Imported Lines\""));
+            db->execute(QStringLiteral("DELETE FROM \"Imports\""));
+        }
+        DBEngine::CloseWorkspace();
+        state.ResumeTiming();
+        ImportLedger ledger(DBEngine::OpenDatabase(path));
+        const StatementFile f = StatementFile::open(statement);
+        const QList<PlannedLine> plan = ImportPlan::make(f.content.lines, ledger.view(2004));
+        posted = ledger.post(plan, 2004, QStringLiteral("statement.csv"), Today).posted;
+        state.PauseTiming();
+        DBEngine::CloseWorkspace();
+        state.ResumeTiming();
+    }
+    if (posted != lines - (lines + 9) / 10)
+        state.SkipWithError("the lines typed in already were not all found");
+    state.counters["posted"] = posted;
+    state.counters["peak_MB"] = peakMegabytes();
 }
 
 struct RawLine
@@ -321,6 +369,11 @@ BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ImportCsvRaw)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ImportCsvPaired)->Iterations(20);
 BENCHMARK(BM_OpenPreview)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ImportAgainstLedger)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -36,7 +36,21 @@ struct CarriedOver
     QString taxYear;
     QList<std::pair<int, QVariant>> names; // account number, stored name
     QList<QVariant> particulars;           // in the order of carriedParticulars()
+    // The statement import's account rules and the column choice remembered per bank: each
+    // table's rows, field by field in the order of importSettings().
+    QList<QList<QVariantList>> importRows;
 };
+
+// The import tables that go on to the next year, with their fields; the imports made and their
+// lines stay with the year they were posted to.
+const QList<std::pair<Schema::Name, QList<Schema::Name>>>& importSettings()
+{
+    namespace R = Schema::ImportRule;
+    namespace C = Schema::ImportColumns;
+    static const QList<std::pair<Schema::Name, QList<Schema::Name>>> tables{
+        {R::Table, {R::TextContains, R::AccountNumber}}, {C::Table, {C::HeaderLine, C::Settings}}};
+    return tables;
+}
 
 CarriedOver readThisYear(const AppContext& ctx)
 {
@@ -55,6 +69,17 @@ CarriedOver readThisYear(const AppContext& ctx)
             carried.particulars << setup.Value(field);
     }
     setup.Close();
+    for (const auto& [table, fields] : importSettings()) {
+        QList<QVariantList>& rows = carried.importRows.emplace_back();
+        if (!db->hasTable(QString(table)))
+            continue;
+        Recordset r = db->OpenRecordset(table);
+        for (r.MoveFirst(); !r.Eof(); r.MoveNext()) {
+            QVariantList& row = rows.emplace_back();
+            for (Schema::Name field : fields)
+                row << r.Value(field);
+        }
+    }
     // The start-up settings hold the company and year as the setup window last saved them,
     // while they name this file.
     const StartupRow row = StartupSettings(ctx.pathOf(StoredFileName::Startup())).read();
@@ -89,6 +114,16 @@ void writeNextYear(Database& db, const CarriedOver& carried)
         setup.Update();
     }
     setup.Close();
+    for (qsizetype t = 0; t < carried.importRows.size(); ++t) {
+        const auto& [table, fields] = importSettings()[t];
+        Recordset r = db.OpenRecordset(table);
+        for (const QVariantList& row : carried.importRows[t]) {
+            r.AddNew();
+            for (qsizetype k = 0; k < fields.size(); ++k)
+                r.SetValue(fields[k], row[k]);
+            r.Update();
+        }
+    }
     tx.commit();
 }
 

@@ -255,7 +255,33 @@ std::optional<int> propose(const QString& text, bool income, const LedgerView& l
 
 AccountRule learnt(const QString& text, int account)
 {
-    return {text.simplified(), account};
+    // What changes from one month's line to the next is a number: a check or reference number,
+    // a date, a card's last digits. The rule keeps the longest run of words without digits, so
+    // that it finds next month's line too; a text that is all numbers is kept whole.
+    const QStringList words = text.simplified().split(u' ', Qt::SkipEmptyParts);
+    qsizetype bestFrom = 0, bestLength = 0;
+    for (qsizetype from = 0; from < words.size();) {
+        if (std::any_of(words[from].begin(), words[from].end(),
+                        [](QChar c) { return c.isDigit(); })) {
+            ++from;
+            continue;
+        }
+        qsizetype to = from;
+        qsizetype length = 0;
+        while (to < words.size() && std::none_of(words[to].begin(), words[to].end(),
+                                                 [](QChar c) { return c.isDigit(); }))
+            length += words[to++].size() + 1;
+        if (length > bestLength) {
+            bestFrom = from;
+            bestLength = length;
+        }
+        from = to;
+    }
+    const QString run =
+        words.mid(bestFrom, bestLength == 0 ? 0 : words.size()).join(u' ').left(bestLength - 1);
+    const bool enough =
+        std::count_if(run.begin(), run.end(), [](QChar c) { return c.isLetter(); }) >= 3;
+    return {enough ? run : text.simplified(), account};
 }
 
 QString keyAt(const QString& kind, int place)

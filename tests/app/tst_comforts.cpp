@@ -440,6 +440,13 @@ private slots:
         Ledger& w = f.open();
         f.post(JournalKind::Income, "3", "Sale A", "75", "12.50");
         execSql(f.ledger, "UPDATE \"Mar Memo\" SET \"Memo\" = 'March notes'");
+        // The statement import's rules and remembered columns go on; its imports do not.
+        execSql(f.ledger, "INSERT INTO \"Import Rules\" (\"Text Contains\", \"Account "
+                          "Number\") VALUES ('PAPER SHOP', 12), ('RENT', 9)");
+        execSql(f.ledger, "INSERT INTO \"Import Columns\" (\"Header Line\", \"Settings\") "
+                          "VALUES ('Date,Text,Amount', 'delimiter=,')");
+        execSql(f.ledger, "INSERT INTO \"Imports\" (\"Import Number\", \"File Name\") VALUES "
+                          "(1, 'a.csv')");
         f.rename(15, "Parts"); // account 13
         f.boxes.clear();
         f.boxes.answerNext(MsgAnswer::Ok);
@@ -481,6 +488,12 @@ private slots:
         }
         QCOMPARE(queryValue(next, nonZero).toInt(), 0);
         QCOMPARE(queryValue(f.ledger, "SELECT count(*) FROM \"Mar Income\"").toInt(), 1);
+        QCOMPARE(queryRows(next, "SELECT \"Text Contains\", \"Account Number\" FROM \"Import "
+                                 "Rules\" ORDER BY rowid"),
+                 QList<QVariantList>({{"PAPER SHOP", 12}, {"RENT", 9}}));
+        QCOMPARE(queryRows(next, "SELECT \"Header Line\", \"Settings\" FROM \"Import Columns\""),
+                 QList<QVariantList>({{"Date,Text,Amount", "delimiter=,"}}));
+        QCOMPARE(queryValue(next, "SELECT count(*) FROM \"Imports\"").toInt(), 0);
 
         // From the new year the year after; back in 2004, 2005 exists and is refused.
         f.window->OpenLedgerFile();

@@ -630,6 +630,22 @@ private slots:
         QCOMPARE(queryValue(fx.folder.ledger, "SELECT \"Payee\" FROM \"Mar Expense\"").toString(),
                  payee.left(255));
     }
+
+    // A rule learnt from a line leaves out what changes from month to month.
+    void aRuleIsLearntWithoutTheNumbersThatChange()
+    {
+        const std::pair<const char*, const char*> cases[] = {
+            {"CHECK 1042", "CHECK"},
+            {"PAYPAL *STORE 8812", "PAYPAL *STORE"},
+            {"BYGGMAX TIMBER #204 OSLO", "BYGGMAX TIMBER"},
+            {"  Paper   Shop ", "Paper Shop"},
+            {"130722 CB****6516", "130722 CB****6516"}, // nothing but numbers: kept whole
+            {"AB 12 CD", "AB 12 CD"},                   // too little left to say anything
+        };
+        for (const auto& [text, rule] : cases)
+            QCOMPARE(ImportPlan::learnt(QString::fromUtf8(text), 9).textContains,
+                     QString::fromUtf8(rule));
+    }
 };
 
 QTEST_GUILESS_MAIN(ImportPostingTest)
