@@ -1,5 +1,6 @@
 #include "accessories/Calculator.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/Twips.h"
 
@@ -32,6 +33,7 @@ Calculator::Calculator(MessageBoxes& boxes, QWidget* parent)
 {
     setObjectName(QStringLiteral("Calculator"));
     setWindowTitle(tr("Calculator"));
+    setHelpTopic(this, HelpTopic::Calculator);
     setFixedSize(sizeFromTwips(3270, 2970));
     // The buttons take no focus, so every key reaches the window and Enter never presses
     // whichever button was clicked last.

@@ -1,6 +1,7 @@
 #include "accessories/frmAbout.h"
 
 #include "accessories/SystemInfoTool.h"
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/Twips.h"
 
@@ -33,6 +34,7 @@ frmAbout::frmAbout(MessageBoxes& boxes, SystemInfoTool& sysInfo, QWidget* parent
       m_boxes(boxes), m_sysInfo(sysInfo)
 {
     setObjectName(QStringLiteral("frmAbout"));
+    setHelpTopic(this, HelpTopic::About);
     setFixedSize(sizeFromTwips(6465, 4260));
     buildLayout();
     Load();

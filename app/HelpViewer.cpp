@@ -27,11 +27,11 @@ void HelpViewer::ShowHelpContext(int context)
         m_browser->setOpenExternalLinks(false);
         m_browser->resize(640, 560);
     }
-    const QString anchor = QString::number(context);
     if (QFileInfo::exists(m_file)) {
+        QUrl topic = QUrl::fromLocalFile(m_file);
+        topic.setFragment(QString::number(context));
         // The .HLP name is not a known type: say what it holds.
-        m_browser->setSource(QUrl::fromLocalFile(m_file), QTextDocument::HtmlResource);
-        m_browser->scrollToAnchor(anchor);
+        m_browser->setSource(topic, QTextDocument::HtmlResource);
     } else {
         m_browser->setPlainText(u"The help file \"Ledger.HLP\" is missing from the program's "
                                 "folder."_s);
@@ -45,6 +45,11 @@ void HelpViewer::QuitHelp()
 {
     if (m_browser)
         m_browser->close();
+}
+
+int HelpViewer::shownTopic() const
+{
+    return m_browser ? m_browser->source().fragment().toInt() : 0;
 }
 
 bool HelpViewer::isShown() const

@@ -26,6 +26,8 @@ public:
     QString helpFile() const { return m_file; }
     QTextBrowser* window() const { return m_browser; }
     bool isShown() const;
+    // The chapter shown last (its context number), 0 before any.
+    int shownTopic() const;
 
 private:
     QWidget* m_owner = nullptr;

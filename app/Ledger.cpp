@@ -3,10 +3,12 @@
 #include "accounts/AccountNamesCommand.h"
 #include "accounts/AccountsSpread.h"
 #include "accounts/ChartProcedures.h"
+#include "app/HelpKey.h"
 #include "app/KeyPreview.h"
 #include "app/ModelessWindows.h"
 #include "app/MonthMemo.h"
 #include "controls/ChartModel.h"
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/UndoHistory.h"
 #include "controls/WaitCursor.h"
@@ -60,22 +62,6 @@ namespace {
 const QString ChartTable = Schema::Chart::Table;
 const QString CompanySetupTable = Schema::CompanySetup::Table;
 
-// Help topics of Ledger.HLP; the Help menu shows the contents.
-enum HelpContext
-{
-    HelpContents = 10,
-    HelpMonth = 20,
-    HelpAccounts = 30,
-    HelpIncome = 40,
-    HelpExpenses = 50,
-    HelpMemo = 60,
-};
-
-void setHelpContext(QWidget* widget, int context)
-{
-    widget->setProperty("helpContext", context);
-}
-
 } // namespace
 
 Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
@@ -83,6 +69,8 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
 {
     setObjectName(u"Ledger"_s);
     setWindowTitle(u"Tavrel"_s);
+    setHelpTopic(this, HelpTopic::MainWindow);
+    new HelpKey(m_help, this); // F1 in this window and in every window it opens
     m_history = new UndoHistory(this);
     buildMenus();
 
@@ -96,21 +84,21 @@ Ledger::Ledger(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
     m_chart = new ChartModel(m_accounts, this);
     accountsSpread = new AccountsSpread(SSTab1);
     accountsSpread->showChart(m_chart, &m_boxes);
-    setHelpContext(accountsSpread, HelpAccounts);
+    setHelpTopic(accountsSpread, HelpTopic::Accounts);
     IncomeTab = new JournalTab(JournalKind::Income, *this, m_boxes, *m_ctx.clock);
     IncomeTab->setObjectName(u"IncomeTab"_s);
     ExpenseTab = new JournalTab(JournalKind::Expense, *this, m_boxes, *m_ctx.clock);
     ExpenseTab->setObjectName(u"ExpenseTab"_s);
     SSTab1->addTab(accountsSpread, u"&Accounts"_s);
-    setHelpContext(IncomeTab, HelpIncome);
+    setHelpTopic(IncomeTab, HelpTopic::Income);
     SSTab1->addTab(IncomeTab, u"&Income"_s);
-    setHelpContext(ExpenseTab, HelpExpenses);
+    setHelpTopic(ExpenseTab, HelpTopic::Expenses);
     SSTab1->addTab(ExpenseTab, u"&Expenses"_s);
     layout->addWidget(SSTab1, 1);
     SSTab1->installEventFilter(this);
 
     MemoFrame = new MonthMemo(m_memo, m_boxes, SSTab1);
-    setHelpContext(MemoFrame, HelpMemo);
+    setHelpTopic(MemoFrame, HelpTopic::Memo);
 
     auto* hintFrame = new QFrame(central);
     hintFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -205,7 +193,8 @@ void Ledger::buildMenus()
     reports->addAction(u"C&harts"_s, m_reports, &ReportMenu::Charts)->setObjectName(u"Charts"_s);
 
     QMenu* help = menuBar()->addMenu(u"&Help"_s);
-    help->addAction(u"Tavrel &Help [F1]"_s, this, [this] { m_help.ShowHelpContext(HelpContents); })
+    help->addAction(u"Tavrel &Help [F1]"_s, this,
+                    [this] { m_help.ShowHelpContext(HelpTopic::Contents); })
         ->setObjectName(u"Help"_s);
     help->addAction(u"&About Tavrel"_s, this, &Ledger::ShowAbout)->setObjectName(u"About"_s);
 }
@@ -229,12 +218,12 @@ QWidget* Ledger::buildTopStrip()
         MonthCombo->addItem(MonthTableSet::of(MonthIndex(m)).longName);
     MonthCombo->setCurrentIndex(-1);
     MonthCombo->setMaxVisibleItems(12);
-    setHelpContext(MonthCombo, HelpMonth);
+    setHelpTopic(MonthCombo, HelpTopic::MainWindow);
     labelled(u"Current Month"_s, MonthCombo);
     fpDateTime1 = new QDateEdit(m_ctx.clock->today());
     fpDateTime1->setObjectName(u"fpDateTime1"_s);
     fpDateTime1->setCalendarPopup(true);
-    setHelpContext(fpDateTime1, HelpMonth);
+    setHelpTopic(fpDateTime1, HelpTopic::MainWindow);
     labelled(u"Calendar"_s, fpDateTime1);
     strip->addSpacing(20);
 
@@ -862,9 +851,6 @@ void Ledger::onTabChanged(int index)
 void Ledger::onFunctionKey(int key)
 {
     switch (key) {
-    case Qt::Key_F1:
-        ShowFieldHelp();
-        break;
     case Qt::Key_F2:
         if (SSTab1->currentIndex() == 1)
             IncomeTab->OpenAccountPicker();
@@ -890,19 +876,6 @@ void Ledger::onFunctionKey(int key)
     default:
         break;
     }
-}
-
-void Ledger::ShowFieldHelp()
-{
-    int context = HelpContents;
-    for (const QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
-        const QVariant c = w->property("helpContext");
-        if (c.isValid()) {
-            context = c.toInt();
-            break;
-        }
-    }
-    m_help.ShowHelpContext(context);
 }
 
 void Ledger::onFocusWindowChanged(QWindow* window)

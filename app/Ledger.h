@@ -89,7 +89,6 @@ public:
     void RebindLedgerFile();
     void ResetToJanuary();
     void ShowMonthMemo();
-    void ShowFieldHelp();
     // "Create New Ledger File": opens NewFileForm without blocking; its closing re-binds.
     void CreateNewLedgerFile();
     // "Open": opens SelectFileForm without blocking; a file opened there is bound at once.

@@ -1,5 +1,7 @@
 #include "app/Main.h"
 
+#include "app/HelpKey.h"
+#include "app/HelpViewer.h"
 #include "app/Ledger.h"
 #include "app/PasswordForm.h"
 #include "app/frmSplash.h"
@@ -55,6 +57,9 @@ void Main::start()
     }
     m_splash->show();
     m_splash->repaint();
+    m_help = std::make_unique<HelpViewer>();
+    m_help->InitHelp(m_splash.get(), m_ctx);
+    m_helpKey = std::make_unique<HelpKey>(*m_help);
     if (m_ctx.LedgerFileName == StoredFileName::NewMarker()) {
         m_firstTime = std::make_unique<FirstTimeForm>(m_ctx, m_boxes, m_splash.get());
         connect(m_firstTime.get(), &QDialog::finished, this, &Main::onFirstTimeClosed,

@@ -10,6 +10,8 @@ namespace tavrel {
 struct AppContext;
 class AppFolderLock;
 class FirstTimeForm;
+class HelpKey;
+class HelpViewer;
 class Ledger;
 class MessageBoxes;
 class PasswordForm;
@@ -65,6 +67,9 @@ private:
     std::unique_ptr<SelectFileForm> m_select;
     QString m_unusableLedger; // why the named ledger file cannot be used; empty when it can
     std::unique_ptr<Ledger> m_ledger;
+    // F1 before the main window has its own help: the first-time and open windows.
+    std::unique_ptr<HelpViewer> m_help;
+    std::unique_ptr<HelpKey> m_helpKey;
     bool m_finished = false;
     int m_exitCode = 0;
 };

@@ -1,5 +1,6 @@
 #include "app/PasswordForm.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/Twips.h"
 #include "data/PasswordVerifier.h"
 
@@ -26,6 +27,7 @@ PasswordForm::PasswordForm(QString stored, QWidget* parent)
 {
     setObjectName(u"PasswordForm"_s);
     setWindowTitle(u"Tavrel"_s);
+    setHelpTopic(this, HelpTopic::Password);
     setModal(true);
     Label->setAlignment(Qt::AlignCenter);
     Label->setAutoFillBackground(true);

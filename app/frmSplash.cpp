@@ -1,4 +1,5 @@
 #include "app/frmSplash.h"
+#include "controls/HelpTopic.h"
 
 #include "data/AppContext.h"
 #include "data/StartupSettings.h"
@@ -21,6 +22,7 @@ frmSplash::frmSplash()
       lblDescription(new QLabel(this)), lblVersion(new QLabel(this))
 {
     setObjectName(u"frmSplash"_s);
+    setHelpTopic(this, HelpTopic::Contents);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(3);
     setAutoFillBackground(true);

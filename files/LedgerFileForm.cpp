@@ -1,5 +1,6 @@
 #include "files/LedgerFileForm.h"
 
+#include "controls/HelpTopic.h"
 #include "data/AppContext.h"
 #include "data/EngineError.h"
 #include "files/CreateLedgerFile.h"
@@ -24,6 +25,7 @@ LedgerFileForm::LedgerFileForm(AppContext& ctx, MessageBoxes& boxes, QWidget* pa
       m_layout(new QVBoxLayout(this))
 {
     setModal(true);
+    setHelpTopic(this, HelpTopic::NewLedger);
     NewCompanyName->setObjectName(u"NewCompanyName"_s);
     NewCompanyName->setMaxLength(30);
     NewTaxYear->setObjectName(u"NewTaxYear"_s);

@@ -1,5 +1,6 @@
 #include "files/NewFileForm.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/Twips.h"
 
@@ -14,6 +15,7 @@ NewFileForm::NewFileForm(AppContext& ctx, MessageBoxes& boxes, QWidget* parent)
 {
     setObjectName(u"NewFileForm"_s);
     setWindowTitle(u"Create New Tavrel File"_s);
+    setHelpTopic(this, HelpTopic::NewLedger);
     move(fromTwips(100), fromTwips(525));
 }
 

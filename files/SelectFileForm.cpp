@@ -1,5 +1,6 @@
 #include "files/SelectFileForm.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/Twips.h"
 #include "data/AppContext.h"
@@ -20,6 +21,7 @@ SelectFileForm::SelectFileForm(AppContext& context, MessageBoxes& boxes, QWidget
 {
     setObjectName(QStringLiteral("SelectFileForm"));
     setWindowTitle(QStringLiteral("Open"));
+    setHelpTopic(this, HelpTopic::OpenLedger);
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

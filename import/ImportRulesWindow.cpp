@@ -1,5 +1,6 @@
 #include "import/ImportRulesWindow.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "data/EngineError.h"
 #include "import/ImportLedger.h"
@@ -19,6 +20,7 @@ ImportRulesWindow::ImportRulesWindow(ImportLedger& ledger, QMap<int, QString> ac
 {
     setObjectName(QStringLiteral("ImportRulesWindow"));
     setWindowTitle(QStringLiteral("Import Rules"));
+    setHelpTopic(this, HelpTopic::ImportRules);
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(QStringLiteral("&Rules: a line whose text contains the text gets the "
                                             "account (the longest text that matches wins)"),

@@ -1,5 +1,6 @@
 #include "import/ImportWindow.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/WaitCursor.h"
 #include "data/EngineError.h"
@@ -50,6 +51,7 @@ ImportWindow::ImportWindow(std::shared_ptr<Database> ledger, int taxYear, QDate 
 {
     setObjectName(QStringLiteral("ImportStatement"));
     setWindowTitle(QStringLiteral("Import Statement"));
+    setHelpTopic(this, HelpTopic::Import);
     auto* layout = new QVBoxLayout(this);
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("ImportSummary"));

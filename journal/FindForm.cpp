@@ -1,5 +1,6 @@
 #include "journal/FindForm.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/WaitCursor.h"
 #include "data/DataConnection.h"
@@ -85,6 +86,7 @@ FindForm::FindForm(DataConnection& ledger, MessageBoxes& boxes, QWidget* parent)
 {
     setObjectName(QStringLiteral("FindForm"));
     setWindowTitle(QStringLiteral("Find"));
+    setHelpTopic(this, HelpTopic::Find);
     auto* criteria = new QGridLayout;
     const auto field = [this](const QString& name, int maxLength) {
         auto* f = new QLineEdit(this);

@@ -1,5 +1,6 @@
 #include "reports/ChartsWindow.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PrinterSetup.h"
 #include "controls/WaitCursor.h"
@@ -67,6 +68,7 @@ ChartsWindow::ChartsWindow(const AppContext& context, MessageBoxes& messages, QW
     : QWidget(parent, Qt::Window), m_context(context), m_messages(messages)
 {
     setWindowTitle(QStringLiteral("Charts"));
+    setHelpTopic(this, HelpTopic::Charts);
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
     resize(900, 620);

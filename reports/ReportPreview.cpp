@@ -1,5 +1,6 @@
 #include "reports/ReportPreview.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PrinterSetup.h"
 #include "controls/WaitCursor.h"
@@ -29,6 +30,7 @@ ReportPreview::ReportPreview(ReportTemplate tpl, ReportData data, QDate today,
       m_messages(messages), m_printer(QPrinter::HighResolution)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setHelpTopic(this, HelpTopic::ReportPreview);
     // The printer and page chosen in the setup window, if any, are where a report starts.
     const PrinterSetup& setup = PrinterSetup::shared();
     setup.applyTo(m_printer);

@@ -1,5 +1,6 @@
 #include "reports/RptForm.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/Twips.h"
 #include "controls/WaitCursor.h"
@@ -48,6 +49,7 @@ RptForm::RptForm(const AppContext& context, MessageBoxes& messages, ReportState&
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Reports"));
+    setHelpTopic(this, HelpTopic::Reports);
     setFixedSize(sizeFromTwips(6375, 1950));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xC0));

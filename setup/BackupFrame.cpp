@@ -1,5 +1,6 @@
 #include "setup/BackupFrame.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/Twips.h"
 #include "controls/WaitCursor.h"
@@ -42,6 +43,7 @@ BackupFrame::BackupFrame(AppContext& context, MessageBoxes& boxes, QWidget* pare
       m_progress(new QProgressBar(this)),
       m_copyLabel2(new QLabel(QStringLiteral("Copying files..."), this))
 {
+    setHelpTopic(this, HelpTopic::Backup);
     auto* copylabel1 = new QLabel(QStringLiteral("Copy files to..."), this);
     QFont bold = copylabel1->font();
     bold.setBold(true);

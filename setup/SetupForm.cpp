@@ -1,5 +1,6 @@
 #include "setup/SetupForm.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PrinterSetup.h"
 #include "controls/Twips.h"
@@ -45,6 +46,7 @@ SetupForm::SetupForm(AppContext& context, MessageBoxes& boxes, QWidget* parent)
       m_backup(new BackupFrame(context, boxes, this))
 {
     setWindowTitle(QStringLiteral("Setup & Utilities"));
+    setHelpTopic(this, HelpTopic::Setup);
     m_printerButton->setObjectName(QStringLiteral("SSCommand1"));
     m_closeButton->setObjectName(QStringLiteral("CloseButton"));
     m_closeButton->setToolTip(QStringLiteral("Save changes and close setup window"));
