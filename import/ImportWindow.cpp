@@ -153,7 +153,14 @@ QWidget* ImportWindow::buildCsvBox()
 bool ImportWindow::openStatement(const QString& path)
 {
     WaitCursor wait;
-    m_file = StatementFile::open(path);
+    return showStatement(StatementFile::open(path));
+}
+
+bool ImportWindow::showStatement(StatementFile file)
+{
+    WaitCursor wait;
+    m_file = std::move(file);
+    const QString path = m_file.path;
     if (m_file.kind == StatementFile::Csv && !m_file.bytes.isEmpty()) {
         try {
             const QString header = CsvStatement::headerLine(m_file.bytes, m_file.csv);

@@ -37,6 +37,8 @@ public:
     // Reads the statement at `path` and shows its lines. A file that cannot be read as a
     // statement is reported in a message box and gives false; the window stays empty.
     bool openStatement(const QString& path);
+    // The same for a statement read already (on another thread).
+    bool showStatement(StatementFile file);
     // Posts the lines chosen, reports the outcome and closes the window when they were posted.
     void Post();
     void ShowRules();

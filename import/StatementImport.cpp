@@ -7,9 +7,12 @@
 #include "data/EngineError.h"
 #include "import/ImportLedger.h"
 #include "import/ImportWindow.h"
+#include "import/StatementReading.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLocale>
+#include <QProgressDialog>
 
 namespace tavrel {
 
@@ -37,6 +40,45 @@ void StatementImport::ShowPreview(const QString& path)
 {
     if (m_preview)
         m_preview->deleteLater();
+    CancelReading();
+    auto* reading = new StatementReading(path, this);
+    m_reading = reading;
+    m_progress =
+        new QProgressDialog(QStringLiteral("Reading \"%1\"...").arg(QFileInfo(path).fileName()),
+                            QStringLiteral("Cancel"), 0, 0, m_window);
+    m_progress->setObjectName(QStringLiteral("ImportProgress"));
+    m_progress->setWindowTitle(QStringLiteral("Import Statement"));
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setMinimumDuration(300);
+    connect(m_progress, &QProgressDialog::canceled, this, &StatementImport::CancelReading);
+    connect(reading, &StatementReading::done, this, [this, reading] { showRead(reading); });
+}
+
+void StatementImport::CancelReading()
+{
+    if (m_progress)
+        m_progress->deleteLater();
+    m_progress = nullptr;
+    if (!m_reading)
+        return;
+    // Its thread runs on to the end of the file; then the reading goes, unseen.
+    disconnect(m_reading, &StatementReading::done, this, nullptr);
+    connect(m_reading, &StatementReading::done, m_reading, &QObject::deleteLater);
+    if (m_reading->isDone())
+        m_reading->deleteLater();
+    m_reading = nullptr;
+}
+
+void StatementImport::showRead(StatementReading* reading)
+{
+    reading->deleteLater();
+    if (reading != m_reading)
+        return; // cancelled after it was read, before this was told
+    StatementFile file = reading->take();
+    m_reading = nullptr;
+    if (m_progress)
+        m_progress->deleteLater();
+    m_progress = nullptr;
     try {
         m_preview =
             new ImportWindow(DBEngine::OpenDatabase(m_ctx.ledgerPath()),
@@ -45,7 +87,7 @@ void StatementImport::ShowPreview(const QString& path)
         m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    if (!m_preview->openStatement(path)) {
+    if (!m_preview->showStatement(std::move(file))) {
         delete m_preview;
         return;
     }

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
@@ -166,13 +168,39 @@ private slots:
         QCOMPARE(queryValue(fx.folder.ledger, "SELECT count(*) FROM \"Mar Expense\"").toInt(), 0);
     }
 
+    // The file is read on a thread of its own: the window's thread goes on at once, with a
+    // progress window whose Cancel drops the reading.
+    void theStatementIsReadOnAWorkerThreadAndCanBeCancelled()
+    {
+        Fixture fx;
+        QWidget window;
+        StatementImport import(fx.ctx, fx.boxes, &window);
+        const QString path = samples::writeFile(fx.folder.path(), "s.ofx", samples::ofx);
+        import.ShowPreview(path);
+        QVERIFY(!import.preview());
+        QVERIFY(import.progress());
+        QCOMPARE(import.progress()->labelText(), QStringLiteral("Reading \"s.ofx\"..."));
+        auto* cancel = import.progress()->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        cancel->click();
+        QTest::qWait(300);
+        QVERIFY(!import.preview());
+        QVERIFY(fx.boxes.texts().isEmpty());
+        // The next reading goes through.
+        import.ShowPreview(path);
+        QTRY_VERIFY(import.preview());
+        QVERIFY(!import.progress());
+        QCOMPARE(import.preview()->model().rowCount(), 3);
+    }
+
     void undoingAnImportOfOneLineSpeaksOfOneEntry()
     {
         Fixture fx;
         QWidget window;
         StatementImport import(fx.ctx, fx.boxes, &window);
         import.ShowPreview(samples::writeFile(fx.folder.path(), "s.ofx", samples::ofx));
-        QVERIFY(import.preview());
+        QTRY_VERIFY(import.preview());
         import.preview()->model().chooseAccount(0, 12);
         import.preview()->Post();
         QCOMPARE(fx.boxes.lastText(), QStringLiteral("1 line was posted."));
@@ -219,7 +247,7 @@ private slots:
         const QList<QVariantList> before =
             queryRows(fx.folder.ledger, "SELECT * FROM \"Chart Of Accounts\" ORDER BY rowid");
         import.ShowPreview(samples::writeFile(fx.folder.path(), "s.ofx", samples::ofx));
-        QVERIFY(import.preview());
+        QTRY_VERIFY(import.preview());
         for (int r = 0; r < 3; ++r)
             import.preview()->model().chooseAccount(r, r == 2 ? 70 : 12);
         QSignalSpy changed(&import, &StatementImport::ledgerChanged);
