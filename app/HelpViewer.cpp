@@ -25,7 +25,7 @@ void HelpViewer::ShowHelpContext(int context)
         m_browser->setObjectName(u"HelpWindow"_s);
         m_browser->setWindowTitle(u"Tavrel Help"_s);
         m_browser->setOpenExternalLinks(false);
-        m_browser->resize(640, 560);
+        m_browser->resize(720, 620);
     }
     if (QFileInfo::exists(m_file)) {
         QUrl topic = QUrl::fromLocalFile(m_file);
