@@ -33,6 +33,9 @@ void StatementImport::ImportStatement()
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_dialog->setOption(QFileDialog::DontUseNativeDialog);
     connect(m_dialog, &QFileDialog::fileSelected, this, &StatementImport::ShowPreview);
+    // A file dialog kept after its answer goes on watching its folder (its file system model
+    // re-reads the folder on every change there): it goes once answered.
+    connect(m_dialog, &QDialog::finished, m_dialog, &QObject::deleteLater);
     m_dialog->open();
 }
 

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -192,6 +194,23 @@ private slots:
         QTRY_VERIFY(import.preview());
         QVERIFY(!import.progress());
         QCOMPARE(import.preview()->model().rowCount(), 3);
+    }
+
+    // The file dialog goes once a file is chosen: kept, it would go on re-reading its folder
+    // whenever anything there changes, using the processor while the program is idle.
+    void theFileDialogGoesOnceAFileIsChosen()
+    {
+        Fixture fx;
+        QWidget window;
+        StatementImport import(fx.ctx, fx.boxes, &window);
+        const QString path = samples::writeFile(fx.folder.path(), "s.ofx", samples::ofx);
+        import.ImportStatement();
+        QPointer<QFileDialog> dialog = import.fileDialog();
+        QVERIFY(dialog);
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog.data(), "accept"); // as the Open button does
+        QTRY_VERIFY(import.preview());
+        QTRY_VERIFY(!dialog);
     }
 
     void undoingAnImportOfOneLineSpeaksOfOneEntry()
