@@ -1,5 +1,6 @@
 #include "app/HelpViewer.h"
 
+#include "controls/CloseOnEscape.h"
 #include "data/AppContext.h"
 
 #include <QFileInfo>
@@ -26,6 +27,7 @@ void HelpViewer::ShowHelpContext(int context)
         m_browser->setWindowTitle(u"Tavrel Help"_s);
         m_browser->setOpenExternalLinks(false);
         m_browser->resize(720, 620);
+        CloseOnEscape(m_browser);
     }
     if (QFileInfo::exists(m_file)) {
         QUrl topic = QUrl::fromLocalFile(m_file);

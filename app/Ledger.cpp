@@ -45,13 +45,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -166,7 +171,9 @@ void Ledger::buildMenus()
     m_undoAction->setShortcut(QKeySequence::Undo);
     m_redoAction = edit->addAction(u"&Redo"_s, this, &Ledger::RedoChange);
     m_redoAction->setObjectName(u"Redo"_s);
-    m_redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    // Ctrl+Y as on Windows, Ctrl+Shift+Z as on the other desktops.
+    m_redoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edit->addSeparator();
     QAction* find = edit->addAction(u"&Find..."_s, this, &Ledger::ShowFind);
     find->setObjectName(u"Find"_s);
@@ -225,6 +232,17 @@ QWidget* Ledger::buildTopStrip()
     fpDateTime1->setCalendarPopup(true);
     setHelpTopic(fpDateTime1, HelpTopic::MainWindow);
     labelled(u"Calendar"_s, fpDateTime1);
+    // The tax year of the ledger shown, on every tab: two years' files of one company look
+    // alike otherwise.
+    TaxYearLabel = new QLabel;
+    TaxYearLabel->setObjectName(u"TaxYearLabel"_s);
+    TaxYearLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    TaxYearLabel->setAlignment(Qt::AlignCenter);
+    TaxYearLabel->setMinimumWidth(TaxYearLabel->fontMetrics().horizontalAdvance(u"00000"_s));
+    QFont bold = TaxYearLabel->font();
+    bold.setBold(true);
+    TaxYearLabel->setFont(bold);
+    labelled(u"Tax Year"_s, TaxYearLabel);
     strip->addSpacing(20);
 
     auto button = [this, strip](const QString& name, const QString& caption,
@@ -243,11 +261,20 @@ QWidget* Ledger::buildTopStrip()
     ExitButton = button(u"ExitButton"_s, u" Exit   "_s, QStyle::SP_DialogCloseButton);
     strip->addStretch();
 
-    connect(MonthCombo, &QComboBox::currentIndexChanged, this, &Ledger::SwitchMonth);
-    // A month chosen from the list (F3, Enter) sends the user back to the entry strip.
+    connect(MonthCombo, &QComboBox::currentIndexChanged, this, [this] {
+        // Told to the choice that caused it, if any: the list selects, then reports the choice.
+        m_monthJustSwitched = true;
+        SwitchMonth();
+    });
+    // A month chosen from the list (F3, Enter) is read again even when it is the month shown
+    // already (what another copy wrote meanwhile shows), and sends the user back to the strip.
     connect(MonthCombo, &QComboBox::activated, this, [this] {
+        if (!std::exchange(m_monthJustSwitched, false))
+            SwitchMonth();
+        // A tab deleting goes on deleting, in the new month's grid.
         if (JournalTab* tab = qobject_cast<JournalTab*>(SSTab1->currentWidget()))
-            tab->ReturnToDayField();
+            tab->isDeleteMode() ? tab->grid()->setFocus(Qt::OtherFocusReason)
+                                : tab->ReturnToDayField();
     });
     connect(CalculatorButton, &QPushButton::clicked, this, &Ledger::ShowCalculator);
     connect(MemoButton, &QPushButton::clicked, this, &Ledger::ShowMonthMemo);
@@ -420,15 +447,10 @@ void Ledger::showPlace(const StartupPlace& place)
 {
     int month = place.month;
     // With no month shown yet there is nothing to keep: a month out of range would leave the
-    // window without one, on every start.
+    // window without one, on every start. January is shown instead, without a word.
     if (MonthCombo->currentIndex() < 0 && place.company &&
-        (month < 0 || month >= MonthCombo->count())) {
-        m_boxes.show(u"The start-up settings hold %1 as the last month used (\"Last Month "
-                     "Used\"), which is not a month: 0 is January, 11 is December. January is "
-                     "shown."_s.arg(month),
-                     MsgButtons::Ok, MsgIcon::Information);
+        (month < 0 || month >= MonthCombo->count()))
         month = 0;
-    }
     ignoringFailure([&] { selectMonth(month); });
     if (place.tab >= 0 && place.tab < SSTab1->count())
         SSTab1->setCurrentIndex(place.tab);
@@ -462,6 +484,7 @@ void Ledger::ComeBack()
         IncomeTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
         ExpenseTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
     }
+    TaxYearLabel->setText(m_ctx.CurrentTaxYear);
     // What other windows and copies wrote meanwhile shows; the month, the tab, the entry strips
     // and the grids' places stay as the user left them.
     for (DataConnection* c : {&m_income, &m_expenses})
@@ -551,6 +574,7 @@ void Ledger::stepHistory(bool undoing)
         m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
+    const QString what = undoing ? m_history->undoText() : m_history->redoText();
     UndoOutcome outcome;
     try {
         WaitCursor wait;
@@ -560,6 +584,9 @@ void Ledger::stepHistory(bool undoing)
     }
     if (!outcome.message.isEmpty())
         m_boxes.show(outcome.message, MsgButtons::Ok, MsgIcon::Exclamation);
+    // Said where it shows whatever month and tab are shown: the change may lie in another.
+    if (outcome.done)
+        statusBar()->showMessage((undoing ? u"Undone: "_s : u"Redone: "_s) + what);
     reloadShownData();
 }
 
@@ -794,6 +821,7 @@ void Ledger::showMonthLabels(const MonthNames& names)
     accountsSpread->setHeading(3, names.totalsCaption);
     IncomeTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
     ExpenseTab->setMonthYearLabel(names.labelPrefix + m_ctx.CurrentTaxYear);
+    TaxYearLabel->setText(m_ctx.CurrentTaxYear);
     MemoButton->setText(names.memoCaption);
     MemoFrame->setTitle(names.memoCaption);
 }
@@ -821,6 +849,10 @@ void Ledger::resizeEvent(QResizeEvent* event)
 
 bool Ledger::eventFilter(QObject* watched, QEvent* event)
 {
+    // Each key or click of the user starts afresh: a month switch seen before it was not caused
+    // by it.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonRelease)
+        m_monthJustSwitched = false;
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* field = qobject_cast<QLineEdit*>(watched);
@@ -833,9 +865,32 @@ bool Ledger::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        if (auto* menu = qobject_cast<QMenu*>(watched);
+            menu && menuBar()->actions().contains(menu->menuAction())) {
+            closeMenu(menu);
+            return true;
+        }
     if (watched == SSTab1 && event->type() == QEvent::Resize)
         placeMemoPanel();
     return QMainWindow::eventFilter(watched, event);
+}
+
+// Esc in a menu of the menu bar closes it and gives the keys back to the control that had them,
+// rather than leaving the menu bar waiting for a second Esc.
+void Ledger::closeMenu(QMenu* menu)
+{
+    menu->hide();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(menuBar(), &esc);
+    menuBar()->setActiveAction(nullptr);
+    if (QApplication::focusWidget() == menuBar() || !QApplication::focusWidget()) {
+        if (JournalTab* tab = qobject_cast<JournalTab*>(SSTab1->currentWidget()))
+            tab->FocusDayField();
+        else
+            SSTab1->currentWidget()->setFocus(Qt::MenuBarFocusReason);
+    }
 }
 
 void Ledger::onTabChanged(int index)

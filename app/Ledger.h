@@ -19,6 +19,7 @@ class QAction;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QWindow;
@@ -97,8 +98,9 @@ public:
     void ShowCalculator();
     void ShowSetup();
     void ShowAbout();
-    // Edit > Undo (Ctrl+Z) and Redo (Ctrl+Y): the newest posting, deletion or renaming of this
-    // run, reversed in a transaction of its own; a refusal is said and changes nothing.
+    // Edit > Undo (Ctrl+Z) and Redo (Ctrl+Y, Ctrl+Shift+Z): the newest posting, deletion or
+    // renaming of this run, reversed in a transaction of its own; a refusal is said and changes
+    // nothing.
     void UndoChange();
     void RedoChange();
     // Edit > Find (Ctrl+F): the "Find" window, shown or brought forward.
@@ -145,6 +147,7 @@ private:
     QWidget* buildTopStrip();
     void onFunctionKey(int key);
     void onTabChanged(int index);
+    void closeMenu(QMenu* menu);
     void onAccountsFocusLost();
     void onFocusWindowChanged(QWindow* window);
     void onNewFileFormClosed();
@@ -177,6 +180,7 @@ private:
     MessageBoxes& m_boxes;
     QComboBox* MonthCombo = nullptr;
     QDateEdit* fpDateTime1 = nullptr;
+    QLabel* TaxYearLabel = nullptr;
     QPushButton* CalculatorButton = nullptr;
     QPushButton* MemoButton = nullptr;
     QPushButton* SetupButton = nullptr;
@@ -213,6 +217,7 @@ private:
     QMetaObject::Connection m_focusWindowConnection;
     bool m_ending = false;
     bool m_awayInOwnWindow = false;
+    bool m_monthJustSwitched = false;
 };
 
 } // namespace tavrel

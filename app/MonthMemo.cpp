@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -119,6 +120,11 @@ bool MonthMemo::eventFilter(QObject* watched, QEvent* event)
         auto* target = static_cast<QWidget*>(watched);
         if (isVisible() && target->window() == window() && target != this && !isAncestorOf(target))
             HideMonthMemo();
+    } else if (watched == m_field && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Esc puts the memo away, kept, as a click elsewhere does.
+        HideMonthMemo();
+        return true;
     } else if (watched == m_field && event->type() == QEvent::FocusOut) {
         switch (static_cast<QFocusEvent*>(event)->reason()) {
         case Qt::PopupFocusReason:

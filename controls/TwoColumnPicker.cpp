@@ -6,7 +6,10 @@
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace tavrel {
 
@@ -72,7 +75,7 @@ TwoColumnPicker::TwoColumnPicker(QWidget* parent)
     view->header()->hide();
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     setView(view);
-    view->setColumnHidden(ShownColumn, true);
+    hideShownColumn();
     // After the list's own filter, so Enter in the open list is seen here first.
     view->installEventFilter(this);
     setModelColumn(ShownColumn);
@@ -89,10 +92,24 @@ void TwoColumnPicker::showRows(QAbstractItemModel* source, int first, int count)
     // The picker's own rows go with their model, which the combo box deletes.
     m_model = nullptr;
     setModel(new RowRange(source, first, count, this));
-    static_cast<QTreeView*>(view())->setColumnHidden(ShownColumn, true);
+    hideShownColumn();
     setModelColumn(ShownColumn);
     setCurrentIndex(-1);
     setColumnWidths(m_firstUnits, m_secondUnits);
+}
+
+// The combo box sizes its list from the rows of its model column, which is the one the closed
+// box shows: hidden by the tree it would measure no rows at all. It stays a visible column without
+// width instead.
+void TwoColumnPicker::hideShownColumn()
+{
+    auto* tree = static_cast<QTreeView*>(view());
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(0);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    tree->setColumnHidden(ShownColumn, false);
+    tree->setColumnWidth(ShownColumn, 0);
 }
 
 void TwoColumnPicker::clearRows()
@@ -108,11 +125,28 @@ void TwoColumnPicker::setColumnWidths(int firstUnits, int secondUnits)
 {
     m_firstUnits = firstUnits;
     m_secondUnits = secondUnits;
+    fitColumns();
+}
+
+// At least the widths asked for, and wide enough for the longest number and name listed.
+void TwoColumnPicker::fitColumns()
+{
     auto* tree = static_cast<QTreeView*>(view());
-    const int unit = fontMetrics().horizontalAdvance(u'0');
-    tree->setColumnWidth(0, (firstUnits + 2) * unit);
-    tree->setColumnWidth(1, secondUnits * unit);
-    tree->setMinimumWidth((firstUnits + secondUnits + 4) * unit);
+    const QFontMetrics metrics = tree->fontMetrics();
+    const int unit = metrics.horizontalAdvance(u'0');
+    const int margin =
+        2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    int widths[2] = {(m_firstUnits + 2) * unit, m_secondUnits * unit};
+    for (int r = 0; r < model()->rowCount(); ++r)
+        for (int c = 0; c < 2; ++c)
+            widths[c] =
+                std::max(widths[c], metrics.horizontalAdvance(columnText(r, c)) + 2 * margin);
+    tree->setColumnWidth(0, widths[0]);
+    tree->setColumnWidth(1, widths[1]);
+    tree->setColumnWidth(ShownColumn, 0);
+    const int frame = 2 * tree->frameWidth();
+    const int scrollBar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    tree->setMinimumWidth(widths[0] + widths[1] + frame + scrollBar + unit);
 }
 
 void TwoColumnPicker::addRow(const QString& first, const QString& second)
@@ -198,6 +232,7 @@ void TwoColumnPicker::showPopup()
 {
     emit listOpened();
     m_typed.clear();
+    fitColumns();
     QComboBox::showPopup();
 }
 

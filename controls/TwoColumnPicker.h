@@ -64,6 +64,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void hideShownColumn();
+    void fitColumns();
+
     QStandardItemModel* m_model; // the picker's own rows; null once showRows() took another's
     int m_firstUnits = 3;
     int m_secondUnits = 30;

@@ -159,9 +159,11 @@ private:
             if (c >= u'0' && c <= u'9') {
                 digits = true;
                 if (point) {
-                    if (++decimals > 4)
-                        return fail(QStringLiteral("an amount in it has more than four "
-                                                   "decimals."));
+                    // As a single amount: kept to the cent, so a third decimal is refused,
+                    // not rounded away without a word.
+                    if (++decimals > 2)
+                        return fail(QStringLiteral("an amount in it has more than two "
+                                                   "decimals. Amounts are kept to the cent."));
                     fraction = fraction * 10 + (c.unicode() - u'0');
                 } else {
                     whole = whole * 10 + (c.unicode() - u'0');

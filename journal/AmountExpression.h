@@ -20,8 +20,8 @@ struct ExpressionResult
 // signs. The arithmetic is exact decimal: every operand and every step is kept in ten-thousandths
 // (a quotient rounded half away from zero to the ten-thousandth), and the result is rounded half
 // away from zero to the cent. Operands are digits with a '.' or the locale's decimal point and up
-// to four decimals. A step beyond `limit` either way, a division by zero or anything that is not
-// such a sum gives a problem instead.
+// to two decimals, as a single amount. A step beyond `limit` either way, a division by zero or
+// anything that is not such a sum gives a problem instead.
 ExpressionResult EvaluateAmount(const QString& text, Currency limit, const QLocale& locale);
 
 // Whether `text` is meant as a sum rather than one amount: it holds an operator or a parenthesis

@@ -41,7 +41,7 @@ public:
     }
     int columnCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : 5;
+        return parent.isValid() ? 0 : 6;
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -49,7 +49,7 @@ public:
             return {};
         const FoundEntry& e = m_entries[index.row()];
         if (role == Qt::TextAlignmentRole)
-            return index.column() == 0 || index.column() == 2
+            return index.column() == 0 || index.column() == 2 || index.column() == 5
                        ? QVariant()
                        : QVariant(Qt::AlignRight | Qt::AlignVCenter);
         if (role != Qt::DisplayRole)
@@ -63,17 +63,22 @@ public:
             return e.text;
         case 3:
             return QString::number(e.account);
-        default:
+        case 4:
             return e.amount.shown();
+        default:
+            // Which journal the entry is in: a text alone does not tell a payee from a
+            // description.
+            return e.kind == JournalKind::Income ? QStringLiteral("Income")
+                                                 : QStringLiteral("Expense");
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return QAbstractTableModel::headerData(section, orientation, role);
-        static const QStringList headings{QStringLiteral("Month"), QStringLiteral("Day"),
-                                          QStringLiteral("Text"), QStringLiteral("Account #"),
-                                          QStringLiteral("Amount")};
+        static const QStringList headings{QStringLiteral("Month"),  QStringLiteral("Day"),
+                                          QStringLiteral("Text"),   QStringLiteral("Account #"),
+                                          QStringLiteral("Amount"), QStringLiteral("Journal")};
         return headings.value(section);
     }
 

@@ -31,14 +31,17 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace tavrel {
 
 namespace {
 
-const QColor EntryTint(255, 255, 255);
+// Delete mode's yellow, with dark text on it whatever the desktop's colours; entry mode shows the
+// desktop's own colours for a list (white in a light theme).
 const QColor DeleteTint(255, 255, 0);
+const QColor TextOnTint(0, 0, 0);
 
 QLabel* boldLabel(const QString& name, QWidget* parent)
 {
@@ -75,6 +78,8 @@ JournalTab::JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes,
     m_picker->setMinimumWidth(fromTwips(4500));
     m_rowLabel = boldLabel(side.rowLabelName, this);
     m_rowLabel->setMinimumWidth(fromTwips(4500));
+    // As high as the picker it replaces, so the grid stays in its place when deleting starts.
+    m_rowLabel->setMinimumHeight(m_picker->sizeHint().height());
     m_rowLabel->hide();
     top->addWidget(m_monthYear, 1);
     top->addWidget(m_picker, 1);
@@ -178,9 +183,6 @@ void JournalTab::buildGrid()
         m_grid->setColumnWidth(2, m_grid->fontMetrics().horizontalAdvance(QString(15, u'W')) +
                                       2 * margin);
     }
-    QPalette p = m_grid->palette();
-    p.setColor(QPalette::Base, EntryTint);
-    m_grid->setPalette(p);
     m_grid->installEventFilter(this);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &JournalTab::ShowRowAccountName);
@@ -229,9 +231,9 @@ void JournalTab::buildStrip()
     m_post = new QPushButton(QStringLiteral("&Post"), m_frame);
     m_post->setObjectName(side.postName);
     m_post->setAutoDefault(true);
-    // Green while it has the focus, white otherwise.
+    // Green while it has the focus, white otherwise, with dark text on both in any theme.
     m_post->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: rgb(255, 255, 255); "
+        QStringLiteral("QPushButton { background-color: rgb(255, 255, 255); color: black; "
                        "padding: 4px 16px; border: 1px solid gray; }"
                        "QPushButton:focus { background-color: rgb(0, 255, 0); }"));
 
@@ -305,12 +307,21 @@ bool JournalTab::eventFilter(QObject* watched, QEvent* event)
         }
         if (watched == m_day)
             PrefillEntryDay();
-        // Typing replaces what a field shows when the keyboard brought the focus.
+        // Typing replaces what a field shows when the keyboard brought the focus. A typed day
+        // replaces the day shown however the focus came, a click included (selected once the
+        // click is over, since the press places the cursor).
+        if (watched == m_day && reason == Qt::MouseFocusReason)
+            m_selectDayOnRelease = true;
         if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason)
             if (auto* field = qobject_cast<QLineEdit*>(watched))
                 field->selectAll();
         break;
     }
+    case QEvent::MouseButtonRelease:
+        if (watched == m_day && std::exchange(m_selectDayOnRelease, false) &&
+            !m_day->hasSelectedText())
+            m_day->selectAll();
+        break;
     case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Leaving the window or opening a menu is not leaving the field.
@@ -433,8 +444,14 @@ void JournalTab::setMode(bool deleting)
     m_entryLabel->setVisible(!deleting);
     m_rowLabel->setVisible(deleting);
     m_deleteRow->setVisible(deleting);
-    QPalette p = m_grid->palette();
-    p.setColor(QPalette::Base, deleting ? DeleteTint : EntryTint);
+    QPalette p;
+    if (deleting) {
+        p = m_grid->palette();
+        p.setColor(QPalette::Base, DeleteTint);
+        p.setColor(QPalette::AlternateBase, DeleteTint);
+        p.setColor(QPalette::Text, TextOnTint);
+    }
+    // An empty palette gives the grid back the desktop's.
     m_grid->setPalette(p);
 }
 
@@ -448,9 +465,12 @@ void JournalTab::RestoreEntryMode()
     setMode(false);
 }
 
+// The day shown is selected also when the field has the focus already (Alt+P from it), so the
+// next day typed replaces it.
 void JournalTab::FocusDayField()
 {
     m_day->setFocus(Qt::OtherFocusReason);
+    m_day->selectAll();
 }
 
 void JournalTab::ReturnToDayField()
@@ -503,7 +523,7 @@ void JournalTab::CheckEntryDay()
         return;
     m_boxes.show(JournalPosting::dayRangeMessage(*month), MsgButtons::Ok, MsgIcon::None);
     m_day->setText(QString::number(limit));
-    m_day->setFocus(Qt::OtherFocusReason);
+    FocusDayField();
 }
 
 QString JournalTab::accountFieldText() const
@@ -528,7 +548,7 @@ void JournalTab::focusField(EntryField field)
     case EntryField::None:
         break;
     case EntryField::Day:
-        m_day->setFocus(Qt::OtherFocusReason);
+        FocusDayField();
         break;
     case EntryField::Description:
         m_description->setFocus(Qt::OtherFocusReason);
@@ -559,6 +579,9 @@ void JournalTab::PostEntry()
         const auto checked = m_posting.Check(entry, month, m_amount->reading().problem);
         if (const auto* problem = std::get_if<EntryProblem>(&checked)) {
             m_boxes.show(problem->message, MsgButtons::Ok, problem->icon);
+            // A day outside the month is put right as leaving the field puts it.
+            if (problem->field == EntryField::Day && month)
+                m_day->setText(QString::number(std::clamp(entry.day, 1, MonthDayLimit(*month))));
             focusField(problem->field);
             return;
         }
@@ -580,12 +603,18 @@ void JournalTab::PostEntry()
     RefreshGrid();
     ShowNewestEntries();
     ClearDescriptionAndAmount();
-    // The posting is newer than anything typed before it: Ctrl+Z in the strip now undoes it.
+    forgetStripTyping();
+    FocusDayField();
+}
+
+// A posting or deletion is newer than anything typed in the strip before it: Ctrl+Z in the strip
+// now undoes that change, not the typing.
+void JournalTab::forgetStripTyping()
+{
     for (QLineEdit* field :
          {m_day, m_description, m_reference, m_account, static_cast<QLineEdit*>(m_amount)})
         if (field)
             field->setText(field->text());
-    FocusDayField();
 }
 
 void JournalTab::AccountEntered()
@@ -709,6 +738,8 @@ void JournalTab::DeleteEntry(DeleteWay way)
         restore();
         return;
     }
+    if (outcome == DeleteOutcome::Deleted)
+        forgetStripTyping();
     if (outcome == DeleteOutcome::NoAccount)
         m_boxes.show(noEntry, MsgButtons::Ok, MsgIcon::Exclamation);
     else if (outcome == DeleteOutcome::ChangedElsewhere)

@@ -114,6 +114,7 @@ private:
     int dayValue() const;
     JournalEntry stripEntry() const;
     void setMode(bool deleting);
+    void forgetStripTyping();
     void reportEngineError(const QString& description);
 
     JournalKind m_kind;
@@ -140,6 +141,7 @@ private:
     QPushButton* m_cancel = nullptr;
     std::optional<int> m_newestPending; // ScrollToNewest's `keep`, until the grid is shown
     bool m_pickerSyncQueued = false;
+    bool m_selectDayOnRelease = false;
 };
 
 } // namespace tavrel

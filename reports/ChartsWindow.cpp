@@ -1,5 +1,6 @@
 #include "reports/ChartsWindow.h"
 
+#include "controls/CloseOnEscape.h"
 #include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/PrinterSetup.h"
@@ -72,6 +73,7 @@ ChartsWindow::ChartsWindow(const AppContext& context, MessageBoxes& messages, QW
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
     resize(900, 620);
+    CloseOnEscape(this);
 }
 
 void ChartsWindow::buildControls()

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 
@@ -175,7 +176,7 @@ private slots:
         f.open();
         f.post(JournalKind::Income, "3", "Sale A", "75", "12.50");
         f.post(JournalKind::Income, "4", "Sale B", "75", "100/3");
-        f.post(JournalKind::Expense, "5", "Harbor Insurance", "6", "0.0049*2+7");
+        f.post(JournalKind::Expense, "5", "Harbor Insurance", "6", "0.01/2*3+7");
         f.post(JournalKind::Income, "6", "Sale C", "70", "7.25");
         const QStringList posted{"1:Sale A", "2:Sale B", "3:Sale C"};
         QCOMPARE(f.entries("Mar Income"), posted);
@@ -260,6 +261,38 @@ private slots:
         f.redo();
         QCOMPARE(f.entries("Mar Income").size(), 1);
         QVERIFY(f.entries("Mar Income").first().endsWith(":Sale B"));
+    }
+
+    // Ctrl+Z right after a deletion takes the deletion back, not typing done in the strip before.
+    void anUndoRightAfterADeletionPutsTheEntryBack()
+    {
+        Fixture f;
+        f.open();
+        f.post(JournalKind::Income, "3", "Sale A", "75", "12.50");
+        JournalTab* t = ui(*f.window).IncomeTab;
+        QTest::keyClicks(t->dayField(), "7");
+        f.keys(Qt::SHIFT | Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), t->grid());
+        f.keys(Qt::CTRL | Qt::Key_Home);
+        f.boxes.answerNext(MsgAnswer::Yes);
+        f.keys(Qt::ALT | Qt::Key_D);
+        QTRY_COMPARE(f.entries("Mar Income"), QStringList());
+        QCOMPARE(f.boxes.texts(), QStringList{"Delete This Entry?"});
+        QCOMPARE(QApplication::focusWidget(), t->dayField());
+        f.undo();
+        QCOMPARE(f.entries("Mar Income"), QStringList{"1:Sale A"});
+        QCOMPARE(t->dayField()->text(), QString("7"));
+        QVERIFY(totalsAgainstEntries(f.ledger).isEmpty());
+        // Ctrl+Shift+Z redoes, as Ctrl+Y does.
+        f.keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+        QCOMPARE(f.entries("Mar Income"), QStringList());
+        QVERIFY(totalsAgainstEntries(f.ledger).isEmpty());
+        // A change undone in a month not shown says what it did.
+        ui(*f.window).MonthCombo->setCurrentIndex(5);
+        f.undo();
+        QCOMPARE(f.entries("Mar Income"), QStringList{"1:Sale A"});
+        QCOMPARE(f.window->statusBar()->currentMessage(),
+                 QString("Undone: Deletion of 12.50 to account 75 (March)"));
     }
 
     void anUndoAfterAnotherCopyChangedTheEntryIsRefused_data()
@@ -409,6 +442,8 @@ private slots:
         QCOMPARE(results->model()->index(0, 2).data().toString(), QString("Harbor Insurance Co."));
         QCOMPARE(results->model()->index(0, 3).data().toString(), QString("6"));
         QCOMPARE(results->model()->index(0, 4).data().toString(), QString("245.10"));
+        QCOMPARE(results->model()->headerData(5, Qt::Horizontal).toString(), QString("Journal"));
+        QCOMPARE(results->model()->index(0, 5).data().toString(), QString("Expense"));
         QCOMPARE(QApplication::focusWidget(), results);
         QTest::keyClick(results, Qt::Key_Return);
         LedgerControls c = ui(w);

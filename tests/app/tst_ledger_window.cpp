@@ -30,8 +30,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -149,6 +151,13 @@ private slots:
         QCOMPARE(ui(w).SSTab1->currentIndex(), 2);
         QCOMPARE(ui(w).MonthYearLabel->text(), QString("December 2004"));
         QCOMPARE(ui(w).MonthYearLabelExp->text(), QString("December 2004"));
+        // The tax year shows whatever tab is shown.
+        const auto* taxYear = w.findChild<QLabel*>("TaxYearLabel");
+        QVERIFY(taxYear);
+        QCOMPARE(taxYear->text(), QString("2004"));
+        ui(w).SSTab1->setCurrentIndex(0);
+        QVERIFY(taxYear->isVisible());
+        ui(w).SSTab1->setCurrentIndex(2);
         QCOMPARE(ui(w).accountsSpread->headingText(3), QString("December Totals"));
         QCOMPARE(ui(w).MemoButton->text(), QString("December Memo"));
         QCOMPARE(f.ctx.CurrentMonthTotalField, QString("Dec Total"));
@@ -243,6 +252,100 @@ private slots:
         QTRY_VERIFY(!ui(w).MonthCombo->view()->isVisible());
         QCOMPARE(ui(w).MonthCombo->currentText(), QString("February"));
         QCOMPARE(QApplication::focusWidget(), ui(w).ExpenseTab->dayField());
+    }
+
+    // Choosing the month already shown (F3, Enter) reads it again: what another copy on the same
+    // folder posted meanwhile shows.
+    void choosingTheMonthShownReadsItAgain()
+    {
+        Fixture f;
+        f.setSetting("Last Month Used", 3);
+        Ledger& w = f.open();
+        ui(w).SSTab1->setCurrentIndex(2);
+        QCOMPARE(ui(w).ExpenseTab->gridModel()->entryCount(), 0);
+        execSql(f.ledger, "INSERT INTO \"Apr Expense\" (\"Day\", \"Payee\", "
+                          "\"Account Number\", \"Amount\") VALUES (2, 'Other copy', 9, 10000)");
+        execSql(f.ledger, "UPDATE \"Chart Of Accounts\" SET \"Apr Total\" = 10000 "
+                          "WHERE \"Account Number\" = 9");
+        press(w, Qt::Key_F3);
+        QVERIFY(ui(w).MonthCombo->view()->isVisible());
+        QTest::keyClick(ui(w).MonthCombo->view(), Qt::Key_Return);
+        QTRY_VERIFY(!ui(w).MonthCombo->view()->isVisible());
+        QCOMPARE(ui(w).MonthCombo->currentText(), QString("April"));
+        QCOMPARE(ui(w).ExpenseTab->gridModel()->entryCount(), 1);
+        QCOMPARE(ui(w).ExpenseTab->gridModel()->cellText(0, 1), QString("Other copy"));
+        QCOMPARE(ui(w).accountsSpread->text(3, 12), QString("1.00")); // account 9
+        QCOMPARE(QApplication::focusWidget(), ui(w).ExpenseTab->dayField());
+
+        // Deleting goes on in the month chosen.
+        ui(w).ExpenseTab->grid()->setFocus(Qt::TabFocusReason);
+        QVERIFY(ui(w).ExpenseTab->isDeleteMode());
+        press(w, Qt::Key_F3);
+        QVERIFY(ui(w).MonthCombo->view()->isVisible());
+        QTest::keyClick(ui(w).MonthCombo->view(), Qt::Key_Down);
+        QTest::keyClick(ui(w).MonthCombo->view(), Qt::Key_Return);
+        QTRY_VERIFY(!ui(w).MonthCombo->view()->isVisible());
+        QCOMPARE(ui(w).MonthCombo->currentText(), QString("May"));
+        QVERIFY(ui(w).ExpenseTab->isDeleteMode());
+        QCOMPARE(QApplication::focusWidget(), ui(w).ExpenseTab->grid());
+    }
+
+    // Esc in a menu opened by its access key closes it and the keys go back to the field that
+    // had them, at once.
+    void escInAMenuGivesTheKeysBack()
+    {
+        Fixture f;
+        Ledger& w = f.open();
+        ui(w).SSTab1->setCurrentIndex(1);
+        JournalTab* t = ui(w).IncomeTab;
+        QCOMPARE(QApplication::focusWidget(), t->dayField());
+        QMenu* edit = nullptr;
+        for (QAction* a : w.menuBar()->actions())
+            if (a->text() == "Edi&t")
+                edit = a->menu();
+        QVERIFY(edit);
+        QTest::keyClick(w.windowHandle(), Qt::Key_T, Qt::AltModifier);
+        QTRY_VERIFY(edit->isVisible());
+        QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!edit->isVisible());
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QCOMPARE(w.menuBar()->activeAction(), nullptr);
+        QCOMPARE(QApplication::focusWidget(), t->dayField());
+        t->dayField()->selectAll();
+        QTest::keyClick(w.windowHandle(), Qt::Key_5);
+        QCOMPARE(t->dayField()->text(), QString("5"));
+    }
+
+    // Esc puts away the memo (kept), and closes the help and charts windows.
+    void escClosesTheMemoAndTheWindowsBeside()
+    {
+        Fixture f;
+        QFile::copy(QDir(shippedFolder()).filePath("Ledger.HLP"),
+                    QDir(f.folder.path()).filePath("Ledger.HLP"));
+        f.setSetting("Last Month Used", 2);
+        Ledger& w = f.open();
+        press(w, Qt::Key_F6);
+        QVERIFY(ui(w).MemoFrame->isVisible());
+        QTest::keyClicks(ui(w).MemoFrame->field(), "Call the bank");
+        QTest::keyClick(ui(w).MemoFrame->field(), Qt::Key_Escape);
+        QVERIFY(!ui(w).MemoFrame->isVisible());
+        QCOMPARE(queryValue(f.ledger, "SELECT \"Memo\" FROM \"Mar Memo\"").toString(),
+                 QString("Call the bank"));
+
+        w.findChild<QAction*>("Help")->trigger();
+        QVERIFY(w.help().isShown());
+        QVERIFY(moveTo(w.help().window()));
+        QTest::keyClick(w.help().window()->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!w.help().isShown());
+
+        QVERIFY(moveTo(&w));
+        w.findChild<QAction*>("Charts")->trigger();
+        QPointer<QWidget> charts = w.reports().chartsWindow();
+        QVERIFY(charts && charts->isVisible());
+        QVERIFY(moveTo(charts));
+        QTest::keyClick(charts->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!charts || !charts->isVisible());
+        QCOMPARE(f.boxes.texts(), QStringList());
     }
 
     // Totals and subtotals on the accounts tab show the locale's digit grouping.

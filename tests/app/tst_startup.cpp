@@ -503,9 +503,7 @@ private slots:
         Run run(folder);
         run.main->start();
         QVERIFY(run.main->ledger()->isVisible());
-        QCOMPARE(run.boxes.shown().size(), 1);
-        QVERIFY2(run.boxes.lastText().contains("14 as the last month used"),
-                 qPrintable(run.boxes.lastText()));
+        QCOMPARE(run.boxes.texts(), QStringList()); // silently
         QCOMPARE(ui(*run.main->ledger()).MonthCombo->currentText(), QString("January"));
         QCOMPARE(ui(*run.main->ledger()).MonthYearLabel->text(), QString("January 2004"));
         QCOMPARE(queryValue(folder.file(StoredFileName::Startup()),

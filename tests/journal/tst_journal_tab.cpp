@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -21,6 +22,9 @@
 #include <QClipboard>
 #include <QLocale>
 
+#include <QScopeGuard>
+
+#include <cmath>
 #include <limits>
 
 using namespace tavrel;
@@ -207,6 +211,9 @@ private slots:
     void deletingAnEntryChangedElsewhere();
     void amountsThatCannotBeTakenOff_data();
     void amountsThatCannotBeTakenOff();
+    void typedDayGoesToItsEntry_data() { addKinds(); }
+    void typedDayGoesToItsEntry();
+    void darkDesktopColoursStayReadable();
 };
 
 void TestJournalTab::keyboardPostingPath()
@@ -814,7 +821,7 @@ void TestJournalTab::amountsAsPastedFromAStatement_data()
     sum("sum, blanks and nesting", " ( 1 + (2 - 0.5) ) * 4 ", "10.00", "10.00");
     sum("sum, half a cent away from zero", "1/8", "0.13", "0.13");
     sum("sum, negative half a cent", "-1/8", "-0.13", "-0.13");
-    sum("sum, ten-thousandths kept between steps", "0.0049*2", "0.01", "0.01");
+    sum("sum, ten-thousandths kept between steps", "0.01/2*3", "0.02", "0.02");
     sum("sum, left to right", "100-10-10", "80.00", "80.00");
     sum("sum, division then product", "10/4*4", "10.00", "10.00");
     const auto refused = [](const char* name, const char* typed, const char* why) {
@@ -835,7 +842,10 @@ void TestJournalTab::amountsAsPastedFromAStatement_data()
     refused("sum, letters", "12+x",
             "\"x\" is not understood there. Use digits, + - * / and parentheses, for example "
             "12.50+3*4.");
-    refused("sum, five decimals", "1.00001+1", "an amount in it has more than four decimals.");
+    refused("sum, five decimals", "1.00001+1",
+            "an amount in it has more than two decimals. Amounts are kept to the cent.");
+    refused("sum, three decimals", "1.235+0",
+            "an amount in it has more than two decimals. Amounts are kept to the cent.");
 }
 
 // Pasted into the amount field and posted by the keyboard: taken as the amount it says, or
@@ -1126,3 +1136,162 @@ void TestJournalTab::amountsThatCannotBeTakenOff()
 
 QTEST_MAIN(TestJournalTab)
 #include "tst_journal_tab.moc"
+
+namespace {
+
+// Keys as a user types them, each to the control that has the focus at that moment.
+void typeKeys(const QString& keys)
+{
+    for (const QChar c : keys) {
+        if (c == u'\n')
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
+}
+
+void altP()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+}
+
+QStringList storedDays(const QString& ledger, const QString& table)
+{
+    QStringList days;
+    for (const QVariantList& row :
+         queryRows(ledger, "SELECT \"Day\", " +
+                               QString(table.endsWith("Income") ? "\"Description\"" : "\"Payee\"") +
+                               " FROM \"" + table + "\" ORDER BY rowid"))
+        days << row[0].toString() + "|" + row[1].toString();
+    return days;
+}
+
+} // namespace
+
+// Whatever the day field showed, the day stored is the day shown when the entry is posted, and a
+// day typed replaces the one shown however the focus reached the field.
+void TestJournalTab::typedDayGoesToItsEntry()
+{
+    QFETCH(JournalKind, kind);
+    Window w(2);
+    JournalTab* t = w.show(kind);
+    const QString table = kind == JournalKind::Income ? "Feb Income" : "Feb Expense";
+    const QString account = QString::number(accountOf(kind));
+    const QString reference = t->referenceField() ? "\n" : "";
+    t->FocusDayField();
+    typeKeys("12\nTrap A\n" + reference + account + "\n5\n");
+    QCOMPARE(QApplication::focusWidget(), t->postButton());
+    // Back to the day by Shift+Tab, a new day typed over the one shown, Alt+P from the day.
+    while (QApplication::focusWidget() != t->dayField())
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    typeKeys("20");
+    QCOMPARE(t->dayField()->text(), QString("20"));
+    altP();
+    QTRY_COMPARE(storedDays(w.host.ledger, table), QStringList{"20|Trap A"});
+    QCOMPARE(w.boxes.texts(), QStringList());
+    // The focus stayed in the day field through the posting: the next day typed replaces it.
+    typeKeys("11\nTrap B\n" + reference + "\n6\n");
+    altP();
+    QTRY_COMPARE(storedDays(w.host.ledger, table), QStringList({"20|Trap A", "11|Trap B"}));
+    // A click into the field.
+    QTest::mouseClick(t->descriptionField(), Qt::LeftButton);
+    QTest::mouseClick(t->dayField(), Qt::LeftButton, {}, QPoint(2, t->dayField()->height() / 2));
+    typeKeys("9");
+    QCOMPARE(t->dayField()->text(), QString("9"));
+    // Alt+P with a day past the month's end: refused, the day set to the month's last day and
+    // selected, as leaving the field does.
+    typeKeys("31");
+    t->descriptionField()->setText("Trap C");
+    t->amountField()->setText("7.00");
+    altP();
+    QTRY_COMPARE(w.boxes.texts(), QStringList{"Day must be between 1 and 29"});
+    QCOMPARE(QApplication::focusWidget(), t->dayField());
+    QCOMPARE(t->dayField()->text(), QString("29"));
+    typeKeys("28");
+    QCOMPARE(t->dayField()->text(), QString("28"));
+    QCOMPARE(storedDays(w.host.ledger, table).size(), 2);
+}
+
+namespace {
+
+// The relative luminance of a colour on the screen (sRGB).
+double luminance(const QColor& c)
+{
+    const auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// Pixels of `image` inside `rect` in a contrast of at least 3 to 1 with `ground`: the strokes of
+// text drawn readably on that ground.
+int readablePixels(const QImage& image, const QRect& rect, const QColor& ground)
+{
+    const double g = luminance(ground);
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const double p = luminance(image.pixelColor(x, y));
+            if ((std::max(p, g) + 0.05) / (std::min(p, g) + 0.05) >= 3)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+// With a dark desktop the grid shows the desktop's colours; delete mode's yellow and the Post
+// button's white and green carry dark text; the grid keeps its place when deleting starts.
+void TestJournalTab::darkDesktopColoursStayReadable()
+{
+    const QPalette light = QApplication::palette();
+    const auto restore = qScopeGuard([&light] { QApplication::setPalette(light); });
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(50, 50, 50));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(60, 60, 60));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(40, 90, 160));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    QApplication::setPalette(dark);
+
+    Window w;
+    JournalTab* t = w.show(JournalKind::Expense);
+    w.addEntries(JournalKind::Expense, 3, 9);
+    QApplication::sendPostedEvents();
+    QCOMPARE(t->grid()->palette().color(QPalette::Base), QColor(30, 30, 30));
+    QCOMPARE(t->grid()->palette().color(QPalette::Text), QColor(Qt::white));
+    const auto cellText = [t](int row, const QColor& ground) {
+        const QImage shown = t->grid()->viewport()->grab().toImage();
+        const QRect cell = t->grid()->visualRect(t->gridModel()->index(row, 1));
+        return readablePixels(shown, cell.adjusted(2, 2, -2, -2), ground);
+    };
+    QVERIFY(cellText(1, QColor(30, 30, 30)) > 0);
+    const int gridTop = t->grid()->mapTo(t, QPoint(0, 0)).y();
+
+    t->grid()->setFocus(Qt::TabFocusReason);
+    QVERIFY(t->isDeleteMode());
+    QApplication::sendPostedEvents();
+    t->layout()->activate();
+    QCOMPARE(t->grid()->palette().color(QPalette::Base), QColor(255, 255, 0));
+    QVERIFY2(cellText(1, QColor(255, 255, 0)) > 0, "text on delete mode's yellow");
+    QCOMPARE(t->grid()->mapTo(t, QPoint(0, 0)).y(), gridTop);
+
+    t->RestoreEntryMode();
+    QApplication::sendPostedEvents();
+    QCOMPARE(t->grid()->palette().color(QPalette::Base), QColor(30, 30, 30));
+    for (const bool focused : {false, true}) {
+        if (focused)
+            t->postButton()->setFocus();
+        else
+            t->FocusDayField();
+        const QImage face = t->postButton()->grab().toImage();
+        const QColor ground = focused ? QColor(0, 255, 0) : QColor(255, 255, 255);
+        QCOMPARE(faceOf(t->postButton()), ground);
+        QVERIFY2(readablePixels(face, face.rect().adjusted(3, 3, -3, -3), ground) > 0,
+                 focused ? "the caption on green" : "the caption on white");
+    }
+}
