@@ -17,8 +17,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -57,6 +59,8 @@ ImportWindow::ImportWindow(std::shared_ptr<Database> ledger, int taxYear, QDate 
     m_summary->setObjectName(QStringLiteral("ImportSummary"));
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);
+    m_dateBox = buildDateBox();
+    layout->addWidget(m_dateBox);
     m_csvBox = buildCsvBox();
     layout->addWidget(m_csvBox);
 
@@ -108,6 +112,27 @@ ImportWindow::ImportWindow(std::shared_ptr<Database> ledger, int taxYear, QDate 
 
 ImportWindow::~ImportWindow() = default;
 
+QWidget* ImportWindow::buildDateBox()
+{
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("DateFormBox"));
+    auto* row = new QGridLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_dateOrder =
+        combo(box, "CsvDateOrder", {u"year-month-day"_s, u"day.month.year"_s, u"month/day/year"_s});
+    auto* label = new QLabel(QStringLiteral("Date &form"), box);
+    label->setBuddy(m_dateOrder);
+    m_dateNote = new QLabel(box);
+    m_dateNote->setObjectName(QStringLiteral("DateFormNote"));
+    m_dateNote->setWordWrap(true);
+    row->addWidget(label, 0, 0);
+    row->addWidget(m_dateOrder, 0, 1);
+    row->addWidget(m_dateNote, 1, 0, 1, 3);
+    row->setColumnStretch(2, 1);
+    connect(m_dateOrder, &QComboBox::currentIndexChanged, this, &ImportWindow::onDateFormChanged);
+    return box;
+}
+
 QWidget* ImportWindow::buildCsvBox()
 {
     auto* box = new QWidget(this);
@@ -115,24 +140,39 @@ QWidget* ImportWindow::buildCsvBox()
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     m_delimiter = combo(box, "CsvDelimiter", {u"Comma"_s, u"Semicolon"_s, u"Tab"_s});
-    m_encoding = combo(box, "CsvEncoding", {u"UTF-8"_s, u"Latin-1"_s});
+    m_encoding =
+        combo(box, "CsvEncoding", {u"UTF-8"_s, u"Windows-1252"_s, u"ISO-8859-1 (Latin-1)"_s});
     m_decimal = combo(box, "CsvDecimalMark", {u"Point (1,234.56)"_s, u"Comma (1.234,56)"_s});
-    m_dateOrder =
-        combo(box, "CsvDateOrder", {u"year-month-day"_s, u"day.month.year"_s, u"month/day/year"_s});
     m_header = new QCheckBox(QStringLiteral("First line &names the columns"), box);
     m_header->setObjectName(QStringLiteral("CsvHeader"));
+    m_skipTop = new QSpinBox(box);
+    m_skipTop->setObjectName(QStringLiteral("CsvSkipTop"));
+    m_skipBottom = new QSpinBox(box);
+    m_skipBottom->setObjectName(QStringLiteral("CsvSkipBottom"));
+    for (QSpinBox* spin : {m_skipTop, m_skipBottom})
+        spin->setRange(0, 999999);
     m_dateColumn = combo(box, "CsvDateColumn", {});
     m_textColumn = combo(box, "CsvTextColumn", {});
     m_amountColumn = combo(box, "CsvAmountColumn", {});
     m_debitColumn = combo(box, "CsvDebitColumn", {});
     m_creditColumn = combo(box, "CsvCreditColumn", {});
     m_referenceColumn = combo(box, "CsvReferenceColumn", {});
+    m_signColumn = combo(box, "CsvSignColumn", {});
+    m_feeColumn = combo(box, "CsvFeeColumn", {});
     const std::pair<const char*, QWidget*> fields[] = {
-        {"Deli&miter", m_delimiter},        {"&Encoding", m_encoding},
-        {"Decimal mar&k", m_decimal},       {"Date &form", m_dateOrder},
-        {"&Date column", m_dateColumn},     {"Te&xt column", m_textColumn},
-        {"&Amount column", m_amountColumn}, {"De&bit column", m_debitColumn},
-        {"C&redit column", m_creditColumn}, {"Reference c&olumn", m_referenceColumn}};
+        {"Deli&miter", m_delimiter},
+        {"&Encoding", m_encoding},
+        {"Decimal mar&k", m_decimal},
+        {"Lines skipped at the &top", m_skipTop},
+        {"Lines skipped at the bottom (&y)", m_skipBottom},
+        {"&Date column", m_dateColumn},
+        {"Te&xt column", m_textColumn},
+        {"&Amount column", m_amountColumn},
+        {"Si&gn column (D/C)", m_signColumn},
+        {"Fee column (o&wn line)", m_feeColumn},
+        {"De&bit column", m_debitColumn},
+        {"C&redit column", m_creditColumn},
+        {"Reference c&olumn", m_referenceColumn}};
     int i = 0;
     for (const auto& [caption, widget] : fields) {
         auto* label = new QLabel(QLatin1StringView(caption), box);
@@ -144,8 +184,11 @@ QWidget* ImportWindow::buildCsvBox()
     grid->addWidget(m_header, 5, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(5, 1);
     for (QComboBox* c : box->findChildren<QComboBox*>())
         connect(c, &QComboBox::currentIndexChanged, this, &ImportWindow::onCsvChanged);
+    for (QSpinBox* spin : {m_skipTop, m_skipBottom})
+        connect(spin, &QSpinBox::valueChanged, this, &ImportWindow::onCsvChanged);
     connect(m_header, &QCheckBox::toggled, this, &ImportWindow::onCsvChanged);
     return box;
 }
@@ -164,8 +207,12 @@ bool ImportWindow::showStatement(StatementFile file)
     if (m_file.kind == StatementFile::Csv && !m_file.bytes.isEmpty()) {
         try {
             const QString header = CsvStatement::headerLine(m_file.bytes, m_file.csv);
-            if (const auto kept = m_ledger.rememberedColumns(header); kept && *kept != m_file.csv)
-                m_file.rereadCsv(*kept);
+            if (const auto kept = m_ledger.rememberedColumns(header)) {
+                // The columns and dates' order posted with before for this bank.
+                if (*kept != m_file.csv)
+                    m_file.rereadCsv(*kept);
+                m_datesConfirmed = true;
+            }
         } catch (const EngineError& e) {
             m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
             return false;
@@ -174,7 +221,8 @@ bool ImportWindow::showStatement(StatementFile file)
     // A CSV file with rows can be put right here; any other unreadable file is refused.
     const auto correctable = [this] {
         return m_file.kind == StatementFile::Csv &&
-               !CsvStatement::rows(m_file.bytes, m_file.csv.delimiter, false).isEmpty();
+               !CsvStatement::rows(m_file.bytes, m_file.csv.delimiter, m_file.csv.encoding)
+                    .isEmpty();
     };
     if (!m_file.content.error.isEmpty() && !correctable()) {
         m_boxes.show(QStringLiteral("The statement \"%1\" cannot be imported. %2")
@@ -183,7 +231,9 @@ bool ImportWindow::showStatement(StatementFile file)
         return false;
     }
     m_csvBox->setVisible(m_file.kind == StatementFile::Csv);
+    m_dateBox->setVisible(m_file.kind != StatementFile::Ofx);
     showCsvSettings();
+    showDateForm();
     replan();
     m_lines->setFocus();
     if (m_model->rowCount() > 0)
@@ -197,32 +247,61 @@ void ImportWindow::showCsvSettings()
         return;
     const CsvSettings& s = m_file.csv;
     m_showing = true;
-    const QList<CsvRow> rows =
-        CsvStatement::rows(m_file.bytes.left(64 * 1024), s.delimiter, s.latin1);
     QStringList names{QStringLiteral("(none)")};
-    const qsizetype columns = rows.isEmpty() ? 0 : rows.first().fields.size();
-    for (int c = 0; c < columns; ++c) {
-        const QString heading = s.header ? rows.first().fields.value(c).trimmed() : QString();
-        names << (heading.isEmpty() ? QStringLiteral("Column %1").arg(c + 1)
-                                    : QStringLiteral("%1: %2").arg(c + 1).arg(heading));
-    }
+    const QStringList headings = CsvStatement::headings(m_file.bytes, s);
+    for (int c = 0; c < headings.size(); ++c)
+        names << (headings[c].isEmpty() ? QStringLiteral("Column %1").arg(c + 1)
+                                        : QStringLiteral("%1: %2").arg(c + 1).arg(headings[c]));
     for (QComboBox* c : {m_dateColumn, m_textColumn, m_amountColumn, m_debitColumn, m_creditColumn,
-                         m_referenceColumn}) {
+                         m_referenceColumn, m_signColumn, m_feeColumn}) {
         c->clear();
         c->addItems(names);
     }
     m_delimiter->setCurrentIndex(s.delimiter == ';' ? 1 : s.delimiter == '\t' ? 2 : 0);
-    m_encoding->setCurrentIndex(s.latin1 ? 1 : 0);
+    m_encoding->setCurrentIndex(int(s.encoding));
     m_decimal->setCurrentIndex(s.decimalMark == u',' ? 1 : 0);
-    m_dateOrder->setCurrentIndex(int(s.dateOrder));
     m_header->setChecked(s.header);
+    m_skipTop->setValue(s.skipTop);
+    m_skipBottom->setValue(s.skipBottom);
     selectColumn(m_dateColumn, s.date);
     selectColumn(m_textColumn, s.text);
     selectColumn(m_amountColumn, s.amount);
     selectColumn(m_debitColumn, s.debit);
     selectColumn(m_creditColumn, s.credit);
     selectColumn(m_referenceColumn, s.reference);
+    selectColumn(m_signColumn, s.sign);
+    selectColumn(m_feeColumn, s.fee);
     m_showing = false;
+}
+
+void ImportWindow::showDateForm()
+{
+    {
+        const QSignalBlocker block(m_dateOrder);
+        m_dateOrder->setCurrentIndex(int(m_file.dateOrder));
+    }
+    const bool ask = m_file.datesAmbiguous && !m_datesConfirmed;
+    m_dateNote->setVisible(ask);
+    if (ask)
+        m_dateNote->setText(
+            QStringLiteral("Every date of this file can be read day first and month first. They "
+                           "are read as %1 (%2). Check the dates: choose the other form above, or "
+                           "confirm this one when you post.")
+                .arg(m_dateOrder->currentText(),
+                     m_file.dateOrder == BankText::localDateOrder()
+                         ? QStringLiteral("as this computer writes dates")
+                         : QStringLiteral("which keeps the lines in date order")));
+}
+
+void ImportWindow::onDateFormChanged()
+{
+    if (m_file.kind == StatementFile::Ofx)
+        return;
+    WaitCursor wait;
+    m_datesConfirmed = true;
+    m_file.setDateOrder(DateOrder(std::max(0, m_dateOrder->currentIndex())));
+    showDateForm();
+    replan();
 }
 
 void ImportWindow::onCsvChanged()
@@ -232,12 +311,14 @@ void ImportWindow::onCsvChanged()
     CsvSettings s = m_file.csv;
     const char delimiters[] = {',', ';', '\t'};
     s.delimiter = delimiters[std::max(0, m_delimiter->currentIndex())];
-    s.latin1 = m_encoding->currentIndex() == 1;
+    s.encoding = TextEncoding(std::max(0, m_encoding->currentIndex()));
     s.decimalMark = m_decimal->currentIndex() == 1 ? u',' : u'.';
-    s.dateOrder = DateOrder(std::max(0, m_dateOrder->currentIndex()));
     s.header = m_header->isChecked();
+    s.skipTop = m_skipTop->value();
+    s.skipBottom = m_skipBottom->value();
     const bool layoutChanged = s.delimiter != m_file.csv.delimiter ||
-                               s.latin1 != m_file.csv.latin1 || s.header != m_file.csv.header;
+                               s.encoding != m_file.csv.encoding || s.header != m_file.csv.header ||
+                               s.skipTop != m_file.csv.skipTop;
     if (s.delimiter != m_file.csv.delimiter) {
         // Other fields: their columns are recognised afresh.
         const CsvSettings fresh = CsvStatement::recognise(m_file.bytes, s.delimiter);
@@ -247,6 +328,9 @@ void ImportWindow::onCsvChanged()
         s.debit = fresh.debit;
         s.credit = fresh.credit;
         s.reference = fresh.reference;
+        s.sign = fresh.sign;
+        s.fee = fresh.fee;
+        s.net = fresh.net;
     } else {
         s.date = m_dateColumn->currentIndex() - 1;
         s.text = m_textColumn->currentIndex() - 1;
@@ -254,12 +338,37 @@ void ImportWindow::onCsvChanged()
         s.debit = m_debitColumn->currentIndex() - 1;
         s.credit = m_creditColumn->currentIndex() - 1;
         s.reference = m_referenceColumn->currentIndex() - 1;
+        s.sign = m_signColumn->currentIndex() - 1;
+        s.fee = m_feeColumn->currentIndex() - 1;
     }
     WaitCursor wait;
     m_file.rereadCsv(s);
     if (layoutChanged)
         showCsvSettings();
     replan();
+}
+
+bool ImportWindow::confirmDates()
+{
+    if (!m_file.datesAmbiguous || m_datesConfirmed)
+        return true;
+    QString first;
+    for (const PlannedLine& p : m_model->plan())
+        if (p.line.readable()) {
+            first = QLocale().toString(p.line.date, QLocale::LongFormat);
+            break;
+        }
+    const QString question =
+        QStringLiteral("Every date of \"%1\" can be read day first and month first. Post the "
+                       "lines with their dates read as %2 (the first line on %3)?")
+            .arg(QFileInfo(m_file.path).fileName(), m_dateOrder->currentText(), first);
+    if (m_boxes.show(question, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) {
+        m_dateOrder->setFocus();
+        return false;
+    }
+    m_datesConfirmed = true;
+    showDateForm();
+    return true;
 }
 
 void ImportWindow::replan()
@@ -283,6 +392,8 @@ void ImportWindow::Post()
                      MsgIcon::Information);
         return;
     }
+    if (!confirmDates())
+        return;
     PostOutcome outcome;
     try {
         WaitCursor wait;

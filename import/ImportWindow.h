@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QTableView;
 
 namespace tavrel {
@@ -24,7 +25,9 @@ class MessageBoxes;
 // shows its date, text, amount, direction, proposed account and state; the user changes accounts
 // (Enter, F2 or typing on a line opens the account picker, type-ahead by number or name), leaves
 // lines out (Space) and posts the rest (Alt+P). A CSV file's reading can be corrected above the
-// lines; the column choice is remembered for the bank when the lines are posted.
+// lines; the column choice is remembered for the bank when the lines are posted. The dates'
+// order of CSV and QIF files is shown and can be changed; when every date fits both orders the
+// preview says so, and nothing is posted before the user has confirmed the order.
 class ImportWindow : public QDialog
 {
     Q_OBJECT
@@ -54,8 +57,12 @@ protected:
 
 private:
     QWidget* buildCsvBox();
+    QWidget* buildDateBox();
     void showCsvSettings();
+    void showDateForm();
     void onCsvChanged();
+    void onDateFormChanged();
+    bool confirmDates();
     void replan();
     void editAccount(const QString& typed = {});
 
@@ -68,21 +75,30 @@ private:
     AccountPickerDelegate* m_delegate;
     QLabel* m_summary;
     QWidget* m_csvBox;
+    QWidget* m_dateBox;
+    QLabel* m_dateNote;
     QComboBox* m_delimiter;
     QComboBox* m_encoding;
     QComboBox* m_decimal;
     QComboBox* m_dateOrder;
     QCheckBox* m_header;
+    QSpinBox* m_skipTop;
+    QSpinBox* m_skipBottom;
     QComboBox* m_dateColumn;
     QComboBox* m_textColumn;
     QComboBox* m_amountColumn;
     QComboBox* m_debitColumn;
     QComboBox* m_creditColumn;
     QComboBox* m_referenceColumn;
+    QComboBox* m_signColumn;
+    QComboBox* m_feeColumn;
     QTableView* m_lines;
     QPushButton* m_post;
     QPushButton* m_rules;
     bool m_showing = false;
+    // The user has seen the dates' order of a file whose dates fit both orders (chosen it, or
+    // answered the question before posting).
+    bool m_datesConfirmed = false;
 };
 
 } // namespace tavrel

@@ -2,8 +2,6 @@
 
 #include "import/BankText.h"
 
-#include <QStringDecoder>
-
 namespace tavrel::QifStatement {
 
 namespace {
@@ -14,29 +12,32 @@ struct Record
     QString date, amount, payee, memo, number;
 };
 
-// QIF writes years as "'04" after the day in some programs: "1/ 5'04" is 1/5/2004.
+// QIF writes dates with blanks for leading zeros ("D 1/ 2'24"); the apostrophe before the year
+// is read by BankText::date.
 QString plainDate(QString text)
 {
     text.remove(u' ');
-    const qsizetype apostrophe = text.indexOf(u'\'');
-    if (apostrophe > 0) {
-        const QString year = text.mid(apostrophe + 1);
-        text =
-            text.left(apostrophe) + u'/' + (year.size() == 2 ? QStringLiteral("20") + year : year);
-    }
     return text;
+}
+
+// The account kinds whose records are transactions of money; investments and lists (categories,
+// classes, memorised transactions) are not.
+bool holdsTransactions(QStringView type)
+{
+    for (const char* kind : {"bank", "cash", "ccard", "oth a", "oth l"})
+        if (type.compare(QLatin1StringView(kind), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
 
-BankStatement read(const QByteArray& bytes)
+BankStatement read(const QByteArray& bytes, std::optional<DateOrder> givenOrder)
 {
     BankStatement statement;
-    QByteArray data = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(data);
-    if (utf8.hasError())
-        text = QString::fromLatin1(data);
+    const QByteArray unicode = BankText::withoutUtf16(bytes);
+    const QByteArray data = unicode.startsWith("\xEF\xBB\xBF") ? unicode.mid(3) : unicode;
+    const QString text = BankText::decode(data, BankText::likelyEncoding(data));
     const QStringList lines = text.split(u'\n');
 
     QList<Record> records;
@@ -52,9 +53,14 @@ BankStatement read(const QByteArray& bytes)
             const QString type = line.trimmed();
             if (type.startsWith(QLatin1StringView("!Type:"), Qt::CaseInsensitive)) {
                 sawType = true;
-                inBank = type.compare(QLatin1StringView("!Type:Bank"), Qt::CaseInsensitive) == 0 ||
-                         type.compare(QLatin1StringView("!Type:CCard"), Qt::CaseInsensitive) == 0;
+                inBank = holdsTransactions(QStringView(type).mid(6).trimmed());
+            } else if (type.startsWith(QLatin1StringView("!Account"), Qt::CaseInsensitive) ||
+                       type.startsWith(QLatin1StringView("!Option"), Qt::CaseInsensitive)) {
+                inBank = false; // an account's particulars, not a transaction
             }
+            if (open && !current.date.isEmpty())
+                records << current; // its "^" was left out
+            open = false;
             continue;
         }
         if (!inBank)
@@ -99,8 +105,10 @@ BankStatement read(const QByteArray& bytes)
         return statement;
     }
     if (records.isEmpty()) {
-        statement.error = QStringLiteral("The file holds no bank or credit card transactions "
-                                         "(\"!Type:Bank\" or \"!Type:CCard\").");
+        statement.error = QStringLiteral(
+            "The file holds no transactions of a bank, cash, credit card or other account "
+            "(\"!Type:Bank\", \"!Type:Cash\", \"!Type:CCard\", \"!Type:Oth A\" or \"!Type:Oth "
+            "L\").");
         return statement;
     }
 
@@ -109,14 +117,19 @@ BankStatement read(const QByteArray& bytes)
         dates << plainDate(r.date);
         amounts << r.amount;
     }
-    const DateOrder order = BankText::likelyDateOrder(dates);
+    const DateOrder order = givenOrder ? *givenOrder : BankText::likelyDateOrder(dates);
+    statement.dateOrder = order;
     const QChar mark = BankText::likelyDecimalMark(amounts);
     for (const Record& r : std::as_const(records)) {
         StatementLine line;
         line.lineNumber = r.lineNumber;
         line.text = BankText::tidy(r.payee.trimmed().isEmpty() ? r.memo : r.payee);
         line.reference = r.number;
-        if (const auto d = BankText::date(plainDate(r.date), order))
+        const QString date = plainDate(r.date);
+        bool ordered = false;
+        const auto d = BankText::date(date, order, &ordered);
+        BankText::noteDate(statement.dates, date, order, d, ordered);
+        if (d)
             line.date = *d;
         else
             line.problem = QStringLiteral("\"%1\" is not a date").arg(r.date);

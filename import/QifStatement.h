@@ -4,13 +4,16 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 namespace tavrel {
 
-// QIF bank and credit card statements ("!Type:Bank", "!Type:CCard"). Dates and decimal marks are
-// recognised from the file, as banks write them in more than one way.
+// QIF statements of the account kinds that hold transactions ("!Type:Bank", "!Type:Cash",
+// "!Type:CCard", "!Type:Oth A", "!Type:Oth L"). Decimal marks are recognised from the file, and
+// the dates' order too unless `order` is given, as programs write them in more than one way.
 namespace QifStatement {
 
-BankStatement read(const QByteArray& bytes);
+BankStatement read(const QByteArray& bytes, std::optional<DateOrder> order = std::nullopt);
 
 } // namespace QifStatement
 } // namespace tavrel

@@ -12,6 +12,23 @@ namespace {
 // Statements of a year of a busy account run to a few megabytes; a larger file is not one.
 constexpr qint64 LargestStatement = 256LL * 1024 * 1024;
 
+// Whether the readable lines' dates run one way, oldest first or newest first.
+bool inDateOrder(const BankStatement& s)
+{
+    int up = 0, down = 0;
+    QDate last;
+    for (const StatementLine& l : s.lines) {
+        if (!l.readable())
+            continue;
+        if (last.isValid()) {
+            up += l.date > last ? 1 : 0;
+            down += l.date < last ? 1 : 0;
+        }
+        last = l.date;
+    }
+    return up == 0 || down == 0;
+}
+
 } // namespace
 
 StatementFile StatementFile::open(const QString& path)
@@ -27,7 +44,7 @@ StatementFile StatementFile::open(const QString& path)
         f.content.error = QStringLiteral("The file is too large to be a bank statement.");
         return f;
     }
-    f.bytes = file.readAll();
+    f.bytes = BankText::withoutUtf16(file.readAll());
     const QByteArray head = f.bytes.left(4096);
     if (OfxStatement::looksLike(head)) {
         f.kind = Ofx;
@@ -35,21 +52,71 @@ StatementFile StatementFile::open(const QString& path)
         f.content = OfxStatement::read(path);
         return f;
     }
-    if (head.trimmed().startsWith('!')) {
+    QByteArray text = head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head;
+    if (text.trimmed().startsWith('!')) {
         f.kind = Qif;
-        f.content = QifStatement::read(f.bytes);
-        return f;
+        f.read(std::nullopt);
+    } else {
+        f.kind = Csv;
+        f.csv = CsvStatement::recognise(f.bytes);
+        f.read(std::nullopt);
     }
-    f.kind = Csv;
-    f.rereadCsv(CsvStatement::recognise(f.bytes));
+    f.settleDateOrder();
     return f;
+}
+
+void StatementFile::read(std::optional<DateOrder> order)
+{
+    if (kind == Qif) {
+        content = QifStatement::read(bytes, order);
+        dateOrder = content.dateOrder;
+        return;
+    }
+    if (order)
+        csv.dateOrder = *order;
+    dateOrder = csv.dateOrder;
+    headerLine = CsvStatement::headerLine(bytes, csv);
+    content = CsvStatement::read(bytes, csv);
+}
+
+void StatementFile::settleDateOrder()
+{
+    if (dateOrder == DateOrder::Iso)
+        return;
+    const bool dayFirst = dateOrder == DateOrder::DayMonthYear;
+    const DateOrder other = dayFirst ? DateOrder::MonthDayYear : DateOrder::DayMonthYear;
+    const DateEvidence e = content.dates;
+    // The first lines judged the order; the whole file has the last word.
+    const int here = dayFirst ? e.dayFirstOnly : e.monthFirstOnly;
+    const int there = dayFirst ? e.monthFirstOnly : e.dayFirstOnly;
+    if (there > 0 && here == 0) {
+        read(other);
+        return;
+    }
+    if (!e.ambiguous())
+        return;
+    datesAmbiguous = true;
+    // Both orders read every line: the one that keeps the lines in date order, and of two that
+    // do (or neither), the one this computer writes dates in.
+    StatementFile alternative = *this;
+    alternative.read(other);
+    const bool hereInOrder = inDateOrder(content), thereInOrder = inDateOrder(alternative.content);
+    const bool preferOther =
+        hereInOrder != thereInOrder ? thereInOrder : BankText::localDateOrder() == other;
+    if (preferOther)
+        *this = std::move(alternative);
+    datesAmbiguous = true;
 }
 
 void StatementFile::rereadCsv(const CsvSettings& settings)
 {
     csv = settings;
-    headerLine = CsvStatement::headerLine(bytes, settings);
-    content = CsvStatement::read(bytes, settings);
+    read(std::nullopt);
+}
+
+void StatementFile::setDateOrder(DateOrder order)
+{
+    read(order);
 }
 
 } // namespace tavrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Currency.h"
+#include "import/BankText.h"
 
 #include <QDate>
 #include <QList>
@@ -28,6 +29,8 @@ struct BankStatement
 {
     QList<StatementLine> lines;
     QString error;
+    DateOrder dateOrder = DateOrder::Iso; // the order the dates were read in
+    DateEvidence dates;                   // what the dates of every line tell about their order
 };
 
 } // namespace tavrel

@@ -11,6 +11,7 @@
 #include "tests/import/StatementSamples.h"
 #include "tests/support/TestFolder.h"
 
+#include <QLocale>
 #include <QTest>
 
 using namespace tavrel;
@@ -83,6 +84,12 @@ class ImportPostingTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Dates that fit both orders are read as the computer's language writes them.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
     void postsEntriesAndTotalsEqualToTheStatement_data()
     {
         QTest::addColumn<QByteArray>("bytes");

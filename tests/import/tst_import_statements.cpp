@@ -5,6 +5,7 @@
 #include "import/StatementFile.h"
 #include "tests/import/StatementSamples.h"
 
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +32,12 @@ class ImportStatementsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Dates that fit both orders are read as the computer's language writes them.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
     void readsEachShape_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -84,7 +91,7 @@ private slots:
     {
         const CsvSettings s = CsvStatement::recognise(samples::semicolonDecimalComma);
         QCOMPARE(s.delimiter, ';');
-        QVERIFY(s.latin1);
+        QCOMPARE(s.encoding, TextEncoding::Latin1);
         QCOMPARE(s.decimalMark, QChar(u','));
         QCOMPARE(s.dateOrder, DateOrder::DayMonthYear);
         QVERIFY(s.header);
@@ -218,8 +225,9 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("QIF of investments")
             << QByteArray("!Type:Invst\nD03/07/2004\nT-1.00\n^\n") << "x.qif"
-            << "The file holds no bank or credit card transactions (\"!Type:Bank\" or "
-               "\"!Type:CCard\").";
+            << "The file holds no transactions of a bank, cash, credit card or other account "
+               "(\"!Type:Bank\", \"!Type:Cash\", \"!Type:CCard\", \"!Type:Oth A\" or "
+               "\"!Type:Oth L\").";
         QTest::newRow("OFX without transactions")
             << QByteArray("OFXHEADER:100\n\n<OFX></OFX>\n") << "x.ofx"
             << "The file holds no bank transactions that can be read.";

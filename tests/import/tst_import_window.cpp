@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -83,6 +84,12 @@ class ImportWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Dates that fit both orders are read as the computer's language writes them.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
     void theKeyboardChoosesAnAccountLeavesALineOutAndPosts()
     {
         // Enter in the picker chooses once: no second commit of an editor already closed.
@@ -237,8 +244,9 @@ private slots:
         QVERIFY(!fx.open("!Type:Invst\nD03/07/2004\nT-1.00\n^\n", "shares.qif"));
         QCOMPARE(fx.boxes.lastText(),
                  QStringLiteral("The statement \"shares.qif\" cannot be imported. The file holds "
-                                "no bank or credit card transactions (\"!Type:Bank\" or "
-                                "\"!Type:CCard\")."));
+                                "no transactions of a bank, cash, credit card or other account "
+                                "(\"!Type:Bank\", \"!Type:Cash\", \"!Type:CCard\", "
+                                "\"!Type:Oth A\" or \"!Type:Oth L\")."));
     }
 
     void theUserCorrectsTheDateForm()
