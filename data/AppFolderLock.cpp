@@ -2,6 +2,7 @@
 
 #include "data/EngineError.h"
 #include "data/SystemError.h"
+#include "data/WorkFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,11 +42,24 @@ bool AppFolderLock::tryLock(Mode mode)
         // wherever the link points, and two programs could lock two different files.
         m_fd = ::open(QFile::encodeName(path()).constData(),
                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat made = {};
+        if (m_fd >= 0 && ::fstat(m_fd, &made) == 0 && made.st_uid == ::geteuid())
+            ::fchmod(m_fd, SharedFolderMode(m_folder, made.st_mode & 0666));
         // Another user of the folder may not write the lock file the first one made; flock()
         // works as well on a file opened for reading.
-        if (m_fd < 0 && errno == EACCES)
+        const int createError = m_fd < 0 ? errno : 0;
+        if (m_fd < 0 && (errno == EACCES || errno == EROFS))
             m_fd = ::open(QFile::encodeName(path()).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // No lock file, and none may be made: the folder cannot be written.
+        if (m_fd < 0 && errno == ENOENT && (createError == EACCES || createError == EROFS))
+            throw EngineError(
+                EngineError::ReadOnly,
+                QStringLiteral("Tavrel cannot write in its data folder \"%1\" (%2). "
+                               "Give this user the right to write in it, or start "
+                               "Tavrel with --data-folder and a folder this user "
+                               "may write.")
+                    .arg(QDir::toNativeSeparators(m_folder), SystemErrorText(createError)));
         struct stat info = {};
         if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
             ::close(m_fd);

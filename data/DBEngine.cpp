@@ -171,9 +171,15 @@ std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayou
     // The write lock keeps other programs out between the check and the rebuilt indexes.
     db->begin();
     bool sound = false;
+    QStringList incomplete;
     try {
         sound = DatabaseSalvage::integrityProblems(*db).isEmpty();
-        if (sound) {
+        // A file SQLite finds sound may still lack what every file of its kind holds (a table
+        // another program dropped): it is rebuilt like a damaged one, so nothing stays out of
+        // reach.
+        if (sound)
+            incomplete = DatabaseSalvage::layoutProblems(*db, layout);
+        if (sound && incomplete.isEmpty()) {
             db->execute(QStringLiteral("REINDEX"));
             db->commit();
         }
@@ -181,11 +187,11 @@ std::optional<SalvageResult> RepairDatabase(const QString& path, const FileLayou
         db->rollback();
         throw;
     }
-    if (sound)
+    if (sound && incomplete.isEmpty())
         return std::nullopt;
     db->rollback();
     db->close();
-    return DatabaseSalvage::salvage(path, layout, hints);
+    return DatabaseSalvage::salvage(path, layout, hints, incomplete);
 }
 
 void replaceKeepingPrevious(const QString& file, const QString& replacement,

@@ -113,13 +113,21 @@ std::shared_ptr<Database> Database::openOnServer(const QString& path,
 std::shared_ptr<Database> Database::connect(const QString& absolutePath, int openFlags)
 {
     std::shared_ptr<Database> db(new Database(absolutePath));
-    const int rc =
-        sqlite3_open_v2(QFile::encodeName(db->m_path).constData(), &db->m_db,
-                        openFlags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    // Never through a symbolic link: a link in the data folder would have the program read and
+    // write a file wherever it points.
+    const int rc = sqlite3_open_v2(
+        QFile::encodeName(db->m_path).constData(), &db->m_db,
+        openFlags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         const QString detail = QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db->m_db);
         db->m_db = nullptr;
+        if (rc == SQLITE_CANTOPEN_SYMLINK)
+            throw EngineError::fromResultCode(
+                rc, QStringLiteral("The file \"%1\" is a symbolic link to another place. Tavrel "
+                                   "opens its data files only where they are: put the file "
+                                   "itself in the folder in place of the link.")
+                        .arg(db->displayName()));
         throw EngineError::fromResultCode(rc, describe(rc, db->displayName(), detail));
     }
     db->configure();
@@ -130,6 +138,11 @@ void Database::configure()
 {
     try {
         sqlite3_busy_timeout(m_db, busyTimeoutMs);
+        // A file another program wrote is data, never code: its schema cannot be changed
+        // behind SQLite's back, and functions with side effects do not run from its triggers,
+        // views or defaults (those are refused by Layouts::verify in any case).
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         // Reading the schema here makes a foreign or damaged file fail at once, with a clear
         // message, instead of at some later read.
         execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -365,6 +378,19 @@ QString Database::indexField(const QString& table, const QString& indexName)
     if (!field.isEmpty())
         m_indexFields.insert(key, field);
     return field;
+}
+
+QList<SchemaCode> Database::triggersAndViews()
+{
+    QList<SchemaCode> code;
+    if (m_onServer)
+        return code;
+    Statement st(*this, QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master WHERE type "
+                                       "IN ('trigger', 'view') ORDER BY rowid"));
+    st.bind({});
+    while (st.step())
+        code.append({st.column(0).toString(), st.column(1).toString(), st.column(2).toString()});
+    return code;
 }
 
 void Database::forgetSchema()

@@ -32,6 +32,14 @@ struct ColumnInfo
     FieldType type;
 };
 
+// A trigger or view kept in a data file. No layout makes any: each is another program's code.
+struct SchemaCode
+{
+    QString type; // "trigger" or "view"
+    QString name;
+    QString table; // the table a trigger is on; a view's own name
+};
+
 // One open data file: the single connection this process keeps to it (see DBEngine). Settings:
 // rollback journal, synchronous=FULL, a busy timeout. Prepared statements are cached for the
 // connection's life. After close() every use throws EngineError::ConnectionClosed.
@@ -87,6 +95,10 @@ public:
     int columnIndex(const QString& table, const QString& field);
     // The field an index of `table` is on; an empty text when `table` has no index of that name.
     QString indexField(const QString& table, const QString& indexName);
+
+    // The triggers and views of a file, in the file's own order. A ledger on the office server
+    // has only the server's own triggers, which keep its totals, and lists none.
+    QList<SchemaCode> triggersAndViews();
 
     // Drops what the connection remembers of tables and fields, after their layout changed.
     void forgetSchema();

@@ -7,6 +7,7 @@
 #include "data/EngineError.h"
 #include "data/Layouts.h"
 #include "data/MonthTableSet.h"
+#include "data/Schema.h"
 #include "data/Statement.h"
 
 #include <QFile>
@@ -129,14 +130,92 @@ QString shapeOf(const FileLayout& layout, const TableLayout& table)
     return QStringLiteral("row of \"%1\"").arg(table.name);
 }
 
+int fieldIndex(const TableLayout& table, const QString& field)
+{
+    for (int i = 0; i < table.fields.size(); ++i)
+        if (table.fields.at(i).name == field)
+            return i;
+    return -1;
+}
+
+// The accounts and amounts of the statement lines a ledger's imports posted.
+QSet<std::pair<qint64, qint64>> importedAmounts(const FileLayout& layout, const PageScan& scan)
+{
+    QSet<std::pair<qint64, qint64>> imported;
+    if (&layout != &Layouts::ledger())
+        return imported;
+    const TableLayout& lines = layout.table(Schema::ImportedLine::Table);
+    const int account = fieldIndex(lines, Schema::ImportedLine::AccountNumber);
+    const int amount = fieldIndex(lines, Schema::ImportedLine::Amount);
+    for (const PageRow& row : scan.tables.value(lines.name))
+        imported.insert(
+            {row.values.value(account).toLongLong(), row.values.value(amount).toLongLong()});
+    return imported;
+}
+
+// Takes `row` into `table`, unless it breaks the ledger's rules: then it is listed instead.
+void take(TableWriter& writer, const FileLayout& layout, const TableLayout& table,
+          const PageRow& row, const QSet<std::pair<qint64, qint64>>& imported,
+          SalvageResult& result)
+{
+    if (&layout == &Layouts::ledger()) {
+        if (const QString reason = ruleBroken(table.name, row.values, imported);
+            !reason.isEmpty()) {
+            const int amount = fieldIndex(table, Schema::Income::Amount) >= 0
+                                   ? fieldIndex(table, Schema::Income::Amount)
+                                   : fieldIndex(table, Schema::Expense::Amount);
+            result.rejected.append(
+                {table.name, row.rowid, row.values, reason,
+                 amount >= 0 && row.values.value(amount).typeId() == QMetaType::LongLong
+                     ? row.values.value(amount)
+                     : QVariant()});
+            return;
+        }
+    }
+    result.rowsRecovered += writer.insert(row) ? 1 : 0;
+}
+
+// Of the tables that could hold an orphan tree, the one whose root page it is. Tables get their
+// root pages in the order they are made and keep them, so every file made from the blank file
+// of its layout (and every compaction of one, which makes the tables in the same order) has each
+// table's root where a new file of the layout (`fresh`) has it. That is taken only when every
+// table of the same width whose root the damaged file's table list still gives is at its place
+// too; otherwise no table is told (null).
+const TableLayout* byRootPage(Database& fresh, const FileLayout& layout, const PageScan& scan,
+                              const QList<const TableLayout*>& candidates, qint64 topPage)
+{
+    QHash<QString, qint64> freshRoots;
+    Statement roots(fresh, QStringLiteral("SELECT name, rootpage FROM sqlite_master WHERE type = "
+                                          "'table'"));
+    roots.bind({});
+    while (roots.step())
+        freshRoots.insert(roots.column(0).toString(), roots.columnInt(1));
+    const qsizetype width = candidates.first()->fields.size();
+    bool known = false;
+    for (const TableLayout& table : layout.tables) {
+        if (table.fields.size() != width || !scan.roots.contains(table.name))
+            continue;
+        if (scan.roots.value(table.name) != freshRoots.value(table.name))
+            return nullptr;
+        known = true;
+    }
+    if (!known)
+        return nullptr;
+    for (const TableLayout* table : candidates)
+        if (freshRoots.value(table->name) == topPage)
+            return table;
+    return nullptr;
+}
+
 void fill(Database& fresh, const FileLayout& layout, const PageScan& scan, SalvageResult& result)
 {
+    const QSet<std::pair<qint64, qint64>> imported = importedAmounts(layout, scan);
     std::map<QString, std::unique_ptr<TableWriter>> writers;
     for (const TableLayout& table : layout.tables) {
         auto& writer = writers[table.name];
         writer = std::make_unique<TableWriter>(fresh, table);
         for (const PageRow& row : scan.tables.value(table.name))
-            result.rowsRecovered += writer->insert(row) ? 1 : 0;
+            take(*writer, layout, table, row, imported, result);
     }
     // A tree whose parent is lost goes back to its table when only one damaged (or missing)
     // table of the layout has rows of its width.
@@ -153,9 +232,14 @@ void fill(Database& fresh, const FileLayout& layout, const PageScan& scan, Salva
             if (table.fields.size() == width &&
                 (scan.damaged.contains(table.name) || !scan.tables.contains(table.name)))
                 candidates << &table;
+        if (candidates.size() > 1)
+            if (const TableLayout* table =
+                    byRootPage(fresh, layout, scan, candidates, tree.topPage))
+                candidates = {table};
         if (candidates.size() == 1) {
             for (const PageRow& row : tree.rows)
-                result.rowsRecovered += writers[candidates.first()->name]->insert(row) ? 1 : 0;
+                take(*writers[candidates.first()->name], layout, *candidates.first(), row, imported,
+                     result);
             continue;
         }
         QString shape = QStringLiteral("row of unknown kind");
@@ -176,6 +260,49 @@ void fill(Database& fresh, const FileLayout& layout, const PageScan& scan, Salva
 
 } // namespace
 
+QStringList layoutProblems(Database& db, const FileLayout& layout)
+{
+    QStringList problems;
+    for (const TableLayout& table : layout.tables) {
+        if (Layouts::addedAfterVersionOf(db, layout, table.name))
+            continue;
+        if (!db.hasTable(table.name)) {
+            problems << QStringLiteral("it has no table \"%1\"").arg(table.name);
+            continue;
+        }
+        try {
+            for (const FieldLayout& field : table.fields)
+                db.columnIndex(table.name, field.name);
+        } catch (const EngineError& e) {
+            if (e.kind() != EngineError::FieldNotFound)
+                throw;
+            problems << e.description();
+        }
+    }
+    if (&layout != &Layouts::ledger() || !problems.isEmpty())
+        return problems;
+    const auto count = [&](const QString& table, const QString& where = {}) {
+        return db.scalar(QStringLiteral("SELECT count(*) FROM ") + Database::quoted(table) + where)
+            .toLongLong();
+    };
+    const QString number = Database::quoted(Schema::Chart::AccountNumber);
+    const qint64 accounts =
+        db.scalar(QStringLiteral("SELECT count(DISTINCT %1) FROM %2 WHERE typeof(%1) = 'integer' "
+                                 "AND (%1 BETWEEN 1 AND 65 OR %1 BETWEEN 70 AND 89)")
+                      .arg(number, Database::quoted(Schema::Chart::Table)))
+            .toLongLong();
+    if (accounts != 85 || count(Schema::Chart::Table) != 85)
+        problems << QStringLiteral("its chart does not hold the 85 accounts");
+    if (count(Schema::CompanySetup::Table) != 1)
+        problems << QStringLiteral("it has not one \"%1\" row").arg(Schema::CompanySetup::Table);
+    for (int m = 1; m <= 12; ++m) {
+        const QString memo = MonthTableSet::of(MonthIndex(m)).memoTable;
+        if (count(memo) != 1)
+            problems << QStringLiteral("it has not one \"%1\" row").arg(memo);
+    }
+    return problems;
+}
+
 QStringList integrityProblems(Database& db)
 {
     QStringList problems;
@@ -195,7 +322,8 @@ QStringList integrityProblems(Database& db)
     return problems;
 }
 
-SalvageResult salvage(const QString& path, const FileLayout& layout, const SalvageHints& hints)
+SalvageResult salvage(const QString& path, const FileLayout& layout, const SalvageHints& hints,
+                      const QStringList& incomplete)
 {
     const QFileInfo target(path);
     PageScan scan;
@@ -213,6 +341,7 @@ SalvageResult salvage(const QString& path, const FileLayout& layout, const Salva
     QFile::remove(temp);
     SalvageResult result;
     result.headerDamaged = scan.headerDamaged;
+    result.incomplete = incomplete;
     try {
         auto fresh = Database::create(temp);
         Layouts::create(*fresh, layout);

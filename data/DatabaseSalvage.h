@@ -39,6 +39,27 @@ struct UnplacedRow
     QVariantList values;
 };
 
+// A row read from a page that cannot be an entry (or account) the program wrote: it breaks the
+// ledger's own rules (see DatabaseSalvage::ruleBroken), so it is not taken into the ledger.
+struct RejectedRow
+{
+    QString table;
+    qint64 rowid = 0;
+    QVariantList values;
+    QString reason;  // "the account 111 does not exist"
+    QVariant amount; // as read: ten-thousandths when it is a whole number
+};
+
+// A chart total the repair changed: a month total (month 1 to 12) or the year-to-date total
+// (month 0) of an account whose row was read, before (as read) and after.
+struct ChangedTotal
+{
+    int account = 0;
+    int month = 0;
+    QVariant before;
+    qint64 after = 0;
+};
+
 // What the rebuild of a data file needs to know that the file itself may no longer hold.
 struct SalvageHints
 {
@@ -59,6 +80,10 @@ struct SalvageResult
     bool companySetupRebuilt = false;
     QList<int> memosRebuilt; // months whose memo row was made anew
     QList<LostAmount> lostAmounts;
+    QList<RejectedRow> rejected;       // in table order, then rowid order
+    QList<ChangedTotal> changedTotals; // by account, then month (year-to-date last)
+    // A file SQLite found sound that lacked parts of its layout: what was missing.
+    QStringList incomplete;
     // A start-up settings file whose "Startup" row was made anew: the ledger name it holds.
     QString startupRebuiltWith;
 
@@ -77,8 +102,14 @@ namespace DatabaseSalvage {
 
 // No connection of this process may be open on `path`. Throws EngineError when nothing of the
 // file can be read as a database, or the fresh file cannot be written or fails its check; the
-// damaged file is then left as it is.
-SalvageResult salvage(const QString& path, const FileLayout& layout, const SalvageHints& hints);
+// damaged file is then left as it is. `incomplete` is what a sound file lacked (layoutProblems).
+SalvageResult salvage(const QString& path, const FileLayout& layout, const SalvageHints& hints,
+                      const QStringList& incomplete = {});
+
+// What a data file that SQLite finds sound lacks of `layout`: its tables and fields, and for a
+// ledger file the rows every ledger holds (85 accounts, one "Company Setup" row, a memo row a
+// month). Empty when the file is whole.
+QStringList layoutProblems(Database& db, const FileLayout& layout);
 
 // The lines of SQLite's integrity check that report problems; empty for a sound file. A check
 // that cannot run to its end because of damage reports that damage.

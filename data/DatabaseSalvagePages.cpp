@@ -122,14 +122,33 @@ public:
         walk(be32(base + h + 8), previous, upTo, depth + 1, rows, damaged);
     }
 
+    // The pages of the file's free list (read from an intact header): pages of deleted rows and
+    // dropped tables, whose old content must never come back as rows.
+    QSet<qint64> freePages() const
+    {
+        QSet<qint64> free;
+        qint64 trunk = be32(32);
+        for (int guard = 0;
+             trunk >= 1 && trunk <= m_pageCount && !free.contains(trunk) && guard < m_pageCount;
+             ++guard) {
+            free.insert(trunk);
+            const qint64 base = offset(trunk);
+            const qint64 leaves = be32(base + 4);
+            for (qint64 i = 0; i < leaves && 8 + 4 * (i + 1) <= m_usable; ++i)
+                free.insert(be32(base + 8 + 4 * i));
+            trunk = be32(base);
+        }
+        return free;
+    }
+
     // Table pages that no walk reached and no other such page points to: the tops of trees
-    // whose parent is lost.
-    QList<qint64> orphanTops() const
+    // whose parent is lost. Pages of the free list are not trees of the file.
+    QList<qint64> orphanTops(const QSet<qint64>& free) const
     {
         QSet<qint64> children;
         QList<qint64> candidates;
         for (qint64 n = 1; n <= m_pageCount; ++n) {
-            if (m_visited.contains(n) || !isBtreePage(n))
+            if (m_visited.contains(n) || free.contains(n) || !isBtreePage(n))
                 continue;
             const quint8 kind = flag(n);
             if (kind != kInteriorTable && kind != kLeafTable)
@@ -161,6 +180,8 @@ private:
         m_pageSize = size;
         m_usable = size - reserved;
         m_pageCount = m_bytes.size() / size; // a page cut short is not read
+        // The page count the header gives: more than are there when the file was cut short.
+        m_claimedPages = m_bytes.size() >= kFileHeaderSize ? be32(28) : 0;
     }
 
     qint64 offset(qint64 page) const { return (page - 1) * m_pageSize; }
@@ -197,9 +218,11 @@ private:
             if (cell < arrayEnd || cell >= m_usable)
                 return false;
         }
+        // A file cut short still has interior pages whose last children were cut off: such a
+        // page is whole, and its children that remain are read through it.
         if (header == 12) {
             const qint64 right = be32(base + h + 8);
-            if (right < 1 || right > m_pageCount)
+            if (right < 1 || right > std::max(m_pageCount, m_claimedPages))
                 return false;
         }
         return true;
@@ -343,6 +366,7 @@ private:
     int m_pageSize = 0;
     int m_usable = 0;
     qint64 m_pageCount = 0;
+    qint64 m_claimedPages = 0;
     QSet<qint64> m_visited;
 };
 
@@ -373,13 +397,15 @@ PageScan scanPages(const QString& path)
             continue;
         const QString name = entry.values.at(1).toString();
         const qint64 root = entry.values.at(3).toLongLong();
+        scan.roots.insert(name, root);
         QList<PageRow>& rows = scan.tables[name];
         QList<DamagedRange> damage;
         reader.walk(root, std::nullopt, std::nullopt, 0, rows, damage);
         if (!damage.isEmpty())
             scan.damaged.insert(name, damage);
     }
-    for (qint64 top : reader.orphanTops()) {
+    const QSet<qint64> free = scan.headerDamaged ? QSet<qint64>() : reader.freePages();
+    for (qint64 top : reader.orphanTops(free)) {
         OrphanTree tree{top, {}};
         QList<DamagedRange> ignored;
         reader.walk(top, std::nullopt, std::nullopt, 0, tree.rows, ignored);

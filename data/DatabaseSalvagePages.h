@@ -41,6 +41,7 @@ struct PageScan
     bool headerDamaged = false; // the page size was worked out from the pages themselves
     bool tableListDamaged = false;
     QHash<QString, QList<PageRow>> tables;       // rows reached from each table's root
+    QHash<QString, qint64> roots;                // each table's root page, as the list says
     QHash<QString, QList<DamagedRange>> damaged; // tables with unreadable pages
     QList<OrphanTree> orphans;                   // in page order
 };

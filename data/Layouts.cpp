@@ -375,9 +375,28 @@ bool addedAfterVersionOf(Database& db, const FileLayout& layout, const QString& 
     return versionAdding(layout, table) > std::max(versionOf(db), 1);
 }
 
+QString describe(const SchemaCode& code)
+{
+    if (code.type == u"trigger")
+        return QStringLiteral("the trigger \"%1\" on \"%2\"").arg(code.name, code.table);
+    return QStringLiteral("the %1 \"%2\"").arg(code.type, code.name);
+}
+
 void verify(Database& db, const FileLayout& layout)
 {
     refuseLaterVersion(db, layout);
+    if (const QList<SchemaCode> code = db.triggersAndViews(); !code.isEmpty()) {
+        QStringList named;
+        for (const SchemaCode& c : code)
+            named << describe(c);
+        throw EngineError(EngineError::Damaged,
+                          QStringLiteral("The file \"%1\" holds %2, which Tavrel does not make: "
+                                         "another program has added its own code to it. Tavrel "
+                                         "does not use the file while it is there. Close Tavrel "
+                                         "and run \"Repair Database\" in the Tavrel Database "
+                                         "Utilities (dbrepair), which offers to remove it.")
+                              .arg(db.displayName(), named.join(QStringLiteral(", "))));
+    }
     const int version = versionOf(db);
     for (const TableLayout& t : layout.tables) {
         // A file of an older layout lacks the tables of later steps; its step adds them.

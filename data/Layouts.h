@@ -8,6 +8,7 @@
 namespace tavrel {
 
 class Database;
+struct SchemaCode;
 
 struct FieldLayout
 {
@@ -55,8 +56,12 @@ const FileLayout& acctsReport();
 // Creates every table and index of `layout` in an empty file and stamps its version.
 void create(Database& db, const FileLayout& layout);
 // Throws EngineError naming the file, and the table or field, when `db` lacks one of the
-// layout's tables or fields, or was made by a later version of the program.
+// layout's tables or fields, or was made by a later version of the program. A file holding a
+// trigger or view (which no layout makes: another program's code, that would change what is
+// posted) is refused naming it, before it can run.
 void verify(Database& db, const FileLayout& layout);
+// "the trigger \"Tax\" on \"Mar Income\"", "the view \"Totals\"": for messages.
+QString describe(const SchemaCode& code);
 // True when `table` comes with a layout step after the version of `db`: a file of an older layout
 // lacks it, and has no rows for it.
 bool addedAfterVersionOf(Database& db, const FileLayout& layout, const QString& table);

@@ -193,6 +193,14 @@ unsigned NewFileMode(unsigned modeOf)
     return modeOf & 0666 & ~readUmask();
 }
 
+unsigned SharedFolderMode(const QString& folder, unsigned mode)
+{
+    struct stat info = {};
+    if (::stat(encoded(folder).constData(), &info) != 0 || !(info.st_mode & S_IWGRP))
+        return mode;
+    return mode | ((mode & 0600) >> 3);
+}
+
 ScopedNoReplaceRenameCalls::ScopedNoReplaceRenameCalls(NoReplaceRenameCalls replacement)
     : m_before(calls())
 {
@@ -234,7 +242,8 @@ void ReplaceKeepingPrevious(const QString& file, const QString& replacement,
     const QByteArray from = encoded(file), with = encoded(replacement), kept = encoded(previous);
     struct stat old = {};
     if (::stat(from.constData(), &old) == 0)
-        ::chmod(with.constData(), NewFileMode(old.st_mode));
+        ::chmod(with.constData(),
+                SharedFolderMode(QFileInfo(file).absolutePath(), NewFileMode(old.st_mode)));
     if (calls().link(from.constData(), kept.constData()) == 0) {
         syncFolderOf(file);
         if (::rename(with.constData(), from.constData()) != 0) {
@@ -298,7 +307,11 @@ WorkFile::WorkFile(const QString& target, const QString& modeOf)
             m_fd = -1;
             if (attempt > 100)
                 raise(EIO, QStringLiteral("Writing"), m_target);
+            continue;
         }
+        if (const unsigned shared = SharedFolderMode(info.absolutePath(), made.st_mode & 0666);
+            shared != (made.st_mode & 0666))
+            ::fchmod(m_fd, shared);
     }
 }
 

@@ -10,7 +10,8 @@ namespace tavrel {
 //
 // The work file is created empty with the permission bits of the file it replaces or comes
 // from, within the user's umask: a copy is as open to the other users of a shared folder as
-// its original, never more open than the user lets new files be.
+// its original, never more open than the user lets new files be; in a folder a group shares,
+// the group may write it too (SharedFolderMode).
 //
 // While the object lives it holds an exclusive flock() on the file. A work file nobody holds
 // was left by a run cut short (killed, a power failure), which RemoveLeftoverWorkFiles removes;
@@ -58,6 +59,11 @@ int RemoveLeftoverWorkFiles(const QString& folder, const QString& targetFileName
 
 // The permission bits the user's umask lets a new file have, from those of `modeOf`.
 unsigned NewFileMode(unsigned modeOf);
+// The permission bits a file made in `folder` takes, from `mode`: in a folder its group may
+// write (a folder a group shares, setgid so that new files take its group) the group may read
+// and write what its owner may, whatever the umask, as git's shared repositories do; elsewhere
+// `mode` unchanged. WorkFile, the replacement of a file and the folder lock apply it.
+unsigned SharedFolderMode(const QString& folder, unsigned mode);
 
 // Renames `from` to `to` only if `to` does not exist; never replaces a file, also not when
 // another program makes `to` at the same moment. Tries renameat2(RENAME_NOREPLACE); on a file

@@ -171,6 +171,8 @@ void DataFileUtilities::repairFile(const DataFile& file, const SalvageHints& hin
 {
     DBEngine::CloseWorkspace();
     const QString path = pathOf(file.stored);
+    offerToRemoveCode(path);
+    DBEngine::CloseWorkspace();
     const auto salvage = DBEngine::RepairDatabase(path, *file.layout, hints);
     DBEngine::CloseWorkspace();
     if (!salvage)
@@ -180,6 +182,40 @@ void DataFileUtilities::repairFile(const DataFile& file, const SalvageHints& hin
         report = writeReport(path, *salvage);
     m_boxes.show(salvageMessage(QFileInfo(path).fileName(), *salvage, report), MsgButtons::Ok,
                  MsgIcon::Exclamation);
+}
+
+void DataFileUtilities::offerToRemoveCode(const QString& path)
+{
+    std::shared_ptr<Database> db;
+    try {
+        db = DBEngine::OpenDatabase(path);
+    } catch (const EngineError& e) {
+        // A file SQLite cannot open is rebuilt from its rows, without any code.
+        if (e.kind() == EngineError::Damaged)
+            return;
+        throw;
+    }
+    const QList<SchemaCode> code = db->triggersAndViews();
+    if (code.isEmpty())
+        return;
+    QStringList named;
+    for (const SchemaCode& c : code)
+        named << Layouts::describe(c);
+    const MsgAnswer answer = m_boxes.show(
+        QStringLiteral("The file \"%1\" holds %2, which Tavrel does not make: another program "
+                       "has added its own code to it, and Tavrel does not use the file while it "
+                       "is there.\n\nRemove it? No entry or total is changed by removing it.")
+            .arg(db->displayName(), named.join(QStringLiteral(", "))),
+        MsgButtons::YesNo, MsgIcon::Question);
+    if (answer != MsgAnswer::Yes)
+        return;
+    db->transaction([&] {
+        for (const SchemaCode& c : code)
+            db->execute((c.type == u"trigger" ? QStringLiteral("DROP TRIGGER IF EXISTS ")
+                                              : QStringLiteral("DROP VIEW IF EXISTS ")) +
+                        Database::quoted(c.name));
+    });
+    db->forgetSchema();
 }
 
 namespace {
@@ -216,6 +252,24 @@ QString accounts(const QList<int>& list)
         i = j + 1;
     }
     return parts.join(QStringLiteral(", "));
+}
+
+qint64 rejectedMoney(const SalvageResult& result)
+{
+    qint64 sum = 0;
+    for (const RejectedRow& row : result.rejected)
+        sum += row.amount.toLongLong();
+    return sum;
+}
+
+// A total as the chart held it: an amount, or what stood there instead.
+QString totalText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::LongLong)
+        return Currency::fromStored(v.toLongLong()).toString();
+    if (!v.isValid())
+        return QStringLiteral("(no value)");
+    return QStringLiteral("(\"%1\")").arg(v.toString());
 }
 
 QString entriesText(const SalvageResult& result)
@@ -315,14 +369,26 @@ QString DataFileUtilities::writeReport(const QString& ledgerPath, const SalvageR
 QString DataFileUtilities::salvageMessage(const QString& fileName, const SalvageResult& result,
                                           const QString& reportName)
 {
-    QString text = QStringLiteral("The file \"%1\" was damaged. It has been rebuilt from "
-                                  "everything that could still be read; the damaged file is kept "
-                                  "as \"%2\".")
-                       .arg(fileName, QFileInfo(result.keptAs).fileName());
+    QString text =
+        result.incomplete.isEmpty()
+            ? QStringLiteral("The file \"%1\" was damaged. It has been rebuilt from everything "
+                             "that could still be read; the damaged file is kept as \"%2\".")
+                  .arg(fileName, QFileInfo(result.keptAs).fileName())
+            : QStringLiteral("The file \"%1\" was not whole: %3. It has been rebuilt from "
+                             "everything it held; the file as it was is kept as \"%2\".")
+                  .arg(fileName, QFileInfo(result.keptAs).fileName(),
+                       result.incomplete.join(QStringLiteral("; ")));
     if (!reportName.isEmpty()) {
         bool known = true;
         const qint64 entries = result.entriesLost(&known);
-        if (!result.lostAmounts.isEmpty() || entries > 0 || !known || !result.unplaced.isEmpty()) {
+        if (entries == 0 && known && result.unplaced.isEmpty() && !result.lostAmounts.isEmpty()) {
+            text += QStringLiteral(" No entry is missing, but the totals held %1 that no entry "
+                                   "that could be read is behind. The account totals now match "
+                                   "the entries that remain. The amounts listed in \"%2\" beside "
+                                   "the ledger must be entered again.")
+                        .arg(Currency::fromStored(result.moneyLost()).toString(), reportName);
+        } else if (!result.lostAmounts.isEmpty() || entries > 0 || !known ||
+                   !result.unplaced.isEmpty()) {
             text += QStringLiteral(" Lost: %1, amounting to %2. The account totals now match "
                                    "the entries that remain. The amounts listed in \"%3\" "
                                    "beside the ledger must be entered again.")
@@ -333,6 +399,22 @@ QString DataFileUtilities::salvageMessage(const QString& fileName, const Salvage
                                    "beside the ledger.")
                         .arg(reportName);
         }
+        if (!result.rejected.isEmpty())
+            text += QStringLiteral(" %1 %2 that %3 the ledger's rules, amounting to %4, %5 not "
+                                   "taken as %6; %7 listed in \"%8\".")
+                        .arg(result.rejected.size())
+                        .arg(result.rejected.size() == 1 ? QStringLiteral("row")
+                                                         : QStringLiteral("rows"),
+                             result.rejected.size() == 1 ? QStringLiteral("breaks")
+                                                         : QStringLiteral("break"),
+                             Currency::fromStored(rejectedMoney(result)).toString(),
+                             result.rejected.size() == 1 ? QStringLiteral("was")
+                                                         : QStringLiteral("were"),
+                             result.rejected.size() == 1 ? QStringLiteral("an entry")
+                                                         : QStringLiteral("entries"),
+                             result.rejected.size() == 1 ? QStringLiteral("it is")
+                                                         : QStringLiteral("they are"),
+                             reportName);
         QStringList made;
         if (!result.accountsRebuilt.isEmpty())
             made << QStringLiteral("accounts %1 (enter their names again)")
@@ -378,6 +460,9 @@ QString DataFileUtilities::repairReport(const QString& fileName, const SalvageRe
     out << "Amount lost: " << Currency::fromStored(result.moneyLost()).toString() << "\n\n";
     out << "Every month total and year-to-date total was recomputed from the entries that "
            "remain.\n";
+    if (!result.incomplete.isEmpty())
+        out << "\nThe file was sound but not whole: "
+            << result.incomplete.join(QStringLiteral("; ")) << ".\n\n";
     if (result.lostAmounts.isEmpty()) {
         out << "No total lost an amount.\n";
     } else {
@@ -392,6 +477,38 @@ QString DataFileUtilities::repairReport(const QString& fileName, const SalvageRe
                        .arg(lost.account, 7)
                        .arg(MonthTableSet::of(MonthIndex(lost.month)).longName, -9)
                        .arg(Currency::fromStored(lost.amount).toString(), 14);
+    }
+    if (result.changedTotals.isEmpty()) {
+        out << "\nNo total was changed by the repair.\n";
+    } else {
+        out << "\nEvery total the repair changed:\n\n";
+        out << QStringLiteral("%1  %2  %3  %4\n")
+                   .arg(QStringLiteral("Account"), -7)
+                   .arg(QStringLiteral("Total"), -18)
+                   .arg(QStringLiteral("Before"), 16)
+                   .arg(QStringLiteral("After"), 16);
+        for (const ChangedTotal& t : result.changedTotals)
+            out << QStringLiteral("%1  %2  %3  %4\n")
+                       .arg(t.account, 7)
+                       .arg(t.month ? MonthTableSet::of(MonthIndex(t.month)).totalField
+                                    : QString(Schema::Chart::YearToDateTotal),
+                            -18)
+                       .arg(totalText(t.before), 16)
+                       .arg(Currency::fromStored(t.after).toString(), 16);
+    }
+    if (!result.rejected.isEmpty()) {
+        out << "\nRows that break the ledger's rules, not taken into the ledger (amounting to "
+            << Currency::fromStored(rejectedMoney(result)).toString()
+            << "); if one of them is a real entry, post it again:\n\n";
+        for (const RejectedRow& row : result.rejected) {
+            QStringList values;
+            for (const QVariant& v : row.values)
+                values << v.toString();
+            out << '"' << row.table << "\" row " << row.rowid << ": " << row.reason << "; amount "
+                << (row.amount.isValid() ? Currency::fromStored(row.amount.toLongLong()).toString()
+                                         : QStringLiteral("unknown"))
+                << "; " << values.join(QStringLiteral(" | ")) << '\n';
+        }
     }
     for (const UnreadableRows& lost : result.unreadable)
         out << "\nRows of \"" << lost.table << "\" that could not be read: "

@@ -69,6 +69,7 @@ public:
 private:
     void lockFolder(class AppFolderLock& lock) const;
     void repairFile(const DataFile& file, const struct SalvageHints& hints);
+    void offerToRemoveCode(const QString& path);
     SalvageHints ledgerHints(const QString& ledgerName);
     SalvageHints startupHints(const QString& ledgerName);
     QString writeReport(const QString& ledgerPath, const SalvageResult& result) const;

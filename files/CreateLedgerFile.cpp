@@ -24,11 +24,12 @@ namespace {
 
 // Path separators (both the stored names' backslash and this platform's slash), control
 // characters and the characters other file systems refuse, so that a ledger file can move. A
-// leading dot makes a hidden file that the open window never lists; trailing blanks and dots
-// are dropped or refused by other file systems.
+// leading dot makes a hidden file that the open window never lists. The name is followed by the
+// tax year in the file's name, so it may end in a blank or a dot ("Acme Inc.") and may be only
+// blanks.
 bool fitsInFileName(const QString& company)
 {
-    if (company.startsWith(u'.') || company.endsWith(u' ') || company.endsWith(u'.'))
+    if (company.startsWith(u'.'))
         return false;
     static const QString refused = u"\\/:*?\"<>|"_s;
     for (QChar c : company)
@@ -88,9 +89,9 @@ CreateResult CreateLedgerFile(AppContext& ctx, MessageBoxes& boxes, const QStrin
         return {CreateOutcome::Refused, CreateFocus::CompanyName};
     }
     if (!fitsInFileName(company)) {
-        boxes.show(u"A company name cannot begin with \".\", end with a blank or \".\", or "
-                   "contain control characters or any of \\ / : * ? \" < > |, because it becomes "
-                   "part of the ledger file's name."_s,
+        boxes.show(u"A company name cannot begin with \".\" or contain control characters or "
+                   "any of \\ / : * ? \" < > |, because it becomes part of the ledger file's "
+                   "name."_s,
                    MsgButtons::Ok, MsgIcon::Information);
         return {CreateOutcome::Refused, CreateFocus::CompanyName};
     }

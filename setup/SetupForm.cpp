@@ -5,6 +5,7 @@
 #include "controls/PrinterSetup.h"
 #include "controls/Twips.h"
 #include "data/AppContext.h"
+#include "data/Database.h"
 #include "data/EngineError.h"
 #include "data/PasswordVerifier.h"
 #include "data/Schema.h"
@@ -232,31 +233,43 @@ void SetupForm::SaveBoundFields()
     for (const BoundField& bound : std::as_const(m_bound))
         if (bound.edit->isModified())
             changed << bound.edit;
-    if (!changed.isEmpty()) {
-        try {
-            // Re-read first: the row may have been written by others since the window opened,
-            // and the workspace may have been closed (a new ledger file is made that way).
-            m_companySetup.Refresh();
-            Recordset& row = m_companySetup.recordset();
+    const auto typed = [](const QLineEdit* edit) {
+        return edit->isModified() ? std::optional<QString>(FieldText(edit)) : std::nullopt;
+    };
+    const std::optional<QString> companyName = typed(m_companyName), taxYear = typed(m_taxYear);
+    if (changed.isEmpty() && !companyName && !taxYear)
+        return;
+    try {
+        // Re-read first: the row may have been written by others since the window opened,
+        // and the workspace may have been closed (a new ledger file is made that way).
+        m_companySetup.Refresh();
+        Recordset& row = m_companySetup.recordset();
+        // The ledger's own stamp of name and year is what opening it again puts back, what its
+        // reports print and what the next year is made from: it takes what was typed together
+        // with the "Startup" row, and the ledger's change commits only once both are written.
+        m_companySetup.database()->transaction([&] {
             row.Edit();
             for (const BoundField& bound : std::as_const(m_bound))
                 if (changed.contains(bound.edit))
                     row.SetValue(bound.field, FieldText(bound.edit));
+            if (companyName)
+                row.SetValue(Schema::CompanySetup::CompanyName, *companyName);
+            if (taxYear)
+                row.SetValue(Schema::CompanySetup::TaxYear, *taxYear);
             row.Update();
-            for (QLineEdit* edit : std::as_const(changed))
-                edit->setModified(false);
-        } catch (const EngineError& error) {
-            m_boxes.show(error.description());
-        }
-    }
-    const auto typed = [](const QLineEdit* edit) {
-        return edit->isModified() ? std::optional<QString>(FieldText(edit)) : std::nullopt;
-    };
-    try {
-        m_startup.setCompanyParticulars(typed(m_companyName), typed(m_taxYear));
+            m_startup.setCompanyParticulars(companyName, taxYear);
+        });
+        for (QLineEdit* edit : std::as_const(changed))
+            edit->setModified(false);
         m_companyName->setModified(false);
         m_taxYear->setModified(false);
     } catch (const EngineError& error) {
+        // Nothing is written then; what was typed stays in the fields.
+        try {
+            m_companySetup.Refresh();
+        } catch (const EngineError&) {
+            // Read again at the next save.
+        }
         m_boxes.show(error.description());
     }
 }

@@ -5,6 +5,8 @@
 #include "data/EngineError.h"
 #include "data/StartupSettings.h"
 #include "data/StoredFileName.h"
+#include "data/WorkFile.h"
+#include "tests/support/DiskFixtures.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
@@ -13,9 +15,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tavrel;
+using namespace Qt::StringLiterals;
 using namespace tavrel::test;
 
 namespace {
@@ -209,6 +214,80 @@ private slots:
             QVERIFY(!QFileInfo::exists(ledger));
         }
         QCOMPARE(DataFolder::fill(choice), QStringList{StoredFileName::DefaultLedger()});
+    }
+
+    // Two users of one group share the folder: with the usual umask 022 the second could read
+    // but never post, unless the files made there are the group's to write as well.
+    void filesMadeInAGroupSharedFolderAreGroupWritable_data()
+    {
+        QTest::addColumn<unsigned>("folderMode");
+        QTest::addColumn<unsigned>("fileMode");
+        QTest::newRow("group-writable, setgid") << 02775u << 0664u;
+        QTest::newRow("only the owner writes") << 0755u << 0644u;
+    }
+    void filesMadeInAGroupSharedFolderAreGroupWritable()
+    {
+        QFETCH(unsigned, folderMode);
+        QFETCH(unsigned, fileMode);
+        const ScopedUmask mask(022);
+        Installation inst;
+        QVERIFY(QDir().mkpath(inst.home));
+        QCOMPARE(::chmod(QFile::encodeName(inst.home).constData(), folderMode), 0);
+        DataFolder::fill(inst.installedChoice());
+        AppFolderLock lock(inst.home);
+        QVERIFY(lock.tryLock(AppFolderLock::Mode::Shared));
+        QStringList made = DataFolder::dataFileNames();
+        made << u"\\"_s + AppFolderLock::fileName();
+        {
+            WorkFile work(QDir(inst.home).filePath(u"Acme 2004 Ledger.mdb"_s),
+                          StoredFileName(StoredFileName::DefaultLedger()).pathIn(inst.home));
+            work.copyFrom(StoredFileName(StoredFileName::DefaultLedger()).pathIn(inst.home));
+            work.placeNoReplace();
+        }
+        made << u"\\Acme 2004 Ledger.mdb"_s;
+        for (const QString& name : made)
+            QCOMPARE(QString::number(modeOf(StoredFileName(name).pathIn(inst.home)), 8),
+                     QString::number(fileMode, 8));
+    }
+
+    // Another user's folder, or one on a read-only disk: the message names the folder and says
+    // what to do, not that some file is missing.
+    void anUnwritableDataFolderIsNamed()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath(u"books"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        // Root may write anywhere: the lock is taken by a child that is not root.
+        int out[2];
+        QCOMPARE(::pipe(out), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(out[0]);
+            QByteArray said = "no error";
+            if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+                try {
+                    AppFolderLock(folder).tryLock(AppFolderLock::Mode::Shared);
+                } catch (const EngineError& e) {
+                    said = e.description().toUtf8();
+                }
+            }
+            const ssize_t written = ::write(out[1], said.constData(), size_t(said.size()));
+            ::_exit(written == said.size() ? 0 : 1);
+        }
+        ::close(out[1]);
+        QByteArray said;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, got);
+        ::close(out[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(QString::fromUtf8(said),
+                 u"Tavrel cannot write in its data folder \"%1\" (Permission denied). Give this "
+                 "user the right to write in it, or start Tavrel with --data-folder and a folder "
+                 "this user may write."_s.arg(folder));
     }
 
     void aMissingBlankIsNamed()

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -56,6 +57,16 @@ template <typename F> QString engineMessageOf(F&& f)
         return e.description();
     }
     return {};
+}
+
+// Runs `sql` through a connection of SQLite's own, with none of the program's settings.
+void rawExec(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        qFatal("%s", sqlite3_errmsg(db));
+    sqlite3_close(db);
 }
 
 } // namespace
@@ -264,6 +275,63 @@ private slots:
         QCOMPARE(queryValue(ledger, "PRAGMA user_version").toInt(), 99);
     }
 
+    // Another program's trigger would change what is posted (90.00 stored for 100.00) with the
+    // totals still agreeing; the file is refused by name before anything runs.
+    void triggersAndViewsAreRefusedByName_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("trigger")
+            << "CREATE TRIGGER \"Skim\" AFTER INSERT ON \"Mar Income\" BEGIN UPDATE \"Mar "
+               "Income\" SET \"Income Amount\" = new.\"Income Amount\" * 9 / 10 WHERE rowid = "
+               "new.rowid; END"
+            << "holds the trigger \"Skim\" on \"Mar Income\", which Tavrel does not make";
+        QTest::newRow("view") << "CREATE VIEW \"Totals\" AS SELECT 1"
+                              << "holds the view \"Totals\", which Tavrel does not make";
+    }
+    void triggersAndViewsAreRefusedByName()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, named);
+        execSql(ledger, sql);
+        auto db = DBEngine::OpenDatabase(ledger);
+        const QString message =
+            engineMessageOf([&] { Layouts::bringUpToDate(*db, Layouts::ledger()); });
+        QVERIFY2(message.startsWith("The file \"Ledger.mdb\" " + named), qPrintable(message));
+        QVERIFY2(message.contains("\"Repair Database\""), qPrintable(message));
+    }
+
+    // A link in the data folder would have the program write wherever it points.
+    void symbolicLinksAreNotFollowed()
+    {
+        QTemporaryDir elsewhere;
+        const QString outside = QDir(elsewhere.path()).filePath("Outside.mdb");
+        QVERIFY(QFile::copy(ledger, outside));
+        const QString link = folder->file("\\Linked 2004 Ledger.mdb");
+        QVERIFY(QFile::link(outside, link));
+        const QString message = engineMessageOf([&] { DBEngine::OpenDatabase(link); });
+        QCOMPARE(message, QString("The file \"Linked 2004 Ledger.mdb\" is a symbolic link to "
+                                  "another place. Tavrel opens its data files only where they "
+                                  "are: put the file itself in the folder in place of the link."));
+        QVERIFY(!DBEngine::isOpen(link));
+    }
+
+    // A file's schema is never written behind SQLite's back through the program's connection.
+    void connectionsAreDefensive()
+    {
+        auto db = DBEngine::OpenDatabase(ledger);
+        db->execute("PRAGMA writable_schema = ON");
+        const QString message = engineMessageOf([&] {
+            db->execute("UPDATE sqlite_master SET sql = 'CREATE TABLE x(y)' WHERE name = "
+                        "'Company Setup'");
+        });
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(db->scalar("PRAGMA trusted_schema").toInt(), 0);
+        db->close();
+        QCOMPARE(queryValue(ledger, "SELECT count(*) FROM sqlite_master WHERE name = 'x'").toInt(),
+                 0);
+    }
+
     void clearingATableRowByRow()
     {
         auto db = DBEngine::OpenDatabase(ledger);
@@ -398,12 +466,10 @@ private slots:
     // here its index no longer matches its table.
     void damagedSourceIsNotCompacted()
     {
-        {
-            auto db = Database::open(ledger);
-            db->execute("PRAGMA writable_schema = ON");
-            db->execute("UPDATE sqlite_master SET sql = replace(sql, '(\"Account Number\")', "
-                        "'(\"Account Name\")') WHERE type = 'index'");
-        }
+        // Another program's connection, which may write the schema (the program's own may not).
+        rawExec(ledger, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                        "replace(sql, '(\"Account Number\")', '(\"Account Name\")') WHERE type = "
+                        "'index'");
         QFile file(ledger);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();

@@ -146,6 +146,36 @@ std::map<std::pair<int, int>, qint64> reportedAmounts(const QString& reportPath)
     return amounts;
 }
 
+bool pageHolds(const QString& path, qint64 page, qint64 pageSize, const QByteArray& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek((page - 1) * pageSize))
+        qFatal("cannot read the file");
+    return f.read(pageSize).contains(text);
+}
+
+// Flips bits in the record of January's "Opening sale" (account 70, 1234500, "2004-01-03"):
+// after its description come the account (one byte), the amount (three bytes) and the date.
+void flipOpeningSale(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        qFatal("cannot open the file");
+    QByteArray bytes = f.readAll();
+    const QByteArray text("Opening sale\x46\x12\xd6\x44"
+                          "2004-01-03",
+                          26);
+    const qsizetype at = bytes.indexOf(text);
+    if (at < 0 || bytes.indexOf(text, at + 1) >= 0)
+        qFatal("cannot find the opening sale once");
+    const QByteArray flipped("Opening sale\x6f\x72\x6b\x73"
+                             "hop fees, ",
+                             26);
+    bytes.replace(at, text.size(), flipped);
+    if (!f.seek(0) || f.write(bytes) != bytes.size())
+        qFatal("cannot write the file");
+}
+
 } // namespace
 
 QStringList damageCases()
@@ -156,7 +186,11 @@ QStringList damageCases()
             QStringLiteral("July income root page"),
             QStringLiteral("July income leaf pages"),
             QStringLiteral("file header"),
-            QStringLiteral("file cut short")};
+            QStringLiteral("file cut short"),
+            QStringLiteral("table list page and file cut short"),
+            QStringLiteral("March expense table dropped"),
+            QStringLiteral("January income row bit-flipped"),
+            QStringLiteral("trigger planted in March income")};
 }
 
 DamageOutcome runDamageCase(const QString& name)
@@ -207,12 +241,35 @@ DamageOutcome runDamageCase(const QString& name)
         damaged << pageOf("Jul Income", "internal", 0);
     else if (name.contains(u"leaf"))
         damaged << pageOf("Jul Income", "leaf", 5) << pageOf("Jul Income", "leaf", 20);
+    // The table list's leaf that names the July income table: its rows stay on their intact
+    // pages under their intact root, which no longer has a name.
+    if (name.startsWith(u"table list"))
+        for (const Page& p : pages)
+            if (p.table == u"sqlite_schema" && p.type == u"leaf" &&
+                pageHolds(ledger, p.number, pageSize, "CREATE TABLE \"Jul Income\""))
+                overwrite(ledger, (p.number - 1) * pageSize, pageSize);
     for (qint64 page : std::as_const(damaged))
         overwrite(ledger, (page - 1) * pageSize, pageSize);
     if (name == u"file header")
         overwrite(ledger, 0, 100);
+    QSet<std::pair<QString, qint64>> lostRows;
+    if (name.contains(u"dropped")) {
+        for (const auto& [key, row] : before.at("Mar Expense"))
+            lostRows.insert({QStringLiteral("Mar Expense"), key});
+        execSql(ledger, "DROP TABLE \"Mar Expense\"");
+    }
+    if (name.contains(u"bit-flipped")) {
+        // The opening sale's account 70 becomes 111, its 123.45 749.8611 and its post date a
+        // payee's text: the record still reads, and the amount index no longer agrees.
+        flipOpeningSale(ledger);
+        lostRows.insert({QStringLiteral("Jan Income"), 1});
+    }
+    if (name.contains(u"trigger"))
+        execSql(ledger, "CREATE TRIGGER \"Skim\" AFTER INSERT ON \"Mar Income\" BEGIN UPDATE "
+                        "\"Mar Income\" SET \"Income Amount\" = new.\"Income Amount\" * 9 / 10 "
+                        "WHERE rowid = new.rowid; END");
     const qint64 kept = pageCount * 7 / 10;
-    if (name == u"file cut short") {
+    if (name.endsWith(u"file cut short")) {
         QFile f(ledger);
         if (!f.resize(kept * pageSize + pageSize / 3))
             qFatal("cannot cut the file short");
@@ -220,11 +277,15 @@ DamageOutcome runDamageCase(const QString& name)
             damaged << p;
     }
     const auto lost = [&](const QString& table, qint64 key) {
+        if (lostRows.contains({table, key}))
+            return true;
         const auto it = pageOfRow.find({table, key});
         return it != pageOfRow.end() && damaged.contains(it->second);
     };
 
     ScriptedMessageBoxes boxes;
+    if (name.contains(u"trigger"))
+        boxes.answerNext(MsgAnswer::Yes);
     DataFileUtilities utilities(folder.path(), boxes);
     const bool repaired = utilities.RepairDataFiles(stored) == RepairResult::Repaired;
     DBEngine::CloseWorkspace();
@@ -291,6 +352,9 @@ DamageOutcome runDamageCase(const QString& name)
     if (!out.fixedRowsPresent)
         out.problems << "fixed rows missing";
 
+    if (queryValue(ledger, "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')")
+            .toInt() != 0)
+        out.problems << "a trigger or view is left";
     bool opens = false;
     try {
         auto db = Database::open(ledger);

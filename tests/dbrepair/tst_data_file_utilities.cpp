@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -296,6 +297,131 @@ private slots:
             QVERIFY2(!name.contains("damaged"), qPrintable(name));
     }
 
+    // Another program's trigger in a ledger is named, and removed only when the user says so;
+    // the entries and totals stay as they are.
+    void plantedTriggerIsRemovedWhenTheUserSaysSo_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void plantedTriggerIsRemovedWhenTheUserSaysSo()
+    {
+        QFETCH(bool, remove);
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QString ledger = folder->file(stored);
+        execSql(ledger, "CREATE TRIGGER \"Skim\" AFTER INSERT ON \"Mar Income\" BEGIN UPDATE "
+                        "\"Mar Income\" SET \"Income Amount\" = new.\"Income Amount\" * 9 / 10 "
+                        "WHERE rowid = new.rowid; END");
+        execSql(folder->file(StoredFileName::Reports()), "CREATE VIEW \"Peek\" AS SELECT 1");
+        const QList<QVariantList> content = ledgerContent(ledger);
+        boxes.answerNext(remove ? MsgAnswer::Yes : MsgAnswer::No);
+        boxes.answerNext(remove ? MsgAnswer::Yes : MsgAnswer::No);
+        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Repaired);
+        QCOMPARE(boxes.texts(),
+                 (QStringList{"The file \"Acme 2004 Ledger.mdb\" holds the trigger \"Skim\" on "
+                              "\"Mar Income\", which Tavrel does not make: another program has "
+                              "added its own code to it, and Tavrel does not use the file while "
+                              "it is there.\n\nRemove it? No entry or total is changed by "
+                              "removing it.",
+                              "The file \"Reports.mdb\" holds the view \"Peek\", which Tavrel "
+                              "does not make: another program has added its own code to it, and "
+                              "Tavrel does not use the file while it is there.\n\nRemove it? No "
+                              "entry or total is changed by removing it."}));
+        QCOMPARE(boxes.shown().first().buttons, MsgButtons::YesNo);
+        QCOMPARE(
+            queryValue(ledger, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'").toInt(),
+            remove ? 0 : 1);
+        QCOMPARE(queryValue(folder->file(StoredFileName::Reports()),
+                            "SELECT count(*) FROM sqlite_master WHERE type = 'view'")
+                     .toInt(),
+                 remove ? 0 : 1);
+        QCOMPARE(ledgerContent(ledger), content);
+    }
+
+    // Another program dropped a month table: the table is back, empty, and the totals follow
+    // the entries that remain, the dropped amounts listed in the report; the other entries are
+    // reachable again.
+    void droppedMonthTableIsPutBack()
+    {
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QString ledger = folder->file(stored);
+        execSql(ledger, "DROP TABLE \"Apr Expense\"");
+        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Repaired);
+        QVERIFY2(boxes.lastText().startsWith(
+                     "The file \"Acme 2004 Ledger.mdb\" was not whole: it has no table \"Apr "
+                     "Expense\". It has been rebuilt from everything it held; the file as it was "
+                     "is kept as \"Acme 2004 Ledger.mdb.damaged\". Lost: an unknown number of "
+                     "entries, amounting to 4.56."),
+                 qPrintable(boxes.lastText()));
+        QCOMPARE(queryValue(ledger, "SELECT count(*) FROM \"Apr Expense\"").toInt(), 0);
+        QCOMPARE(queryRows(ledger, "SELECT \"Apr Total\", \"Mar Total\", \"Year-To-Date Total\" "
+                                   "FROM \"Chart Of Accounts\" WHERE \"Account Number\" IN (9, 75) "
+                                   "ORDER BY \"Account Number\""),
+                 (QList<QVariantList>{{0, 0, 20000}, {0, 123400, 123400}}));
+        QCOMPARE(queryValue(ledger, "SELECT \"Description\" FROM \"Mar Income\"").toString(),
+                 QString("Invoice 1043"));
+        auto db = Database::open(ledger);
+        Layouts::bringUpToDate(*db, Layouts::ledger());
+        db->close();
+        QFile report(folder->file("\\Acme 2004 Ledger repair report.txt"));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        QVERIFY2(text.contains("The file was sound but not whole: it has no table \"Apr "
+                               "Expense\"."),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("\\n +9  April +4.56\\n")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("\\n +9  Apr Total +4.56 +0.00\\n")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("\\n +9  Year-To-Date Total +4.56 +2.00\\n")),
+                 qPrintable(text));
+    }
+
+    // Bit flips in one row of a page: the record still reads, but as account 111, 749.8611 and
+    // a post date that is a payee's text. It is listed with its money, not made an entry; every
+    // total the repair changed is listed.
+    void rowBreakingTheLedgersRulesIsListedNotTaken()
+    {
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QString ledger = folder->file(stored);
+        {
+            QFile f(ledger);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            const QByteArray row("Invoice 1043\x4b\x01\xe2\x08"
+                                 "2004-03-03",
+                                 26);
+            const qsizetype at = bytes.indexOf(row);
+            QVERIFY(at >= 0);
+            bytes.replace(at, row.size(),
+                          QByteArray("Invoice 1043\x6f\x72\x6b\x73"
+                                     "hop fees, ",
+                                     26));
+            QVERIFY(f.seek(0));
+            QCOMPARE(f.write(bytes), bytes.size());
+        }
+        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Repaired);
+        QVERIFY2(boxes.lastText().contains(
+                     "No entry is missing, but the totals held 12.34 that no entry that could be "
+                     "read is behind.") &&
+                     boxes.lastText().contains(
+                         "1 row that breaks the ledger's rules, amounting to 749.86, was not taken "
+                         "as an entry; it is listed in \"Acme 2004 Ledger repair report.txt\"."),
+                 qPrintable(boxes.lastText()));
+        QCOMPARE(queryValue(ledger, "SELECT count(*) FROM \"Mar Income\"").toInt(), 0);
+        QCOMPARE(queryRows(ledger, "SELECT \"Mar Total\", \"Year-To-Date Total\" FROM \"Chart Of "
+                                   "Accounts\" WHERE \"Account Number\" = 75"),
+                 (QList<QVariantList>{{0, 0}}));
+        QFile report(folder->file("\\Acme 2004 Ledger repair report.txt"));
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        QVERIFY2(text.contains("\"Mar Income\" row 1: the account 111 does not exist; amount "
+                               "749.86; 3 | Invoice 1043 | 111 | 7498611 | hop fees, \n"),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("\\n +75  Mar Total +12.34 +0.00\\n")),
+                 qPrintable(text));
+    }
+
     void salvagesEveryReadableRowOfADamagedLedger()
     {
         const QString stored = makeLedgerWithEntries(*folder);
@@ -370,7 +496,7 @@ private slots:
         const QString ledger = folder->file(stored);
         execSql(ledger, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                         "WHERE i < 1000) INSERT INTO \"Jul Income\" SELECT i % 28 + 1, "
-                        "printf('entry %05d', i), 70, i, '2004-07-01' FROM n");
+                        "printf('entry %05d', i), 70, i * 100, '2004-07-01' FROM n");
         execSql(ledger, "UPDATE \"Jun Memo\" SET \"Memo\" = ?1", {QString(20000, u'm')});
         const QString quotedTable = Database::quoted(table);
         const qint64 rows = queryValue(ledger, "SELECT count(*) FROM " + quotedTable).toLongLong();

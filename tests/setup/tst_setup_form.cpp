@@ -124,8 +124,9 @@ private slots:
                                              "\"Federal Tax ID#\", \"State Tax ID#\", "
                                              "\"Company Name\", \"Tax Year\" "
                                              "FROM \"Company Setup\"");
-        QCOMPARE(row.value(0), (QVariantList{"1 High St", "Unit 4", "Leeds", "WYK", "LS1 4AB",
-                                             "(555) 123-4567", "12-345", "S-99", "Acme", "2004"}));
+        QCOMPARE(row.value(0),
+                 (QVariantList{"1 High St", "Unit 4", "Leeds", "WYK", "LS1 4AB", "(555) 123-4567",
+                               "12-345", "S-99", "Acme Tools", "2006"}));
         const auto startup = queryRows(f.startup, "SELECT \"Company Name\", \"Tax Year\", "
                                                   "\"Ledger Data Base Name\" FROM \"Startup\"");
         QCOMPARE(startup.value(0), (QVariantList{"Acme Tools", "2006", "\\Acme 2004 Ledger.mdb"}));
