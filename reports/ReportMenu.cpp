@@ -9,6 +9,7 @@
 #include "reports/ChartsWindow.h"
 #include "reports/ReportError.h"
 #include "reports/RptForm.h"
+#include "reports/StagingLock.h"
 #include "reports/StagingTables.h"
 
 #include <QWidget>
@@ -57,17 +58,31 @@ void ReportMenu::UnloadReportWindow()
 void ReportMenu::OpenPeriodReport(const QString& name)
 {
     const QString reports = m_context.pathOf(StoredFileName::Reports());
+    // The staging file stays this program's from here until the window is unloaded: another
+    // copy of Ledger on the folder must not empty or fill it meanwhile.
+    std::unique_ptr<StagingLock> lock = m_form ? m_form->takeStagingLock() : nullptr;
     try {
+        if (!lock || !lock->isLocked()) {
+            lock = std::make_unique<StagingLock>(reports);
+            if (!lock->tryLock()) {
+                m_messages.show(StagingLock::inUseMessage(reports), MsgButtons::Ok,
+                                MsgIcon::Exclamation);
+                return;
+            }
+        }
         StagingTables::BringReportsUpToDate(reports);
         StagingTables::ClearStagingTable(reports, name);
         StagingTables::ClearStagingTable(reports, Schema::ReportInfo::Table);
     } catch (const EngineError& e) {
+        if (m_form)
+            m_form->holdStagingLock(std::move(lock));
         m_messages.show(e.description(), MsgButtons::Ok, MsgIcon::None);
         return;
     }
     UnloadReportWindow();
     m_context.ReportName = name;
     m_form = new RptForm(m_context, m_messages, m_state, m_parent, m_parent);
+    m_form->holdStagingLock(std::move(lock));
     m_form->setWindowTitle(name);
     m_form->show();
     m_form->activateWindow();
@@ -82,8 +97,13 @@ void ReportMenu::ChartOfAccounts()
         try {
             if (m_beforeStaging)
                 m_beforeStaging();
-            StagingTables::StageChartOfAccounts(m_context.ledgerPath(),
-                                                m_context.pathOf(StoredFileName::AcctsReport()));
+            // Held from staging until the preview has begun reading (in a read transaction of
+            // its own), so another program's chart cannot be staged in between.
+            const QString accts = m_context.pathOf(StoredFileName::AcctsReport());
+            StagingLock lock(accts);
+            if (!lock.tryLock())
+                throw EngineError(EngineError::InUse, StagingLock::inUseMessage(accts));
+            StagingTables::StageChartOfAccounts(m_context.ledgerPath(), accts);
             m_report.setReportFileName(
                 m_context.shippedPath(QStringLiteral("\\chart of accounts.rpt")));
             m_report.setWindowTitle(QStringLiteral("Chart Of Accounts"));

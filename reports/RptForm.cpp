@@ -8,10 +8,12 @@
 #include "data/EngineError.h"
 #include "data/MonthTableSet.h"
 #include "data/Schema.h"
+#include "data/StoredFileName.h"
 #include "reports/PreviousYear.h"
 #include "reports/ReportData.h"
 #include "reports/ReportError.h"
 #include "reports/ReportPreview.h"
+#include "reports/StagingLock.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -67,6 +69,8 @@ RptForm::RptForm(const AppContext& context, MessageBoxes& messages, ReportState&
                                                          : QString());
     });
 }
+
+RptForm::~RptForm() = default;
 
 void RptForm::buildControls()
 {
@@ -225,6 +229,32 @@ void RptForm::showProcessing()
     m_generate->repaint();
 }
 
+bool RptForm::lockStaging()
+{
+    if (holdsStagingLock())
+        return true;
+    auto lock = std::make_unique<StagingLock>(m_context.pathOf(StoredFileName::Reports()));
+    if (!lock->tryLock())
+        return false;
+    m_stagingLock = std::move(lock);
+    return true;
+}
+
+void RptForm::holdStagingLock(std::unique_ptr<StagingLock> lock)
+{
+    m_stagingLock = std::move(lock);
+}
+
+std::unique_ptr<StagingLock> RptForm::takeStagingLock()
+{
+    return std::move(m_stagingLock);
+}
+
+bool RptForm::holdsStagingLock() const
+{
+    return m_stagingLock && m_stagingLock->isLocked();
+}
+
 void RptForm::GenReportButtonClick()
 {
     showProcessing();
@@ -233,6 +263,9 @@ void RptForm::GenReportButtonClick()
     QString failure;
     try {
         WaitCursor wait;
+        if (!lockStaging())
+            throw EngineError(EngineError::InUse, StagingLock::inUseMessage(
+                                                      m_context.pathOf(StoredFileName::Reports())));
         const std::optional<ChartFigures> lastYear = readLastYear();
         const QString templateName =
             m_generator.Stage(m_context.ReportName, start, end, lastYear ? &*lastYear : nullptr);
@@ -264,8 +297,17 @@ void RptForm::PrintStagedReport(const QString& templateName, const QString& titl
     m_cancel->setEnabled(true);
     hide();
     // The report, not the main window, is what the user turns to next.
-    if (QWidget* preview = m_report.preview())
+    if (QWidget* preview = m_report.preview()) {
         preview->activateWindow();
+        // It reads its rows in one read transaction of its own; once it is closed nothing of
+        // this window uses the staging file, and another program on the folder may report.
+        connect(preview, &QObject::destroyed, this, [this] {
+            if (isHidden())
+                m_stagingLock.reset();
+        });
+    } else {
+        m_stagingLock.reset();
+    }
 }
 
 void RptForm::SSCommand1Click()

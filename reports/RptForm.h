@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QPushButton;
@@ -15,6 +17,7 @@ namespace tavrel {
 struct AppContext;
 class MessageBoxes;
 struct ReportState;
+class StagingLock;
 
 // The report window: the user picks a starting and an ending month for the period report named
 // by the context's ReportName (the window's caption) and presses "&Generate Report", which stages
@@ -28,6 +31,7 @@ class RptForm : public QWidget
 public:
     RptForm(const AppContext& context, MessageBoxes& messages, ReportState& state,
             QWidget* previewParent, QWidget* parent = nullptr);
+    ~RptForm() override;
 
     QComboBox* StartMonthCombo() const { return m_start; }
     QComboBox* EndMonthCombo() const { return m_end; }
@@ -54,6 +58,14 @@ public:
     // Closes the window for good; it is deleted once control returns to the event loop.
     void Unload();
 
+    // The lock on the staging file that keeps other programs on the data folder from staging
+    // into it while this window uses it: held while the window is loaded, and let go once the
+    // window is hidden and its preview (which keeps the rows it read) is closed. The report
+    // menu hands it over from one window to the next.
+    void holdStagingLock(std::unique_ptr<StagingLock> lock);
+    std::unique_ptr<StagingLock> takeStagingLock();
+    bool holdsStagingLock() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -64,6 +76,9 @@ private:
     // none, and the report is made without them.
     std::optional<ChartFigures> readLastYear();
     void showProcessing();
+    // Takes the staging file's lock when the window holds none (a window not opened through the
+    // report menu, or one whose preview was closed); false when another program holds it.
+    bool lockStaging();
 
     const AppContext& m_context;
     MessageBoxes& m_messages;
@@ -76,6 +91,7 @@ private:
     QCheckBox* m_lastYearCheck = nullptr;
     QString m_lastYearLedger;
     QTimer m_blink;
+    std::unique_ptr<StagingLock> m_stagingLock;
 };
 
 } // namespace tavrel
