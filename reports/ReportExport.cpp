@@ -1,6 +1,9 @@
 #include "reports/ReportExport.h"
 
 #include "data/Currency.h"
+#include "data/DBEngine.h"
+#include "data/EngineError.h"
+#include "data/SystemError.h"
 #include "reports/ReportBands.h"
 #include "reports/ReportData.h"
 #include "reports/ReportError.h"
@@ -14,7 +17,9 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 namespace tavrel::ReportExport {
@@ -145,15 +150,46 @@ QString csvField(const QString& text)
     return u'"' + quoted + u'"';
 }
 
+QString csvTextField(const QString& text)
+{
+    // A text a spreadsheet would take for a formula (a payee "=cmd|' /C calc'!A0" from a bank
+    // statement) is quoted and begins with an apostrophe, which makes it text (OWASP, CSV
+    // injection).
+    static const QString formulaStart = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formulaStart.contains(text.front())) {
+        QString quoted = u'\'' + text;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        return u'"' + quoted + u'"';
+    }
+    return csvField(text);
+}
+
 namespace {
 
 QString csvText(const QVariant& v)
 {
     if (v.metaType() == QMetaType::fromType<Currency>())
-        return v.value<Currency>().toString();
+        return csvField(v.value<Currency>().toString());
     if (v.metaType() == QMetaType::fromType<QDate>())
-        return v.toDate().toString(Qt::ISODate);
-    return v.toString();
+        return csvField(v.toDate().toString(Qt::ISODate));
+    if (v.metaType() == QMetaType::fromType<qint64>())
+        return csvField(QString::number(v.toLongLong()));
+    return csvTextField(v.toString());
+}
+
+// Why writing a file failed, as the user is told: a full disk (also a quota or the file size
+// limit) by that name, else the system's text for `err`, else `fallback`. Never the name of the
+// work file the report was being written to.
+QString writeFailure(int err, const QString& fallback)
+{
+    if (NoRoomToWrite(err))
+        return QStringLiteral("the disk is full. Make room on it, or save the report on "
+                              "another disk.");
+    if (err != 0)
+        return SystemErrorText(err) + u'.';
+    return fallback.isEmpty() || fallback == u"Unknown error"
+               ? QStringLiteral("it could not be written to the disk.")
+               : fallback;
 }
 
 } // namespace
@@ -162,22 +198,36 @@ void writeCsv(const ReportTemplate& tpl, const ReportData& data, QDate today, co
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(failure(path, file.errorString()));
-    QByteArray chunk;
+        throw ReportError(failure(path, writeFailure(errno, file.errorString())));
+    // The byte order mark tells a spreadsheet the file is UTF-8, so accents show as written.
+    QByteArray chunk("\xEF\xBB\xBF");
+    int err = 0;
+    auto flush = [&] {
+        if (err != 0 || chunk.isEmpty())
+            return;
+        errno = 0;
+        if (file.write(chunk) != chunk.size())
+            err = errno != 0 ? errno : EIO;
+        chunk.clear();
+    };
     walk(tpl, data, today, [&](const Row& row) {
         QStringList fields;
         for (const QVariant& v : row.cells)
-            fields << csvField(csvText(v));
+            fields << csvText(v);
         chunk += fields.join(u',').toUtf8();
         chunk += "\r\n";
-        if (chunk.size() > (1 << 16)) {
-            file.write(chunk);
-            chunk.clear();
-        }
+        if (chunk.size() > (1 << 16))
+            flush();
     });
-    file.write(chunk);
+    flush();
+    if (err != 0) {
+        // The file in its place stays as it was.
+        file.cancelWriting();
+        throw ReportError(failure(path, writeFailure(err, {})));
+    }
+    errno = 0;
     if (!file.commit())
-        throw ReportError(failure(path, file.errorString()));
+        throw ReportError(failure(path, writeFailure(errno, file.errorString())));
 }
 
 namespace {
@@ -269,6 +319,9 @@ void writeXlsx(const ReportTemplate& tpl, const ReportData& data, QDate today, c
 
     lxw_row_t r = 0;
     lxw_error error = LXW_NO_ERROR;
+    // The library writes the rows to a work file without telling of a failed write; a full disk
+    // (or the file size limit) is seen in errno, which only a failed write sets to these values.
+    errno = 0;
     int headingLine = 0;
     walk(tpl, data, today, [&](const Row& row) {
         if (error != LXW_NO_ERROR)
@@ -310,15 +363,28 @@ void writeXlsx(const ReportTemplate& tpl, const ReportData& data, QDate today, c
             ++headingLine;
         ++r;
     });
-    if (error == LXW_NO_ERROR)
+    int err = errno;
+    if (error == LXW_NO_ERROR && !NoRoomToWrite(err)) {
         error = book.close();
-    if (error != LXW_NO_ERROR)
-        throw ReportError(failure(path, QString::fromUtf8(lxw_strerror(error))));
-    QFile::remove(path);
-    QFile written(partialPath);
-    if (!written.rename(path))
-        throw ReportError(failure(path, written.errorString()));
+        err = errno;
+    }
+    if (error != LXW_NO_ERROR || NoRoomToWrite(err))
+        throw ReportError(failure(path, writeFailure(err, QString::fromUtf8(lxw_strerror(error)))));
+    // On the disk before it takes the name, and then in one rename: the old workbook stays in
+    // place until the new one replaces it, whenever the program is stopped.
+    try {
+        DBEngine::syncFile(partialPath);
+    } catch (const EngineError&) {
+        throw ReportError(failure(path, writeFailure(errno, {})));
+    }
+    if (std::rename(partialName.constData(), QFile::encodeName(path).constData()) != 0)
+        throw ReportError(failure(path, writeFailure(errno, {})));
     partial.kept = true;
+    try {
+        DBEngine::syncFolder(target.absolutePath());
+    } catch (const EngineError&) {
+        // The workbook is in its place; only its folder entry may reach the disk later.
+    }
 }
 
 QString suggestedName(const ReportTemplate& tpl, const ReportData& data, QDate today)

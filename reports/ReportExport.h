@@ -57,6 +57,10 @@ double cellNumber(const Currency& amount);
 
 // CSV field: quoted when it holds a comma, a quote or a line break (quotes doubled).
 QString csvField(const QString& text);
+// A text value as a CSV field: as csvField, and a text beginning with "=", "+", "-", "@", a tab
+// or a carriage return, which a spreadsheet would run as a formula, is quoted with an
+// apostrophe before it.
+QString csvTextField(const QString& text);
 
 } // namespace ReportExport
 } // namespace tavrel

@@ -85,7 +85,7 @@ bool paintDocument(const ReportDocument& doc, QPagedPaintDevice& device, int fro
     return painter.end();
 }
 
-void writePdf(const ReportDocument& doc, const QString& path)
+bool writePdf(const ReportDocument& doc, const QString& path, const PageProgress& progress)
 {
     // Written whole under a temporary name and only then put in place, so an existing file is
     // replaced by a complete PDF or not at all.
@@ -94,17 +94,33 @@ void writePdf(const ReportDocument& doc, const QString& path)
         throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written: %2.")
                               .arg(QFileInfo(path).fileName(), file.errorString()));
     bool painted = false;
+    bool stopped = false;
     {
         QPdfWriter pdf(&file);
         pdf.setTitle(doc.title);
         pdf.setCreator(QStringLiteral("Tavrel"));
         pdf.setResolution(600);
         pdf.setPageLayout(doc.pageLayout);
-        painted = paintDocument(doc, pdf);
+        QPainter painter;
+        painted = painter.begin(&pdf);
+        const int pages = painted ? int(doc.pageCount()) : 0;
+        for (int p = 0; p < pages && !stopped; ++p) {
+            if (p > 0)
+                pdf.newPage();
+            paintPage(painter, doc.page(p));
+            stopped = progress && !progress(p + 1, pages);
+        }
+        if (painted)
+            painted = painter.end();
+    }
+    if (stopped) {
+        file.cancelWriting();
+        return false;
     }
     if (!painted || !file.commit())
         throw ReportError(QStringLiteral("The PDF file \"%1\" cannot be written: %2.")
                               .arg(QFileInfo(path).fileName(), file.errorString()));
+    return true;
 }
 
 } // namespace tavrel::ReportPainter

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QPainter;
 class QPagedPaintDevice;
 class QString;
@@ -17,8 +19,12 @@ void paintPage(QPainter& painter, const ReportPage& page);
 // Every page, or pages `from` to `to` (1-based, as a print dialog gives them; 0 means all).
 // False when the device cannot be painted on (a printer or file that cannot be opened).
 bool paintDocument(const ReportDocument& doc, QPagedPaintDevice& device, int from = 0, int to = 0);
-// Writes the document as a PDF file. Throws ReportError when the file cannot be written.
-void writePdf(const ReportDocument& doc, const QString& path);
+// Told after each page is drawn how many of how many are done; false stops the work.
+using PageProgress = std::function<bool(int done, int pages)>;
+// Writes the document as a PDF file, replacing a file of that name only once it is complete.
+// False, with nothing written, when `progress` stopped it. Throws ReportError when the file
+// cannot be written.
+bool writePdf(const ReportDocument& doc, const QString& path, const PageProgress& progress = {});
 
 } // namespace ReportPainter
 } // namespace tavrel

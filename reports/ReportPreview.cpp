@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
@@ -204,7 +205,20 @@ void ReportPreview::applyPageLayout(const QPageLayout& layout)
 
 void ReportPreview::exportPdfTo(const QString& path) const
 {
-    ReportPainter::writePdf(m_doc, path);
+    // A long report takes a while: its progress is shown, with Cancel, and the windows repaint
+    // meanwhile (a window-modal progress dialog handles events as it is moved on).
+    const int pages = int(m_doc.pageCount());
+    QProgressDialog progress(tr("Exporting the report to PDF..."), tr("Cancel"), 0, pages,
+                             const_cast<ReportPreview*>(this));
+    progress.setWindowTitle(tr("Export PDF"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    ReportPainter::writePdf(m_doc, path, [&](int done, int total) {
+        progress.setLabelText(tr("Exporting page %1 of %2 to PDF...").arg(done).arg(total));
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
 }
 
 QPrintDialog* ReportPreview::PrintReport()

@@ -42,7 +42,8 @@ public:
 
     // Lays the report out again for another paper, orientation or margins.
     void applyPageLayout(const QPageLayout& layout);
-    // Writes the pages to a PDF file. Throws ReportError.
+    // Writes the pages to a PDF file, showing its progress in a dialog whose Cancel stops it
+    // with nothing written. Throws ReportError.
     void exportPdfTo(const QString& path) const;
     // Writes the report as a table (CSV, or an .xlsx workbook). Throws ReportError.
     void exportCsvTo(const QString& path) const;

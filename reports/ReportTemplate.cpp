@@ -1,5 +1,6 @@
 #include "reports/ReportTemplate.h"
 
+#include "data/StoredFileName.h"
 #include "reports/ReportError.h"
 
 #include <QFile>
@@ -89,7 +90,14 @@ public:
             fail(QStringLiteral("%1 must name a file of the application folder, such as "
                                 "\"\\Reports.mdb\"")
                      .arg(where));
-        return f;
+        // A template prints staged rows and nothing else: never a ledger, the blank ledger with
+        // the start-up password, or the start-up settings.
+        for (const QString& staging : {StoredFileName::Reports(), StoredFileName::AcctsReport()})
+            if (f.compare(staging, Qt::CaseInsensitive) == 0)
+                return staging;
+        fail(QStringLiteral("%1 names the file \"%2\", which is not a report staging file; a "
+                            "template reads \"%3\" or \"%4\"")
+                 .arg(where, f, StoredFileName::Reports(), StoredFileName::AcctsReport()));
     }
 
 private:

@@ -9,7 +9,8 @@ class QJsonObject;
 namespace tavrel {
 
 // A report template: a readable JSON file in the application folder ("income statement.rpt")
-// that says which staged table to print, in what order, grouped how, with which columns, totals,
+// that says which staged table of a staging file ("\Reports.mdb", "\Accts Report.mdb", and no
+// other file) to print, in what order, grouped how, with which columns, totals,
 // page header and page footer. Texts may hold placeholders: {Field} (a field of the row, or of
 // the group's first row), {info:Field} (the one row of the info table), {page}, {pages},
 // {today}, and {company} and {taxYear} (the ledger's "Company Setup"). See resources/*.rpt for

@@ -13,8 +13,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -97,6 +99,20 @@ private slots:
             << QByteArray(
                    R"({"source": {"file": "\\..\\x.mdb", "table": "T"}, "columns": [{"field": "Day"}]})")
             << "must name a file of the application folder";
+        // A template reads the staging files only: never a ledger, nor the blank ledger that
+        // keeps the start-up password.
+        for (const char* file : {"Ledger.mdb", "LedgerStartup.mdb", "Acme 2022 Ledger.mdb"})
+            QTest::newRow(file)
+                << QByteArray(
+                       R"({"source": {"file": "\\)" + QByteArray(file) +
+                       R"(", "table": "Company Setup"}, "columns": [{"field": "Password"}]})")
+                << QStringLiteral("names the file \"\\%1\", which is not a report "
+                                  "staging file")
+                       .arg(QString::fromLatin1(file));
+        QTest::newRow("info from the blank ledger")
+            << "{" + source +
+                   R"(, "info": {"file": "\\Ledger.mdb", "table": "Company Setup"}, "columns": [{"field": "Day"}]})"
+            << "names the file \"\\Ledger.mdb\", which is not a report staging file";
         QTest::newRow("unknown format")
             << "{" + source + R"(, "columns": [{"field": "Day", "format": "roman"}]})"
             << "the format \"roman\" is unknown";
@@ -132,6 +148,34 @@ private slots:
         QVERIFY2(error.startsWith("The report template \"x.rpt\" cannot be used: "),
                  qPrintable(error));
         QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    // A template planted in the data folder that names the blank ledger (which keeps the
+    // start-up password) is refused before any file is opened: the password is not printed and
+    // the file is not written (an index on the order fields).
+    void plantedTemplateReadsNothingButTheStagingFiles()
+    {
+        ReportFixture f;
+        const QString blank = f.folder.file(StoredFileName::DefaultLedger());
+        auto schemaOf = [](const QString& path) {
+            return queryRows(path, "SELECT type, name, sql FROM sqlite_master ORDER BY name");
+        };
+        const QList<QVariantList> before = schemaOf(blank);
+        const QString planted = QDir(f.folder.path()).filePath("income statement.rpt");
+        QFile::remove(planted);
+        QFile file(planted);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"source": {"file": "\\Ledger.mdb", "table": "Company Setup",
+                      "order": ["Password"]}, "columns": [{"field": "Password"}]})");
+        file.close();
+        const QString error = errorOf([&] {
+            ReportData::load(ReportTemplate::load(f.context.shippedPath("\\income statement.rpt")),
+                             f.folder.path());
+        });
+        QVERIFY2(error.contains("\"\\Ledger.mdb\", which is not a report staging file"),
+                 qPrintable(error));
+        QCOMPARE(schemaOf(blank), before);
+        QVERIFY(!DBEngine::isOpen(blank));
     }
 
     void missingTemplateOrStagedDataIsDescribed()
@@ -428,6 +472,54 @@ private slots:
         QVERIFY(std::is_sorted(days.begin(), days.end()));
         QCOMPARE(payees.mid(0, 3), (QStringList{"Payee 27", "Payee 55", "Payee 83"}));
         QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // A long PDF export shows its progress in a dialog with Cancel, which the windows can be
+    // used through (it handles events as it moves on); Cancel leaves the file saved before.
+    void pdfExportShowsProgressAndCanBeCancelled()
+    {
+        ReportFixture f;
+        for (int i = 1; i <= 400; ++i)
+            execSql(f.ledger(),
+                    "INSERT INTO \"Mar Expense\" (\"Day\", \"Payee\", \"Reference Number\", "
+                    "\"Account Number\", \"Amount\") VALUES (?1, ?2, ?3, 5, 10000)",
+                    {1 + i % 28, QString("Payee %1").arg(i), QString("R%1").arg(i)});
+        f.stage("Expense Summary", "March", "March");
+        const ReportTemplate tpl =
+            ReportTemplate::load(QDir(f.folder.path()).filePath("expense month sort.rpt"));
+        ScriptedMessageBoxes boxes;
+        ReportPreview preview(tpl, ReportData::load(tpl, f.folder.path()), printed, boxes);
+        preview.show();
+        const QString path = f.folder.path() + "/summary.pdf";
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the PDF saved before");
+        }
+        QStringList seen;
+        QTimer::singleShot(0, &preview, [&] {
+            auto* progress = preview.findChild<QProgressDialog*>();
+            if (!progress)
+                return;
+            seen << progress->labelText() << QString::number(progress->maximum());
+            progress->cancel();
+        });
+        preview.exportPdfTo(path);
+        QCOMPARE(seen.size(), 2);
+        QVERIFY2(
+            QRegularExpression("^Exporting page \\d+ of \\d+ to PDF...$").match(seen[0]).hasMatch(),
+            qPrintable(seen[0]));
+        QCOMPARE(seen[1].toInt(), preview.document().pageCount());
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), "the PDF saved before");
+        QCOMPARE(QDir(f.folder.path()).entryList({"*.pdf*", ".*.pdf*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"summary.pdf"});
+
+        // Not stopped: the whole report.
+        preview.exportPdfTo(path);
+        QCOMPARE(pdfText(path).count(QRegularExpression("Page \\d+ of \\d+")),
+                 preview.document().pageCount());
     }
 
     void previewTurnsPagesAndRelaysOut()

@@ -1,3 +1,4 @@
+#include "data/FileSizeLimit.h"
 #include "reports/ChartFigures.h"
 #include "reports/PeriodReportGenerator.h"
 #include "reports/ReportData.h"
@@ -7,8 +8,10 @@
 #include "reports/ReportTemplate.h"
 #include "reports/StagingTables.h"
 #include "tests/reports/ReportFixture.h"
+#include "tests/support/DiskFixtures.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
+#include <QCryptographicHash>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -51,7 +54,7 @@ QJsonArray readBack(const QString& path)
 import csv, json, sys
 path = sys.argv[1]
 if path.endswith('.csv'):
-    with open(path, newline='', encoding='utf-8') as f:
+    with open(path, newline='', encoding='utf-8-sig') as f:
         print(json.dumps(list(csv.reader(f, strict=True))))
 else:
     import openpyxl
@@ -85,6 +88,14 @@ QList<QStringList> csvRows(const QString& path)
         rows << cells;
     }
     return rows;
+}
+
+QByteArray hashOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
 }
 
 QString amountText(qint64 stored)
@@ -156,6 +167,98 @@ private slots:
         QVERIFY(bytes.endsWith("2000.57\r\n"));
         QVERIFY(bytes.contains(",\"Consulting, \"\"urgent\"\"\",75,"));
         QVERIFY(bytes.contains(QString::fromUtf8("\"Café\nrefund\"").toUtf8()));
+    }
+
+    // A payee or description from a bank statement that a spreadsheet would run as a formula is
+    // written as text, quoted with an apostrophe before it (OWASP); amounts below zero stay
+    // numbers. The file begins with the UTF-8 byte order mark, so accents show as written.
+    void csvQuotesFormulasAndCarriesAByteOrderMark()
+    {
+        ReportFixture f;
+        f.postExpense(3, 1, "=cmd|' /C calc'!A0", 5, "10");
+        f.postExpense(3, 2, "+49 Telecom", 5, "20");
+        f.postExpense(3, 3, "-refund", 5, "-5");
+        f.postExpense(3, 4, "@SUM(A1:A9)", 5, "1");
+        f.postExpense(3, 5, "\tTab", 5, "2");
+        f.postExpense(3, 6, QString::fromUtf8("Café Müller"), 5, "3");
+        f.stage("Expense Summary", "March", "March");
+        const Loaded l = load(f, "expense month sort.rpt");
+        const QString path = f.folder.path() + "/expenses.csv";
+        ReportExport::writeCsv(l.tpl, l.data, printed, path);
+        QFile raw(path);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"
+                                 "Acme,"));
+        for (const char* field :
+             {",\"'=cmd|' /C calc'!A0\",", ",\"'+49 Telecom\",", ",\"'-refund\",",
+              ",\"'@SUM(A1:A9)\",", ",\"'\tTab\",", ",-5.00\r\n"})
+            QVERIFY2(bytes.contains(field), field);
+        QVERIFY(bytes.contains(QString::fromUtf8(",Café Müller,").toUtf8()));
+        QList<QStringList> details;
+        for (const QStringList& r : csvRows(path))
+            if (r.value(5).contains(u'.') && r.value(0).toInt() > 0)
+                details << QStringList{r[1], r[5]};
+        QCOMPARE(details, (QList<QStringList>{{"'=cmd|' /C calc'!A0", "10.00"},
+                                              {"'+49 Telecom", "20.00"},
+                                              {"'-refund", "-5.00"},
+                                              {"'@SUM(A1:A9)", "1.00"},
+                                              {"'\tTab", "2.00"},
+                                              {QString::fromUtf8("Café Müller"), "3.00"}}));
+    }
+
+    // Saving over a report on a disk with too little room (here the file size limit, which the
+    // system reports as the disk full does) says the disk is full and leaves the report saved
+    // before as it was, with no work file beside it.
+    void saveOnAFullDiskSaysSoAndKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("CSV") << "csv";
+        QTest::newRow("workbook") << "xlsx";
+    }
+
+    void saveOnAFullDiskSaysSoAndKeepsTheOldFile()
+    {
+        QFETCH(QString, suffix);
+        ReportFixture f;
+        for (int i = 0; i < 3000; ++i)
+            f.postIncome(3, 1 + i % 28, QStringLiteral("Consulting %1 for the spring").arg(i), 75,
+                         "12.34");
+        f.stage("Income Summary", "March", "March");
+        const Loaded l = load(f, "income month sort.rpt");
+        const QString folder = f.folder.path() + "/saved";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/summary." + suffix;
+        auto write = suffix == u"csv" ? &ReportExport::writeCsv : &ReportExport::writeXlsx;
+        // The report saved before: a short one, that fits.
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the report saved before\r\n");
+        }
+        const QByteArray before = hashOf(path);
+        // Every row read before the child starts, so it only writes.
+        const QString scratch = f.folder.path() + "/whole." + suffix;
+        write(l.tpl, l.data, printed, scratch);
+        const qint64 whole = QFileInfo(scratch).size();
+        QVERIFY(whole > 10000);
+        const ChildEnding ending = runWithFileSizeLimit(whole / 2, [&]() -> QString {
+            IgnoreFileSizeLimitSignal();
+            try {
+                write(l.tpl, l.data, printed, path);
+            } catch (const ReportError& e) {
+                return e.description();
+            }
+            return QStringLiteral("saved");
+        });
+        QCOMPARE(ending.signal, 0);
+        QCOMPARE(ending.text,
+                 QStringLiteral("The report could not be saved as \"%1\": the disk is full. Make "
+                                "room on it, or save the report on another disk.")
+                     .arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(hashOf(path), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"summary." + suffix});
     }
 
     void workbookHoldsNumbersAndTheReportsTotals()
