@@ -73,23 +73,34 @@ double ChartData::plotted(const Currency& amount)
     return double(amount.stored()) / double(Currency::Scale);
 }
 
-ChartData ChartData::monthly(const ChartFigures& year, const ChartFigures* lastYear)
+ChartData ChartData::monthly(const ChartFigures& year, const ChartFigures* lastYear,
+                             const QList<MonthIndex>& months)
 {
     ChartData chart;
     chart.title = QStringLiteral("Income and Expenses %1").arg(year.taxYear());
+    chart.company = year.company();
+    const QList<MonthIndex> shown = months.isEmpty() ? wholeYear() : months;
     const bool two = lastYear != nullptr;
     auto add = [&](const ChartFigures& figures, bool last) {
-        Series income{seriesName(QStringLiteral("Income"), figures, two), {}, false, last};
-        Series expenses{seriesName(QStringLiteral("Expenses"), figures, two), {}, false, last};
+        Series income{seriesName(QStringLiteral("Income"), figures, two),
+                      {},
+                      false,
+                      last,
+                      Series::Tone::Income};
+        Series expenses{seriesName(QStringLiteral("Expenses"), figures, two),
+                        {},
+                        false,
+                        last,
+                        Series::Tone::Expenses};
         Series net{seriesName(QStringLiteral("Net"), figures, two), {}, true, last};
-        for (MonthIndex m : wholeYear()) {
+        for (MonthIndex m : shown) {
             income.values << figures.income(m);
             expenses.values << figures.expenses(m);
             net.values << figures.net({m}).income;
         }
         chart.series << income << expenses << net;
     };
-    for (MonthIndex m : wholeYear())
+    for (MonthIndex m : shown)
         chart.categories << MonthTableSet::of(m).longName.left(3);
     add(year, false);
     if (two) {
@@ -104,9 +115,14 @@ ChartData ChartData::expensesByAccount(const ChartFigures& year, const QList<Mon
 {
     ChartData chart;
     chart.title = QStringLiteral("Expenses by Account");
+    chart.company = year.company();
     chart.shape = Shape::HorizontalBars;
     const bool two = lastYear != nullptr;
-    Series current{seriesName(QStringLiteral("Expenses"), year, two), {}, false, false};
+    Series current{seriesName(QStringLiteral("Expenses"), year, two),
+                   {},
+                   false,
+                   false,
+                   Series::Tone::Expenses};
     for (const ChartFigures::Slice& s : year.largestExpenses(months)) {
         chart.categories << s.label;
         current.values << s.amount;
@@ -114,7 +130,11 @@ ChartData ChartData::expensesByAccount(const ChartFigures& year, const QList<Mon
     chart.series << current;
     if (two) {
         // Last year's figure of each account shown; "Other" is the rest of last year's expenses.
-        Series last{seriesName(QStringLiteral("Expenses"), *lastYear, true), {}, false, true};
+        Series last{seriesName(QStringLiteral("Expenses"), *lastYear, true),
+                    {},
+                    false,
+                    true,
+                    Series::Tone::Expenses};
         Currency named;
         for (const QString& label : std::as_const(chart.categories)) {
             if (label == u"Other")
@@ -140,6 +160,7 @@ ChartData ChartData::groups(const ChartFigures& year, const QList<MonthIndex>& m
 {
     ChartData chart;
     chart.title = QStringLiteral("Income and Expenses by Kind");
+    chart.company = year.company();
     static const AccountGroup order[] = {
         AccountGroup::TaxableIncome, AccountGroup::NonTaxableIncome,
         AccountGroup::DeductibleExpense, AccountGroup::NonDeductibleExpense};
@@ -207,7 +228,9 @@ AmountScale scaleFor(qint64 low, qint64 high)
 QChart* ChartData::draw() const
 {
     auto* chart = new QChart;
-    chart->setTitle(title);
+    chart->setTitle(company.trimmed().isEmpty()
+                        ? title.toHtmlEscaped()
+                        : company.toHtmlEscaped() + QStringLiteral("<br>") + title.toHtmlEscaped());
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
 
@@ -240,7 +263,8 @@ QChart* ChartData::draw() const
                                    : static_cast<QAbstractBarSeries*>(new QBarSeries);
     static const QColor colors[] = {QColor(0x2e, 0x7d, 0x32), QColor(0xc6, 0x28, 0x28),
                                     QColor(0x15, 0x65, 0xc0)};
-    int barIndex = 0;
+    // The kinds of a year hold income and expenses alike: drawn in a colour of neither.
+    static const QColor mixed(0x6a, 0x4c, 0x93);
     for (const Series& s : series) {
         if (s.line)
             continue;
@@ -250,7 +274,9 @@ QChart* ChartData::draw() const
             std::reverse(values.begin(), values.end());
         for (const Currency& v : values)
             set->append(plotted(v));
-        QColor color = colors[barIndex++ % 2];
+        QColor color = s.tone == Series::Tone::Income     ? colors[0]
+                       : s.tone == Series::Tone::Expenses ? colors[1]
+                                                          : mixed;
         if (s.lastYear)
             color = color.lighter(160);
         set->setColor(color);

@@ -28,17 +28,31 @@ struct ChartData
         QList<Currency> values;
         bool line = false;     // drawn as a line over the bars
         bool lastYear = false; // the previous tax year's figures, drawn lighter
+        // What the series counts, which gives its colour on every chart: income green,
+        // expenses red; a series of both (the kinds of one year) neither.
+        enum class Tone
+        {
+            Income,
+            Expenses,
+            Mixed
+        };
+        Tone tone = Tone::Mixed;
     };
 
     QString title;
+    // The company the figures are of, drawn above the title (so a saved or printed chart says
+    // whose it is).
+    QString company;
     Shape shape = Shape::Bars;
     QStringList categories;
     QList<Series> series;
 
     const Series* find(const QString& name) const;
 
-    // Income and expenses month by month for the tax year as bars, with the net as a line.
-    static ChartData monthly(const ChartFigures& year, const ChartFigures* lastYear);
+    // Income and expenses month by month as bars, with the net as a line: the months of
+    // `months`, or the whole tax year when it is empty.
+    static ChartData monthly(const ChartFigures& year, const ChartFigures* lastYear,
+                             const QList<MonthIndex>& months = {});
     // The expense accounts over `months`, largest first: the ten largest and "Other".
     static ChartData expensesByAccount(const ChartFigures& year, const QList<MonthIndex>& months,
                                        const ChartFigures* lastYear);

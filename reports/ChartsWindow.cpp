@@ -179,7 +179,7 @@ void ChartsWindow::redraw()
         MonthWalk::months(m_start->currentText(), m_end->currentText());
     const ChartFigures* last = m_lastYearCheck->isChecked() && m_lastYear ? &*m_lastYear : nullptr;
     try {
-        m_data[0] = ChartData::monthly(*m_year, last);
+        m_data[0] = ChartData::monthly(*m_year, last, months);
         m_data[1] = ChartData::expensesByAccount(*m_year, months, last);
         m_data[2] = ChartData::groups(*m_year, months, last);
     } catch (const std::overflow_error&) {
@@ -190,6 +190,8 @@ void ChartsWindow::redraw()
     }
     const QString range =
         MonthWalk::DateRange(m_start->currentText(), m_end->currentText(), m_year->taxYear());
+    if (months.size() < 12)
+        m_data[0].title = QStringLiteral("Income and Expenses, ") + range;
     m_data[1].title += QStringLiteral(", ") + range;
     m_data[2].title += QStringLiteral(", ") + range;
     // Only the chart in view is drawn now; the others when their tab is first shown.

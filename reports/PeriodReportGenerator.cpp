@@ -284,9 +284,14 @@ void PeriodReportGenerator::StageStatementAccount(const QString& startText, cons
     if (chart.Amount(Schema::Chart::YearToDateTotal).isZero() && !lastYear)
         return;
     AddAcctTotals(startText, endText);
+    // An account only last year used is printed for last year's figures, under last year's
+    // name: this year's chart may not name an account that was never posted to.
+    QVariant name = chart.Value(Schema::Chart::AccountName);
+    if (lastYear && chart.Amount(Schema::Chart::YearToDateTotal).isZero() &&
+        !lastYear->name.trimmed().isEmpty())
+        name = lastYear->name;
     addStatementRow(chart.Value(Schema::Chart::AccountType),
-                    chart.Value(Schema::Chart::AccountNumber),
-                    chart.Value(Schema::Chart::AccountName), lastYear);
+                    chart.Value(Schema::Chart::AccountNumber), name, lastYear);
 }
 
 void PeriodReportGenerator::stageLastYearOnly(std::optional<qint64> before)

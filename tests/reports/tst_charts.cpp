@@ -26,6 +26,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <memory>
+
 using namespace tavrel;
 using namespace tavrel::test;
 
@@ -320,6 +322,63 @@ private slots:
 
         window.LastYearCheck()->setChecked(false);
         QCOMPARE(window.data(0).series.size(), 3);
+    }
+
+    // Month by Month shows the months from From to To; every chart draws income green and
+    // expenses red, and the kinds of a year (income and expenses both) in a colour of neither,
+    // also beside last year; the company's name stands above the title, on the PDF too.
+    void chartsFollowThePeriodColoursAndCompany()
+    {
+        ReportFixture f;
+        f.postIncome(3, 2, "Sales", 70, "1000");
+        f.postExpense(4, 4, "Rent", 20, "300");
+        const QString last = f.folder.file(f.folder.makeLedger("Acme", "2021"));
+        addTotals(last, 3, 70, "800");
+        ScriptedMessageBoxes boxes;
+        ChartsWindow window(f.context, boxes);
+        QVERIFY(window.Reload());
+        window.LastYearCheck()->setChecked(true);
+        window.StartMonthCombo()->setCurrentText("March");
+        window.EndMonthCombo()->setCurrentText("May");
+        const ChartData& monthly = window.data(0);
+        QCOMPARE(monthly.categories, (QStringList{"Mar\n+200.00", "Apr\n-300.00", "May\n0.00"}));
+        QCOMPARE(monthly.find("Income 2022")->values,
+                 (QList<Currency>{money("1000"), Currency(), Currency()}));
+        QCOMPARE(monthly.title, "Income and Expenses, March - May, 2022");
+
+        const QColor green(0x2e, 0x7d, 0x32), red(0xc6, 0x28, 0x28);
+        auto barColours = [](const ChartData& data) {
+            std::unique_ptr<QChart> chart(data.draw());
+            QList<QColor> colours;
+            for (QAbstractSeries* s : chart->series())
+                if (auto* bars = qobject_cast<QAbstractBarSeries*>(s))
+                    for (QBarSet* set : bars->barSets())
+                        colours << set->color();
+            return colours;
+        };
+        const QList<QColor> months = barColours(monthly);
+        QCOMPARE(months.value(0), green);
+        QCOMPARE(months.value(1), red);
+        const QList<QColor> expenses = barColours(window.data(1));
+        QCOMPARE(expenses.value(0), red);
+        QCOMPARE(expenses.value(1), red.lighter(160));
+        const QList<QColor> kinds = barColours(window.data(2));
+        QCOMPARE(kinds.size(), 2);
+        for (const QColor& c : kinds)
+            QVERIFY2(c != red && c != green && c != red.lighter(160) && c != green.lighter(160),
+                     qPrintable(c.name()));
+        QCOMPARE(kinds[0], kinds[1].lighter(160)); // last year lighter, the same hue
+
+        std::unique_ptr<QChart> drawn(window.data(2).draw());
+        QVERIFY2(drawn->title().startsWith("Acme<br>"), qPrintable(drawn->title()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Tabs()->setCurrentIndex(2);
+        const QString pdf = f.folder.path() + "/kinds.pdf";
+        window.savePdfTo(pdf);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains("Acme"), qPrintable(text));
+        QVERIFY(boxes.shown().isEmpty());
     }
 
     void menuOpensOneChartsWindow()

@@ -292,6 +292,26 @@ private slots:
         QCOMPARE(lastYearInfo(f), (QStringList{"-", "-", "-", "-", "-"}));
     }
 
+    // Account 20, posted to only last year and not named in this year's chart, is printed under
+    // last year's name; account 5, used in both years, keeps this year's.
+    void accountOnlyLastYearUsedTakesLastYearsName()
+    {
+        ReportFixture f;
+        const QString last = f.makeYearPair();
+        const char* rename = "UPDATE \"Chart Of Accounts\" SET \"Account Name\" = ?1 "
+                             "WHERE \"Account Number\" = ?2";
+        execSql(f.ledger(), rename, {"", 20});
+        execSql(f.ledger(), rename, {"Office Rent", 5});
+        execSql(last, rename, {"Travel", 20});
+        execSql(last, rename, {"Rent", 5});
+        const ChartFigures lastYear = ChartFigures::read(last);
+        f.stage("Income Statement", "March", "April", &lastYear);
+        QCOMPARE(queryRows(f.reports(), "SELECT \"Account Number\", \"Account Name\" FROM "
+                                        "\"Income Statement\" WHERE \"Account Number\" IN (5, 20) "
+                                        "ORDER BY rowid"),
+                 (QList<QVariantList>{{5, "Office Rent"}, {20, "Travel"}}));
+    }
+
     void reportStagingFileOfLayoutOneIsBroughtUpToDate()
     {
         // A staging file as the program made it before the statement could stand beside last
