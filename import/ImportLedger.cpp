@@ -8,6 +8,8 @@
 #include "data/Statement.h"
 #include "data/TransactionGuard.h"
 
+#include <QSet>
+
 #include <map>
 #include <optional>
 
@@ -215,13 +217,21 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
     const QString postDate = today.toString(Qt::ISODate); // as a date field stores it
     std::map<TotalsKey, Currency> sums;
     QList<AccountRule> learnt;
-    QHash<QString, int> nextPlace; // of each kind posted here
+    // The places of the kinds of which the plan holds more than one line are counted here; a
+    // line alone of its kind takes the kind's next place in the ledger.
+    QSet<QString> repeated;
+    for (const PlannedLine& p : plan)
+        if (p.place > 1)
+            repeated.insert(p.kind);
+    QHash<QString, int> nextPlace;
     for (const PlannedLine& p : plan) {
         if (!p.included)
             continue;
+        const auto kind = ledger.importedKinds.constFind(p.kind);
+        const bool known = kind != ledger.importedKinds.cend();
         // A line already imported by now (by another copy, or this plan posted before) is left
         // out, unless the user chose to post it although it looked posted.
-        if (!p.again && p.place <= ledger.importedCount(p.kind)) {
+        if (!p.again && known && p.place <= kind->entries.size()) {
             ++outcome.alreadyImported;
             continue;
         }
@@ -239,13 +249,14 @@ PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, cons
                                   .arg(line.lineNumber)
                                   .arg(ImportPlan::stateText(now)));
         }
-        auto next = nextPlace.find(p.kind);
-        if (next == nextPlace.end()) {
-            const auto kind = ledger.importedKinds.constFind(p.kind);
-            next =
-                nextPlace.insert(p.kind, kind == ledger.importedKinds.cend() ? 0 : kind->nextPlace);
+        int place = known ? kind->nextPlace : 0;
+        if (!repeated.isEmpty() && repeated.contains(p.kind)) {
+            auto next = nextPlace.find(p.kind);
+            if (next == nextPlace.end())
+                next = nextPlace.insert(p.kind, place);
+            place = (*next)++;
         }
-        const QString key = ImportPlan::keyAt(p.kind, (*next)++);
+        const QString key = place == p.keyPlace ? p.key : ImportPlan::keyAt(p.kind, place);
         const MonthIndex month(monthNumber);
         const bool income = p.income();
         const std::optional<Currency> amount = income ? line.amount : line.amount.checkedNegated();

@@ -366,7 +366,8 @@ QList<PlannedLine> make(const QList<StatementLine>& statement, const LedgerView&
             if (p.place <= have)
                 taken[size_t(kind->entries[p.place - 1])] = true;
             const int next = kind == ledger.importedKinds.cend() ? 0 : kind->nextPlace;
-            p.key = keyAt(p.kind, p.place <= have ? p.place - 1 : next + int(p.place - have - 1));
+            p.keyPlace = p.place <= have ? p.place - 1 : next + int(p.place - have - 1);
+            p.key = keyAt(p.kind, p.keyPlace);
             p.account = rules.propose(l.text, folded, p.income());
         }
         p.state = stateOf(p, ledger);

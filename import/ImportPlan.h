@@ -85,6 +85,7 @@ struct PlannedLine
     bool included = false; // to be posted
     QString kind;          // the key without the line's place among the lines equal to it
     int place = 0;         // this is the place-th line of its kind in the statement, from 1
+    int keyPlace = 0;      // the place among the lines of its kind that `key` gives it
     QString inLedger;      // the entry the line probably is, as the preview names it
     bool again = false;    // the user chose to post a line that looks posted already
     bool cut = false;      // the text was cut to what the journal's field takes

@@ -17,12 +17,16 @@
 #include "dbrepair/DataFileUtilities.h"
 #include "files/CreateLedgerFile.h"
 #include "files/OpenLedgerFile.h"
+#include "import/ImportLedger.h"
+#include "import/StatementFile.h"
 #include "journal/AmountField.h"
+#include "journal/EntryChanges.h"
 #include "journal/JournalPosting.h"
 #include "reports/PeriodReportGenerator.h"
 #include "reports/ReportError.h"
 #include "reports/ReportState.h"
 #include "setup/LedgerBackup.h"
+#include "tests/import/StatementSamples.h"
 #include "tests/reliability/CrashHarness.h"
 #include "tests/support/DiskFixtures.h"
 #include "tests/support/TestFolder.h"
@@ -742,6 +746,168 @@ CaseOutcome backupUnderAFileSizeLimit()
     return out;
 }
 
+// A statement read and planned into `ledger`, every line that can be given an account given 70
+// (money in) or 9 (money out).
+struct StatementRun
+{
+    explicit StatementRun(const QString& ledgerPath)
+        : db(DBEngine::OpenDatabase(ledgerPath)), ledger(db)
+    {
+    }
+    QList<PlannedLine> plan(const QString& folder, const QByteArray& bytes, const QString& name)
+    {
+        const StatementFile f = StatementFile::open(samples::writeFile(folder, name, bytes));
+        const LedgerView view = ledger.view(2004);
+        QList<PlannedLine> planned = ImportPlan::make(f.content.lines, view);
+        for (PlannedLine& p : planned)
+            if (p.state == LineState::NoAccount)
+                ImportPlan::choose(p, p.income() ? 70 : 9, view);
+        return planned;
+    }
+    int post(const QList<PlannedLine>& plan)
+    {
+        return ledger.post(plan, 2004, u"statement"_s, QDate(2004, 12, 31)).posted;
+    }
+    std::shared_ptr<Database> db;
+    ImportLedger ledger;
+};
+
+qint64 rowsOf(const QString& ledger, const QString& table)
+{
+    return queryValue(ledger, u"SELECT count(*) FROM \"%1\""_s.arg(table)).toLongLong();
+}
+
+// An OFX file nested 30,000 elements deep (90 KB of tags) is refused before libofx reads it,
+// whose time grows with the square of the depth (ten seconds for this file).
+CaseOutcome deepOfx()
+{
+    TestFolder folder;
+    QByteArray deep = samples::ofx;
+    deep.replace("<BANKTRANLIST>",
+                 QByteArray(QByteArray("<X>").repeated(30000) + "<BANKTRANLIST>"));
+    const QString path = samples::writeFile(folder.path(), u"deep.ofx"_s, deep);
+    const auto before = hashesOf(folder.path());
+    const StatementFile f = StatementFile::open(path);
+    CaseOutcome out{u"refused before it is parsed: "_s + f.content.error, {}};
+    if (!f.content.error.contains(u"nest 30006 deep"_s) || !f.content.lines.isEmpty())
+        out.problems << u"not refused for its depth"_s;
+    if (hashesOf(folder.path()) != before)
+        out.problems << u"a file changed"_s;
+    return out;
+}
+
+// Two transactions of one OFX under the same FITID: two lines, both posted; read again, both known.
+CaseOutcome duplicateFitid()
+{
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s));
+    QByteArray twice = samples::ofx;
+    twice.replace("T2004030302", "T2004030201");
+    CaseOutcome out;
+    try {
+        StatementRun run(ledger);
+        const int posted = run.post(run.plan(folder.path(), twice, u"twice.ofx"_s));
+        const int again = run.post(run.plan(folder.path(), twice, u"twice.ofx"_s));
+        out.ending = u"%1 lines posted; read again, %2 posted"_s.arg(posted).arg(again);
+        if (posted != 3 || again != 0 || rowsOf(ledger, u"Mar Expense"_s) != 2)
+            out.problems << u"not each line once"_s;
+        out.problems << AuditLedgerTotals(*run.db);
+    } catch (const EngineError& e) {
+        out.ending = u"error: "_s + e.description();
+        out.problems << out.ending;
+    }
+    DBEngine::CloseWorkspace();
+    return out;
+}
+
+// Two equal lines of one day, one in each of two statements: the second is shown as known but
+// can be ticked and posted; a third statement holding both knows both.
+CaseOutcome splitEqualLines()
+{
+    TestFolder folder;
+    const QString ledger = folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s));
+    const QByteArray one = "Date,Text,Amount\n2004-03-05,Terugstorting,-334.35\n";
+    CaseOutcome out;
+    try {
+        StatementRun run(ledger);
+        run.post(run.plan(folder.path(), one, u"a.csv"_s));
+        QList<PlannedLine> second = run.plan(folder.path(), one, u"b.csv"_s);
+        if (second.value(0).state != LineState::AlreadyImported || second.value(0).included)
+            out.problems << u"the second statement's line is not shown as known"_s;
+        second[0].included = second[0].again = true;
+        const int posted = run.post(second);
+        const QList<PlannedLine> both =
+            run.plan(folder.path(), one + "2004-03-05,Terugstorting,-334.35\n", u"c.csv"_s);
+        int known = 0;
+        for (const PlannedLine& p : both)
+            known += p.state == LineState::AlreadyImported ? 1 : 0;
+        out.ending =
+            u"the second statement's line ticked and posted (%1); both known after"_s.arg(posted);
+        if (posted != 1 || known != 2 || rowsOf(ledger, u"Mar Expense"_s) != 2)
+            out.problems << u"an equal line was lost or posted twice"_s;
+        out.problems << AuditLedgerTotals(*run.db);
+    } catch (const EngineError& e) {
+        out.ending = u"error: "_s + e.description();
+        out.problems << out.ending;
+    }
+    DBEngine::CloseWorkspace();
+    return out;
+}
+
+// Import, delete an entry in the journal, Undo Import, undo the deletion, import again: the
+// entry is back and known, nothing posted twice. And the other order, with the entry put back
+// under another rowid: Undo Import takes every entry.
+CaseOutcome undoSequence()
+{
+    CaseOutcome out;
+    QStringList endings;
+    for (const bool importFirst : {true, false}) {
+        TestFolder folder;
+        const QString ledger = folder.file(folder.makeLedger(u"Acme"_s, u"2004"_s));
+        try {
+            StatementRun run(ledger);
+            run.post(run.plan(folder.path(), samples::debitCredit, u"a.csv"_s));
+            const qint64 row =
+                queryValue(ledger, u"SELECT min(rowid) FROM \"Mar Expense\""_s).toLongLong();
+            const auto entry =
+                EntryChanges::Read(*run.db, JournalKind::Expense, MonthIndex(3), row);
+            if (!entry || !EntryChanges::Remove(*run.db, *entry)) {
+                out.problems << u"the entry could not be deleted"_s;
+                continue;
+            }
+            if (importFirst) {
+                const auto undone = run.ledger.undoLast();
+                EntryChanges::Restore(*run.db, *entry);
+                const int again =
+                    run.post(run.plan(folder.path(), samples::debitCredit, u"b.csv"_s));
+                endings << u"undo import (%1 taken, %2 deleted already), undo the deletion, import "
+                           "again: %3 posted"_s.arg(undone ? undone->taken : -1)
+                               .arg(undone ? undone->goneAlready : -1)
+                               .arg(again);
+                if (again != 2 || rowsOf(ledger, u"Mar Expense"_s) != 2)
+                    out.problems << u"a line was posted twice or lost"_s;
+            } else {
+                execSql(ledger,
+                        u"INSERT INTO \"Mar Expense\" (rowid, \"Day\", \"Payee\", \"Account "
+                        "Number\", \"Amount\") VALUES (%1, 1, 'OTHER', 9, 0)"_s.arg(row));
+                EntryChanges::Restore(*run.db, *entry);
+                execSql(ledger, u"DELETE FROM \"Mar Expense\" WHERE \"Payee\" = 'OTHER'"_s);
+                const auto undone = run.ledger.undoLast();
+                endings << u"undo the deletion (under another rowid), undo import: %1 taken"_s.arg(
+                    undone ? undone->taken : -1);
+                if (!undone || undone->taken != 3 || rowsOf(ledger, u"Mar Expense"_s) != 0)
+                    out.problems << u"an imported entry was left behind"_s;
+            }
+            out.problems << AuditLedgerTotals(*run.db);
+        } catch (const EngineError& e) {
+            out.problems << u"error: "_s + e.description();
+        }
+        DBEngine::CloseWorkspace();
+    }
+    out.ending = endings.join(u"; "_s);
+    return out;
+}
+
 } // namespace
 
 QList<FaultCase> writeFailureCases(const QString& smallDisk)
@@ -777,6 +943,11 @@ QList<FaultCase> badInputCases()
                            [company] { return companyNameLeavingTheFolder(company); }};
     cases << FaultCase{u"lock file that is a symbolic link"_s, lockFileSymlink};
     cases << FaultCase{u"file size limit (ulimit -f) under a backup"_s, backupUnderAFileSizeLimit};
+    cases << FaultCase{u"bank statement: OFX nested 30,000 deep"_s, deepOfx};
+    cases << FaultCase{u"bank statement: one FITID twice in one OFX"_s, duplicateFitid};
+    cases << FaultCase{u"bank statement: equal lines split over two statements"_s, splitEqualLines};
+    cases << FaultCase{u"bank statement: Undo Import and the journal's undo in either order"_s,
+                       undoSequence};
     cases << FaultCase{u"\"Ledger Data Base Name\" leading out of the folder"_s, hostileLedgerName};
     cases << FaultCase{u"start-up password verifier with a huge cost"_s, costlyVerifier};
     cases << FaultCase{u"amounts at and beyond the field's limits"_s, amountsAtTheLimit};
