@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HelpViewer.h"
+#include "controls/HelpViewer.h"
 #include "data/DataConnection.h"
 #include "data/EngineError.h"
 #include "data/MonthIndex.h"

@@ -1,10 +1,10 @@
 #include "app/Main.h"
 
-#include "app/HelpKey.h"
-#include "app/HelpViewer.h"
 #include "app/Ledger.h"
 #include "app/PasswordForm.h"
 #include "app/frmSplash.h"
+#include "controls/HelpKey.h"
+#include "controls/HelpViewer.h"
 #include "controls/MessageBoxes.h"
 #include "data/AppContext.h"
 #include "data/AppFolderLock.h"

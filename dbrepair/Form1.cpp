@@ -1,5 +1,6 @@
 #include "dbrepair/Form1.h"
 
+#include "controls/HelpTopic.h"
 #include "controls/MessageBoxes.h"
 #include "controls/WaitCursor.h"
 #include "data/EngineError.h"
@@ -29,6 +30,7 @@ Form1::Form1(DataFileUtilities& utilities, MessageBoxes& boxes, QWidget* parent)
       Command2(new QPushButton(QStringLiteral("&Compact Database"), this)),
       Command3(new QPushButton(QStringLiteral("&Exit"), this)), StatusMsg(new QLabel(this))
 {
+    setHelpTopic(this, HelpTopic::Repair);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Title());
     QPalette ground = palette();

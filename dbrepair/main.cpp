@@ -1,3 +1,5 @@
+#include "controls/HelpKey.h"
+#include "controls/HelpViewer.h"
 #include "controls/MessageBoxes.h"
 #include "data/DataFolder.h"
 #include "data/EngineError.h"
@@ -39,6 +41,11 @@ int main(int argc, char** argv)
     tavrel::DataFileUtilities utilities(choice.folder, boxes);
     tavrel::Form1 form(utilities, boxes);
     QObject::connect(&form, &tavrel::Form1::exitRequested, &app, &QCoreApplication::exit);
+    // F1: the utilities' chapter of Tavrel's help.
+    tavrel::HelpViewer help;
+    help.InitHelp(&form, tavrel::DataFolder::shippedPath(choice.folder, choice.programFolder,
+                                                         QStringLiteral("\\Ledger.HLP")));
+    const tavrel::HelpKey helpKey(help);
     form.show();
     return app.exec();
 }

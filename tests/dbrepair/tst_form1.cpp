@@ -1,3 +1,6 @@
+#include "controls/HelpKey.h"
+#include "controls/HelpTopic.h"
+#include "controls/HelpViewer.h"
 #include "data/DBEngine.h"
 #include "data/Database.h"
 #include "data/StoredFileName.h"
@@ -13,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <sqlite3.h>
 
@@ -88,6 +92,20 @@ private slots:
         form.reset();
         DBEngine::CloseWorkspace();
         Database::setBusyTimeout(5000);
+    }
+
+    // F1 shows the utilities' chapter of Tavrel's help.
+    void f1ShowsTheUtilitiesChapter()
+    {
+        HelpViewer help;
+        help.InitHelp(form.get(), QDir(shippedFolder()).filePath(QStringLiteral("Ledger.HLP")));
+        const HelpKey key(help);
+        QTest::keyClick(button("Command1"), Qt::Key_F1);
+        QVERIFY(help.isShown());
+        QCOMPARE(help.shownTopic(), HelpTopic::Repair);
+        QVERIFY(help.window()->toPlainText().contains(
+            QStringLiteral("The database utilities (dbrepair)")));
+        QVERIFY(boxes.shown().isEmpty());
     }
 
     void windowAsTheUserSeesIt()

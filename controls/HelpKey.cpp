@@ -1,7 +1,7 @@
-#include "app/HelpKey.h"
+#include "controls/HelpKey.h"
 
-#include "app/HelpViewer.h"
 #include "controls/HelpTopic.h"
+#include "controls/HelpViewer.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -19,6 +19,8 @@ public:
     // Remembers the owner window and the help file: the data folder's own copy when it has one,
     // else the program folder's.
     void InitHelp(QWidget* owner, const AppContext& ctx);
+    // The same with the help file's path given (the repair utility has no AppContext).
+    void InitHelp(QWidget* owner, const QString& helpFile);
     // Shows the topic of `context`; says so in the window when the help file is missing.
     void ShowHelpContext(int context);
     void QuitHelp();

@@ -1,4 +1,4 @@
-#include "app/HelpViewer.h"
+#include "controls/HelpViewer.h"
 
 #include "controls/CloseOnEscape.h"
 #include "data/AppContext.h"
@@ -13,8 +13,13 @@ namespace tavrel {
 
 void HelpViewer::InitHelp(QWidget* owner, const AppContext& ctx)
 {
+    InitHelp(owner, ctx.shippedPath(u"\\Ledger.HLP"_s));
+}
+
+void HelpViewer::InitHelp(QWidget* owner, const QString& helpFile)
+{
     m_owner = owner;
-    m_file = ctx.shippedPath(u"\\Ledger.HLP"_s);
+    m_file = helpFile;
 }
 
 void HelpViewer::ShowHelpContext(int context)
