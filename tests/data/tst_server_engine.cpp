@@ -610,7 +610,7 @@ private slots:
         QTemporaryDir dir;
         qputenv("TAVREL_SERVER", m_server.connectionString().toUtf8());
         LedgerPlace::setFolder(dir.path());
-        const QString blank = QDir(shippedFolder()).filePath(u"Ledger.mdb"_s);
+        const QString blank = QDir(blankFolder()).filePath(u"Ledger.mdb"_s);
         const QString ledger = dir.filePath(u"Watch 2004 Ledger.mdb"_s);
         const QString other = dir.filePath(u"Other 2004 Ledger.mdb"_s);
         LedgerPlace::placeOnServer(blank, ledger);
@@ -703,7 +703,7 @@ private slots:
                       "clerk_anna LOGIN IN ROLE tavrel_clerk; END IF; END $$"_s);
         QTemporaryDir dir;
         const QString ledger = dir.filePath(u"Roles 2004 Ledger.mdb"_s);
-        ServerLedgers::upload(owner, QDir(shippedFolder()).filePath(u"Ledger.mdb"_s),
+        ServerLedgers::upload(owner, QDir(blankFolder()).filePath(u"Ledger.mdb"_s),
                               u"Roles 2004 Ledger"_s);
         const QString asClerk =
             QString(m_server.connectionString())

@@ -4,7 +4,12 @@
 #include "data/StoredFileName.h"
 #include "tests/support/TestFolder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 using namespace tavrel;
 using namespace tavrel::test;
@@ -16,7 +21,7 @@ class TestShippedFiles : public QObject
 
     static QString shipped(const QString& stored)
     {
-        return StoredFileName(stored).pathIn(shippedFolder());
+        return StoredFileName(stored).pathIn(blankFolder());
     }
     static QStringList fieldsOf(const QString& path, const QString& table)
     {
@@ -161,6 +166,35 @@ private slots:
                             QStringLiteral("SELECT count(*) FROM \"Chart Of Accounts\""))
                      .toInt(),
                  0);
+    }
+
+    // build/app is also where a program run from the build keeps its books: a test folder is
+    // filled from the blank files, whatever the build folder's own files hold.
+    void testFoldersStartFromTheBlankFiles()
+    {
+        QTemporaryDir build;
+        QVERIFY(QDir(build.path()).mkdir(QStringLiteral("blank")));
+        const QString used = StoredFileName(StoredFileName::Startup()).pathIn(build.path());
+        for (const QString& stored : {StoredFileName::DefaultLedger(), StoredFileName::Startup(),
+                                      StoredFileName::Reports(), StoredFileName::AcctsReport()}) {
+            QVERIFY(QFile::copy(shipped(stored),
+                                StoredFileName(stored).pathIn(build.path() + u"/blank"_s)));
+            QVERIFY(QFile::copy(shipped(stored), StoredFileName(stored).pathIn(build.path())));
+        }
+        QFile::setPermissions(used, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        execSql(used, QStringLiteral("UPDATE \"Startup\" SET \"Ledger Data Base Name\" = "
+                                     "'\\Used 2004 Ledger.mdb', \"Last Month Used\" = 5"));
+        const QByteArray before = qgetenv("TAVREL_SHIPPED_DIR");
+        qputenv("TAVREL_SHIPPED_DIR", build.path().toUtf8());
+        QString named;
+        {
+            const TestFolder folder;
+            named = queryValue(folder.file(StoredFileName::Startup()),
+                               QStringLiteral("SELECT \"Ledger Data Base Name\" FROM \"Startup\""))
+                        .toString();
+        }
+        qputenv("TAVREL_SHIPPED_DIR", before);
+        QCOMPARE(named, QStringLiteral("NEW"));
     }
 };
 

@@ -77,6 +77,11 @@ QString shippedFolder()
     return fromEnv.isEmpty() ? QStringLiteral(TAVREL_SHIPPED_DIR_DEFAULT) : fromEnv;
 }
 
+QString blankFolder()
+{
+    return QDir(shippedFolder()).filePath(QStringLiteral("blank"));
+}
+
 TestFolder::TestFolder()
 {
     if (!m_dir.isValid())
@@ -84,7 +89,7 @@ TestFolder::TestFolder()
     for (const QString& name : {StoredFileName::DefaultLedger(), StoredFileName::Startup(),
                                 StoredFileName::Reports(), StoredFileName::AcctsReport()}) {
         const QString fileName = StoredFileName(name).fileName();
-        const QString from = QDir(shippedFolder()).filePath(fileName);
+        const QString from = QDir(blankFolder()).filePath(fileName);
         if (!QFile::copy(from, QDir(path()).filePath(fileName)))
             qFatal("cannot copy the shipped file %s (build the project first)", qPrintable(from));
         QFile(QDir(path()).filePath(fileName))

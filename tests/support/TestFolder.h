@@ -107,7 +107,10 @@ inline Currency money(const char* text)
             QSKIP("Only ledger files: " why);                                                      \
     } while (false)
 
-// Where the build put the shipped files.
+// Where the build put the programs, report templates and help (build/app).
 QString shippedFolder();
+// The blank data files the build makes afresh each time (build/app/blank): what tests start
+// from, never the data files of build/app itself, which a program run from there writes into.
+QString blankFolder();
 
 } // namespace tavrel::test
