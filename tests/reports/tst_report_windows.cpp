@@ -219,7 +219,7 @@ private slots:
         preview->PageSetup();
         bool chosen = false;
         QVERIFY(driveModalDialog<QPageSetupDialog>([&](QPageSetupDialog* d) {
-            chosen = choosePage(d, "Landscape", "Legal");
+            chosen = choosePage(d, "Landscape", QPageSize::Legal);
             d->accept();
         }));
         QVERIFY(chosen);
@@ -280,7 +280,9 @@ private slots:
         const QString pdf = f.folder.path() + "/printed.pdf";
         QPrintDialog* dialog = preview->PrintReport();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        // Print to a file; landscape chosen in the printer's properties.
+        // Print to a file, never to the default printer; landscape chosen in the printer's
+        // properties.
+        QVERIFY(choosePrinter(dialog));
         auto* properties = dialog->findChild<QPushButton*>("properties");
         QVERIFY(properties && properties->isEnabled());
         QTimer::singleShot(0, properties, &QPushButton::click);

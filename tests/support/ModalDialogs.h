@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPageSize>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace tavrel::test {
 
@@ -33,9 +35,10 @@ bool driveModalDialog(const std::function<void(D*)>& drive, const QWidget* besid
 }
 
 // In a page setup form: clicks the orientation button captioned `orientation` ("Landscape") and
-// picks the paper whose name starts with `paper` ("Legal"), if given. False when either is not
-// there.
-inline bool choosePage(QWidget* dialog, const QString& orientation, const QString& paper = {})
+// picks the paper `paper`, if given. The paper is found by its size, not by its name: the list
+// names it as the printer does (CUPS calls Legal "US Legal"). False when either is not there.
+inline bool choosePage(QWidget* dialog, const QString& orientation,
+                       std::optional<QPageSize::PageSizeId> paper = {})
 {
     bool clicked = false;
     for (QRadioButton* r : dialog->findChildren<QRadioButton*>())
@@ -43,17 +46,45 @@ inline bool choosePage(QWidget* dialog, const QString& orientation, const QStrin
             r->click();
             clicked = true;
         }
-    if (paper.isEmpty())
+    if (!paper)
         return clicked;
+    const QSizeF wanted = QPageSize(*paper).size(QPageSize::Point);
     for (QComboBox* c : dialog->findChildren<QComboBox*>())
         if (c->objectName() == QStringLiteral("pageSizeCombo")) {
-            const int i = c->findText(paper, Qt::MatchStartsWith);
-            if (i < 0)
-                return false;
-            c->setCurrentIndex(i);
-            return clicked;
+            for (int i = 0; i < c->count(); ++i) {
+                const QPageSize size = c->itemData(i).value<QPageSize>();
+                if (size.isValid() ? size.id() == *paper || size.size(QPageSize::Point) == wanted
+                                   : c->itemText(i).contains(QPageSize::name(*paper))) {
+                    c->setCurrentIndex(i);
+                    return clicked;
+                }
+            }
+            return false;
         }
     return false;
+}
+
+// In a print dialog: picks the printer `name` in its list of printers, or printing to a PDF file
+// when `name` is empty (never the default printer, which prints on paper). False when it is not
+// listed.
+inline bool choosePrinter(QWidget* dialog, const QString& name = {})
+{
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    if (!printers)
+        return false;
+    int index = -1;
+    if (name.isEmpty()) {
+        for (int i = 0; i < printers->count(); ++i)
+            if (printers->itemText(i).contains(QStringLiteral("PDF")) &&
+                printers->itemText(i).contains(QStringLiteral("File")))
+                index = i;
+    } else {
+        index = printers->findText(name);
+    }
+    if (index < 0)
+        return false;
+    printers->setCurrentIndex(index);
+    return true;
 }
 
 } // namespace tavrel::test
