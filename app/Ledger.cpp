@@ -26,7 +26,9 @@
 #include "data/StoredFileName.h"
 #include "files/CopyToServer.h"
 #include "files/NewFileForm.h"
+#include "files/OpenFromFolder.h"
 #include "files/OpenLedgerFile.h"
+#include "files/RecentLedgers.h"
 #include "files/SelectFileForm.h"
 #include "files/StartNextYear.h"
 #include "import/StatementImport.h"
@@ -142,6 +144,11 @@ void Ledger::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(u"&File"_s);
     file->addAction(u"&Open"_s, this, &Ledger::OpenLedgerFile)->setObjectName(u"OpenFile"_s);
+    QAction* fromFolder =
+        file->addAction(u"Open from &Folder..."_s, this, &Ledger::OpenLedgerFromFolder);
+    fromFolder->setObjectName(u"OpenFromFolder"_s);
+    // With an office server chosen, "Copy to Server" brings a file's ledger in.
+    fromFolder->setVisible(!LedgerPlace::folderOnServer(m_ctx.folder));
     file->addAction(u"Create &New Ledger File"_s, this, &Ledger::CreateNewLedgerFile)
         ->setObjectName(u"CreateNew"_s);
     file->addAction(u"Start Next &Year"_s, this, &Ledger::StartNextLedgerYear)
@@ -162,7 +169,11 @@ void Ledger::buildMenus()
             ignoringFailure([tab] { tab->RefreshGrid(); });
         ignoringFailure([this] { LoadAccounts(); });
     });
-    file->addAction(u"E&xit"_s, this, &Ledger::ExitLedger)->setObjectName(u"ExitProgram"_s);
+    file->addSeparator();
+    m_exitAction = file->addAction(u"E&xit"_s, this, &Ledger::ExitLedger);
+    m_exitAction->setObjectName(u"ExitProgram"_s);
+    connect(file, &QMenu::aboutToShow, this, [this, file] { showRecentLedgers(file); });
+    showRecentLedgers(file);
 
     // Alt+A, I, E, D, P and C belong to the tabs and the journal buttons.
     QMenu* edit = menuBar()->addMenu(u"Edi&t"_s);
@@ -395,6 +406,8 @@ void Ledger::pointLedgerConnections()
         if (m_findForm)
             m_findForm->ClearResults();
     }
+    if (m_ctx.LedgerFileName != m_boundFile)
+        RecentLedgers(m_ctx.folder).add(m_ctx.LedgerFileName);
     m_boundFile = m_ctx.LedgerFileName;
     for (DataConnection* c : {&m_accounts, &m_income, &m_expenses, &m_companySetup, &m_memo})
         c->SetDatabaseName(m_ctx.ledgerPath());
@@ -662,6 +675,46 @@ void Ledger::CopyLedgerToServer()
         tavrel::OpenLedgerFile(m_ctx, name.trimmed() + u".mdb"_s, m_boxes,
                                [this] { m_companions->CloseSetup(); }) == OpenOutcome::Opened)
         RebindLedgerFile();
+}
+
+void Ledger::OpenLedgerFromFolder()
+{
+    const QString file = QFileDialog::getOpenFileName(this, u"Open from Folder"_s, QDir::homePath(),
+                                                      u"Ledger files (*.mdb);;All files (*)"_s);
+    if (file.isEmpty())
+        return;
+    if (tavrel::OpenLedgerFromFolder(m_ctx, file, m_boxes,
+                                     [this] { m_companions->CloseSetup(); }) == OpenOutcome::Opened)
+        RebindLedgerFile();
+}
+
+void Ledger::OpenRecentLedger(const QString& fileName)
+{
+    if (tavrel::OpenLedgerFile(m_ctx, fileName, m_boxes, [this] { m_companions->CloseSetup(); }) ==
+        OpenOutcome::Opened)
+        RebindLedgerFile();
+}
+
+void Ledger::showRecentLedgers(QMenu* file)
+{
+    qDeleteAll(m_recentActions);
+    m_recentActions.clear();
+    const QString current = StoredFileName(m_ctx.LedgerFileName).fileName();
+    QStringList names = RecentLedgers(m_ctx.folder).names();
+    names.removeIf([&](const QString& n) { return n.compare(current, Qt::CaseInsensitive) == 0; });
+    for (int i = 0; i < names.size(); ++i) {
+        const QString name = names[i];
+        QString shown = name;
+        auto* action = new QAction(u"&%1 %2"_s.arg(i + 1).arg(shown.replace(u'&', u"&&"_s)), file);
+        action->setObjectName(u"RecentLedger%1"_s.arg(i + 1));
+        connect(action, &QAction::triggered, this, [this, name] { OpenRecentLedger(name); });
+        m_recentActions << action;
+    }
+    if (!m_recentActions.isEmpty())
+        m_recentActions << new QAction(file);
+    if (m_recentActions.size() > 1)
+        m_recentActions.last()->setSeparator(true);
+    file->insertActions(m_exitAction, m_recentActions);
 }
 
 void Ledger::showHistoryInMenu()

@@ -112,6 +112,11 @@ public:
     // File > "Copy to Server" (shown with an office server chosen): a ledger file chosen by the
     // user copied to the server under the name the user confirms, then opened if the user says so.
     void CopyLedgerToServer();
+    // File > "Open from Folder": a ledger file from any folder, copied into the data folder
+    // under its own name and opened (OpenLedgerFromFolder).
+    void OpenLedgerFromFolder();
+    // The last ledgers opened, listed in the File menu above "Exit": one of them made current.
+    void OpenRecentLedger(const QString& fileName);
 
     // The month list's selection, if any.
     std::optional<MonthIndex> shownMonth() const override;
@@ -142,6 +147,7 @@ private:
     void buildMenus();
     void stepHistory(bool undoing);
     void showHistoryInMenu();
+    void showRecentLedgers(QMenu* file);
     // Re-reads the chart and both months shown, after a change made outside the tabs.
     void reloadShownData();
     QWidget* buildTopStrip();
@@ -214,6 +220,8 @@ private:
     UndoHistory* m_history = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QList<QAction*> m_recentActions;
     QMetaObject::Connection m_focusWindowConnection;
     bool m_ending = false;
     bool m_awayInOwnWindow = false;

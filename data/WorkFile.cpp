@@ -345,15 +345,20 @@ void WorkFile::copyFrom(const QString& source)
                                   .arg(nameOf(source), in.errorString()));
         if (got == 0)
             break;
-        for (qint64 done = 0; done < got;) {
-            const ssize_t n = ::write(m_fd, buffer + done, size_t(got - done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                raise(errno, QStringLiteral("Writing"), m_target);
-            }
-            done += n;
+        write(QByteArray::fromRawData(buffer, got));
+    }
+}
+
+void WorkFile::write(const QByteArray& bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            raise(errno, QStringLiteral("Writing"), m_target);
         }
+        done += n;
     }
 }
 
@@ -383,6 +388,14 @@ void WorkFile::placeReplacing()
     m_placed = true;
     release();
     syncFolderOf(m_target);
+}
+
+void WorkFile::placeKeepingPrevious(const QString& previous)
+{
+    flush();
+    ReplaceKeepingPrevious(m_target, m_path, previous);
+    m_placed = true;
+    release();
 }
 
 int RemoveLeftoverWorkFiles(const QString& folder, const QString& targetFileName)

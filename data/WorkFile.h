@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace tavrel {
@@ -32,11 +33,16 @@ public:
     const QString& target() const { return m_target; }
     // Writes `source`'s content into the (empty) work file. Throws EngineError.
     void copyFrom(const QString& source);
+    // Appends `bytes` to the work file. Throws EngineError.
+    void write(const QByteArray& bytes);
     // Flushes the file and gives it the target's name. placeNoReplace never replaces a file
     // (EngineError AlreadyExists); placeReplacing replaces one in a single step. Either way the
     // work file is gone afterwards, or still there when they throw.
     void placeNoReplace();
     void placeReplacing();
+    // Replaces the target in one rename and keeps the target's old content as `previous`, which
+    // must not exist (ReplaceKeepingPrevious).
+    void placeKeepingPrevious(const QString& previous);
 
     // The hidden name pattern of work files for `targetFileName` (every target when empty).
     static QString namePattern(const QString& targetFileName = {});
