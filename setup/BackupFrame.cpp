@@ -7,13 +7,17 @@
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
 #include "data/EngineError.h"
+#include "data/LedgerPlace.h"
 #include "setup/LedgerBackup.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -40,6 +44,7 @@ BackupFrame::BackupFrame(AppContext& context, MessageBoxes& boxes, QWidget* pare
     : QGroupBox(QStringLiteral("Backup Data Files"), parent), m_context(context), m_boxes(boxes),
       m_drive1(new QComboBox(this)), m_dir1(new QTreeWidget(this)),
       m_startButton(new QPushButton(QStringLiteral("&Backup Database"), this)),
+      m_restoreButton(new QPushButton(QStringLiteral("&Restore"), this)),
       m_progress(new QProgressBar(this)),
       m_copyLabel2(new QLabel(QStringLiteral("Copying files..."), this))
 {
@@ -60,6 +65,11 @@ BackupFrame::BackupFrame(AppContext& context, MessageBoxes& boxes, QWidget* pare
     m_startButton->setObjectName(QStringLiteral("StartButton"));
     m_startButton->setToolTip(
         QStringLiteral("Makes a backup copy of your data and then compacts your database."));
+    m_restoreButton->setObjectName(QStringLiteral("RestoreButton"));
+    m_restoreButton->setToolTip(
+        QStringLiteral("Puts the backup of this ledger in the chosen folder back in place of the "
+                       "ledger; the ledger as it is now is kept beside it."));
+    m_restoreButton->setEnabled(false);
     m_progress->setObjectName(QStringLiteral("BackupProgressBar"));
     m_progress->setRange(0, ProgressSteps);
     m_progress->hide();
@@ -71,7 +81,10 @@ BackupFrame::BackupFrame(AppContext& context, MessageBoxes& boxes, QWidget* pare
     layout->addWidget(copylabel1);
     layout->addWidget(m_drive1);
     layout->addWidget(m_dir1, 1);
-    layout->addWidget(m_startButton);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_startButton, 1);
+    buttons->addWidget(m_restoreButton);
+    layout->addLayout(buttons);
     layout->addWidget(m_progress);
     layout->addWidget(m_copyLabel2);
 
@@ -81,10 +94,12 @@ BackupFrame::BackupFrame(AppContext& context, MessageBoxes& boxes, QWidget* pare
     connect(m_dir1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item)
             m_folder = item->data(0, Qt::UserRole).toString();
+        m_restoreButton->setEnabled(HasBackup());
     });
     connect(m_dir1, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { ShowFolder(item->data(0, Qt::UserRole).toString()); });
     connect(m_startButton, &QPushButton::clicked, this, &BackupFrame::BackupLedgerFile);
+    connect(m_restoreButton, &QPushButton::clicked, this, &BackupFrame::RestoreLedgerFile);
 }
 
 void BackupFrame::setBeforeBackup(std::function<void()> beforeBackup)
@@ -149,6 +164,7 @@ void BackupFrame::ShowFolder(const QString& folder)
     m_dir1->setCurrentItem(open);
     m_dir1->scrollToItem(open);
     m_folder = folder;
+    m_restoreButton->setEnabled(HasBackup());
 }
 
 void BackupFrame::SetBackupFolder(const QString& backupPath)
@@ -179,6 +195,7 @@ void BackupFrame::ShowProgress(int value)
     m_progress->show();
     m_copyLabel2->show();
     m_startButton->hide();
+    m_restoreButton->hide();
     // The copy blocks the event loop; paint the progress before it starts.
     repaint();
 }
@@ -188,6 +205,7 @@ void BackupFrame::EndProgress()
     m_copyLabel2->hide();
     m_copyLabel2->setText(QStringLiteral("Copying files..."));
     m_startButton->show();
+    m_restoreButton->show();
     m_progress->hide();
 }
 
@@ -251,6 +269,71 @@ void BackupFrame::BackupLedgerFile()
     wait.reset();
     m_boxes.show(LedgerBackup::CompletionMessage(folder), MsgButtons::Ok, MsgIcon::Information);
     EndProgress();
+    emit applicationMustEnd();
+}
+
+bool BackupFrame::HasBackup() const
+{
+    if (m_folder.isEmpty() || m_context.LedgerFileName.isEmpty() ||
+        LedgerBackup::IsSourceFolder(m_folder, m_context.folder))
+        return false;
+    // A ledger on the office server is the server's to keep; its backups are opened as files.
+    if (LedgerPlace::folderOnServer(m_context.folder))
+        return false;
+    try {
+        return QFileInfo(LedgerBackup::DestinationPath(m_folder, m_context.LedgerFileName))
+            .isFile();
+    } catch (const EngineError&) {
+        return false;
+    }
+}
+
+void BackupFrame::RestoreLedgerFile()
+{
+    if (!HasBackup()) {
+        m_boxes.show(QStringLiteral("The folder %1 holds no backup of \"%2\". Choose the folder "
+                                    "the backup was made in.")
+                         .arg(QDir::toNativeSeparators(m_folder),
+                              QFileInfo(m_context.ledgerPath()).fileName()),
+                     MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
+    const QString backup = LedgerBackup::DestinationPath(m_folder, m_context.LedgerFileName);
+    const QString current = m_context.ledgerPath();
+    const QString name = QFileInfo(current).fileName();
+    const QString kept = LedgerBackup::KeptName(name, QDateTime::currentDateTime());
+    const QString made = QLocale().toString(QFileInfo(backup).lastModified(), QLocale::LongFormat);
+    if (m_boxes.show(QStringLiteral("Replace the ledger \"%1\" with its backup in %2, made %3?\r\n"
+                                    "\r\nEntries made since that backup are then no longer in "
+                                    "the ledger. The ledger as it is now is kept in the data "
+                                    "folder as \"%4\".\r\n\r\nTavrel must then be restarted.")
+                         .arg(name, QDir::toNativeSeparators(m_folder), made, kept),
+                     MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+        return;
+    if (m_beforeBackup)
+        m_beforeBackup();
+    bool closed = false;
+    try {
+        WaitCursor wait;
+        LedgerBackup::RestoreLedgerFile(backup, current, QFileInfo(current).dir().filePath(kept),
+                                        [&] {
+                                            DBEngine::CloseWorkspace();
+                                            closed = true;
+                                        });
+    } catch (const EngineError& error) {
+        m_boxes.show(QStringLiteral("The backup was not restored; the ledger file \"%1\" is as "
+                                    "it was.\r\n\r\n%2")
+                         .arg(name, error.description()),
+                     MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Restore Aborted!"));
+        if (closed)
+            emit applicationMustEnd();
+        return;
+    }
+    m_boxes.show(QStringLiteral("The backup made %1 is now the ledger \"%2\".\r\nThe ledger as "
+                                "it was is kept as \"%3\".\r\n\r\nTavrel must now be "
+                                "restarted.")
+                     .arg(made, name, kept),
+                 MsgButtons::Ok, MsgIcon::Information);
     emit applicationMustEnd();
 }
 

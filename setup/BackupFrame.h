@@ -17,7 +17,8 @@ struct AppContext;
 class MessageBoxes;
 
 // The "Backup Data Files" frame of the setup window: a drive list (the mounted volumes), a folder
-// list on the chosen drive, and the button that copies the current ledger file there.
+// list on the chosen drive, the button that copies the current ledger file there, and the one
+// that puts a backup made there back in place of the ledger file.
 //
 // The folder list shows, like the platform lists it stands for, the chain of folders from the
 // drive's root down to the open folder and the open folder's subfolders; a double click (or
@@ -45,6 +46,14 @@ public:
     void ChooseDrive(const QString& rootPath);
     // The click of StartButton.
     void BackupLedgerFile();
+    // The click of RestoreButton: the backup of the current ledger file in the chosen folder
+    // replaces the ledger file, which is kept beside it under a dated name
+    // (LedgerBackup::RestoreLedgerFile), once the user has confirmed. Like a backup it ends the
+    // program once the databases were closed for the replacement.
+    void RestoreLedgerFile();
+    // True when the chosen folder holds a backup of the current ledger file (RestoreButton is
+    // enabled then).
+    bool HasBackup() const;
 
     QString destinationFolder() const { return m_folder; }
     // Opens the folder list on `folder` and its drive, as choosing it in the lists would.
@@ -54,6 +63,7 @@ public:
     QComboBox* Drive1() const { return m_drive1; }
     QTreeWidget* Dir1() const { return m_dir1; }
     QPushButton* StartButton() const { return m_startButton; }
+    QPushButton* RestoreButton() const { return m_restoreButton; }
     QProgressBar* BackupProgressBar() const { return m_progress; }
     QLabel* copylabel2() const { return m_copyLabel2; }
 
@@ -76,6 +86,7 @@ private:
     QComboBox* m_drive1;
     QTreeWidget* m_dir1;
     QPushButton* m_startButton;
+    QPushButton* m_restoreButton;
     QProgressBar* m_progress;
     QLabel* m_copyLabel2;
 };

@@ -3,6 +3,7 @@
 #include "data/DBEngine.h"
 #include "data/Database.h"
 #include "data/EngineError.h"
+#include "data/LedgerCopy.h"
 #include "data/Schema.h"
 #include "data/StoredFileName.h"
 #include "data/WorkFile.h"
@@ -78,6 +79,29 @@ QString CompletionMessage(const QString& folder)
                           "to...\r\n") +
            QDir::toNativeSeparators(folder) +
            QStringLiteral("\r\n\r\nTavrel must now be restarted.");
+}
+
+QString KeptName(const QString& fileName, const QDateTime& when)
+{
+    const QString stamp = when.toString(QStringLiteral("yyyy-MM-dd HHmmss"));
+    const QString ending = QStringLiteral("Ledger.mdb");
+    if (fileName.endsWith(ending, Qt::CaseInsensitive))
+        return fileName.chopped(ending.size()) + QStringLiteral("kept ") + stamp + u' ' +
+               fileName.right(ending.size());
+    return fileName + QStringLiteral(" kept ") + stamp;
+}
+
+void RestoreLedgerFile(const QString& backup, const QString& current, const QString& kept,
+                       const std::function<void()>& beforeReplacing)
+{
+    if (QFileInfo::exists(kept))
+        throw EngineError(
+            EngineError::AlreadyExists,
+            QStringLiteral("The file \"%1\" already exists.").arg(QFileInfo(kept).fileName()));
+    LedgerCopy copy(backup, current);
+    if (beforeReplacing)
+        beforeReplacing();
+    copy.placeKeepingPrevious(kept);
 }
 
 } // namespace tavrel::LedgerBackup

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+
+#include <functional>
 
 namespace tavrel {
 
@@ -37,6 +40,21 @@ Failure Classify(const EngineError& error);
 
 // The five lines shown after a backup into `folder`.
 QString CompletionMessage(const QString& folder);
+
+// The name the current ledger file is kept under when a backup replaces it, in the data folder
+// beside it and listed with the ledgers: "Acme 2004 Ledger.mdb" replaced at 04:12:33 on 18
+// December 2026 is kept as "Acme 2004 kept 2026-12-18 041233 Ledger.mdb".
+QString KeptName(const QString& fileName, const QDateTime& when);
+
+// Puts the backup `backup` in the place of the ledger file `current` and keeps the current file
+// as `kept` (which must not exist) beside it. The backup is first copied beside `current` and
+// checked there (LedgerCopy: a sound ledger file brought up to the current layout); only then,
+// in one rename, does it take the ledger's name, so `current` names the old or the restored
+// ledger at every moment. The backup itself is only read. Before the rename `beforeReplacing`
+// runs (the window closes every database there). Throws EngineError; when the check fails,
+// `beforeReplacing` has not run and nothing changed.
+void RestoreLedgerFile(const QString& backup, const QString& current, const QString& kept,
+                       const std::function<void()>& beforeReplacing = {});
 
 } // namespace LedgerBackup
 } // namespace tavrel
