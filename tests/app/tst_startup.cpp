@@ -289,7 +289,8 @@ private slots:
         run.main->start();
         QVERIFY(run.main->ledger()->isVisible());
         QStringList hidden = QDir(folder.path()).entryList({".*"}, QDir::Files | QDir::Hidden);
-        QStringList expected{".tavrel.lock"};
+        // The lock, and the list of the ledgers opened last that the File menu shows.
+        QStringList expected{".tavrel.lock", ".tavrel-recent"};
         if (otherCopy)
             expected << leftovers;
         hidden.sort();
