@@ -15,6 +15,7 @@
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
 #include "data/Database.h"
+#include "data/DatabaseSalvage.h"
 #include "data/EngineError.h"
 #include "data/Layouts.h"
 #include "data/LedgerPlace.h"
@@ -372,15 +373,24 @@ void Ledger::Load()
         connect(m_keyPreview, &KeyPreview::keyPressed, this, &Ledger::onFunctionKey);
     }
 
-    auto blank = openUpToDate(m_ctx.pathOf(StoredFileName::DefaultLedger()), Layouts::ledger(),
-                              u"The blank ledger file, which keeps the start-up password,"_s);
+    std::shared_ptr<Database> blank;
+    try {
+        blank = openUpToDate(m_ctx.pathOf(StoredFileName::DefaultLedger()), Layouts::ledger(),
+                             u"The blank ledger file, which keeps the start-up password,"_s);
+    } catch (const EngineError& e) {
+        if (e.kind() == EngineError::InUse || e.kind() == EngineError::NoMemory)
+            throw;
+        throw EngineError(e.kind(), e.number(),
+                          e.description() + u"\n\n"_s + DatabaseSalvage::RepairTemplateAdvice());
+    }
     Recordset setup = blank->OpenRecordset(CompanySetupTable);
     // Without its row the file cannot say whether a password is set: asking none would let
     // anybody in.
     if (setup.Eof())
         throw EngineError(EngineError::NoCurrentRecord,
                           u"The blank ledger file \"Ledger.mdb\", which keeps the start-up "
-                          "password, has no \"Company Setup\" row. Tavrel cannot start."_s);
+                          "password, has no \"Company Setup\" row. Tavrel cannot start.\n\n"_s +
+                              DatabaseSalvage::RepairTemplateAdvice());
     m_startupPassword = setup.Text(Schema::CompanySetup::Password);
     setup.Close();
     ignoringFailure([this] {

@@ -1,5 +1,6 @@
 #include "data/DatabaseSalvage.h"
 
+#include "data/BlankFiles.h"
 #include "data/DBEngine.h"
 #include "data/Database.h"
 #include "data/DatabaseSalvageLedger.h"
@@ -7,6 +8,7 @@
 #include "data/EngineError.h"
 #include "data/Layouts.h"
 #include "data/MonthTableSet.h"
+#include "data/PasswordVerifier.h"
 #include "data/Schema.h"
 #include "data/Statement.h"
 
@@ -320,6 +322,84 @@ QStringList integrityProblems(Database& db)
         problems << e.description();
     }
     return problems;
+}
+
+QString RepairTemplateAdvice()
+{
+    return QStringLiteral("Close Tavrel and run \"Repair Database\" in the Tavrel Database "
+                          "Utilities (dbrepair): it makes \"Ledger.mdb\" anew from the blank "
+                          "ledger and keeps the start-up password when it can still be read.");
+}
+
+std::optional<TemplateRemade> repairTemplate(const QString& path)
+{
+    const QFileInfo target(path);
+    TemplateRemade remade;
+    try {
+        auto db = Database::open(path);
+        db->begin();
+        try {
+            remade.problems = integrityProblems(*db);
+            if (remade.problems.isEmpty())
+                remade.problems = layoutProblems(*db, Layouts::ledger());
+            if (remade.problems.isEmpty()) {
+                db->execute(QStringLiteral("REINDEX"));
+                db->commit();
+                return std::nullopt;
+            }
+        } catch (...) {
+            db->rollback();
+            throw;
+        }
+        db->rollback();
+    } catch (const EngineError& e) {
+        if (e.kind() != EngineError::Damaged && e.kind() != EngineError::Other)
+            throw;
+        remade.problems << e.description();
+    }
+    // The verifier, read from the pages as they are; a value that is not one (damaged, or the
+    // clear text of a much older installation) cannot be trusted to let the owner in.
+    remade.password = TemplateRemade::Password::Lost;
+    QString verifier;
+    try {
+        const QList<PageRow> rows = scanPages(path).tables.value(Schema::CompanySetup::Table);
+        const int at = fieldIndex(Layouts::ledger().table(Schema::CompanySetup::Table),
+                                  Schema::CompanySetup::Password);
+        const QVariant stored = rows.isEmpty() ? QVariant() : rows.first().values.value(at);
+        const bool isText = stored.typeId() == QMetaType::QString;
+        if (!rows.isEmpty() && (!stored.isValid() || (isText && stored.toString().isEmpty()))) {
+            remade.password = TemplateRemade::Password::None;
+        } else if (isText && IsPasswordVerifier(stored.toString()) &&
+                   IsVerifierCostAcceptable(stored.toString())) {
+            remade.password = TemplateRemade::Password::Kept;
+            verifier = stored.toString();
+        }
+    } catch (const EngineError& e) {
+        if (e.kind() != EngineError::Damaged)
+            throw;
+    }
+    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                         QStringLiteral(".remade");
+    QFile::remove(temp);
+    try {
+        BlankFiles::makeLedger(temp);
+        if (!verifier.isEmpty()) {
+            auto fresh = Database::open(temp);
+            fresh->execute(
+                QStringLiteral("UPDATE ") + Database::quoted(Schema::CompanySetup::Table) +
+                    QStringLiteral(" SET ") + Database::quoted(Schema::CompanySetup::Password) +
+                    QStringLiteral(" = ?1"),
+                {verifier});
+            fresh->close();
+        }
+        DBEngine::syncFile(temp);
+        remade.keptAs = keptName(target.absoluteFilePath());
+        DBEngine::replaceKeepingPrevious(target.absoluteFilePath(), temp, remade.keptAs);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    return remade;
 }
 
 SalvageResult salvage(const QString& path, const FileLayout& layout, const SalvageHints& hints,

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace tavrel {
 
 class Database;
@@ -91,6 +93,20 @@ struct SalvageResult
     qint64 moneyLost() const;
 };
 
+// What the repair of a damaged blank ledger ("Ledger.mdb") did.
+struct TemplateRemade
+{
+    enum class Password
+    {
+        None, // the damaged file held no start-up password
+        Kept, // its verifier was read from the damaged file and kept
+        Lost  // whether one was set could not be read: none is set now
+    };
+    QString keptAs;
+    QStringList problems; // what was wrong with it
+    Password password = Password::None;
+};
+
 // Rebuilds a damaged data file from every row still on its intact pages, read directly from the
 // file (see DatabaseSalvagePages), and maps them into a fresh file of its layout, rowids (the
 // table's own order) kept. A ledger file is made whole: the 85 chart accounts, the one "Company
@@ -110,6 +126,17 @@ SalvageResult salvage(const QString& path, const FileLayout& layout, const Salva
 // ledger file the rows every ledger holds (85 accounts, one "Company Setup" row, a memo row a
 // month). Empty when the file is whole.
 QStringList layoutProblems(Database& db, const FileLayout& layout);
+
+// Repairs the blank ledger at `path`, the template every new ledger file is copied from, which
+// also keeps the installation's start-up password. A sound and whole file has its indexes
+// rebuilt and the result is empty. Otherwise it is made anew as the blank ledger the program
+// ships (BlankFiles), keeping the password verifier when one can still be read from its pages,
+// and the damaged file stays beside it as "<name>.damaged". No connection of this process may be
+// open on `path`. Throws EngineError when the new file cannot be written.
+std::optional<TemplateRemade> repairTemplate(const QString& path);
+
+// What a user is told to do about a damaged blank ledger "Ledger.mdb".
+QString RepairTemplateAdvice();
 
 // The lines of SQLite's integrity check that report problems; empty for a sound file. A check
 // that cannot run to its end because of damage reports that damage.

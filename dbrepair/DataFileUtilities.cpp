@@ -159,6 +159,10 @@ RepairResult DataFileUtilities::RepairDataFiles(const QString& ledgerName)
                              : file.layout == &Layouts::startup() ? startupHints(name)
                                                                   : SalvageHints{});
         }
+        // The current ledger may be the blank ledger itself, which is then repaired as a ledger.
+        if (StoredFileName(name).fileName().compare(
+                StoredFileName(StoredFileName::DefaultLedger()).fileName(), Qt::CaseInsensitive))
+            repairTemplate();
     } catch (const EngineError& e) {
         DBEngine::CloseWorkspace();
         m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::None);
@@ -182,6 +186,39 @@ void DataFileUtilities::repairFile(const DataFile& file, const SalvageHints& hin
         report = writeReport(path, *salvage);
     m_boxes.show(salvageMessage(QFileInfo(path).fileName(), *salvage, report), MsgButtons::Ok,
                  MsgIcon::Exclamation);
+}
+
+void DataFileUtilities::repairTemplate()
+{
+    const QString path = pathOf(StoredFileName::DefaultLedger());
+    // A missing blank ledger is copied anew from the program's blank files at the next start.
+    if (!QFileInfo::exists(path))
+        return;
+    DBEngine::CloseWorkspace();
+    offerToRemoveCode(path);
+    DBEngine::CloseWorkspace();
+    const std::optional<TemplateRemade> remade = DatabaseSalvage::repairTemplate(path);
+    if (!remade)
+        return;
+    QString text = QStringLiteral("The blank ledger file \"%1\", from which every new ledger file "
+                                  "is made and which keeps the start-up password, was damaged "
+                                  "(%2). It has been made anew as the blank ledger Tavrel ships; "
+                                  "the damaged file is kept as \"%3\".")
+                       .arg(QFileInfo(path).fileName(), remade->problems.value(0),
+                            QFileInfo(remade->keptAs).fileName());
+    switch (remade->password) {
+    case TemplateRemade::Password::Kept:
+        text += QStringLiteral(" The start-up password was kept.");
+        break;
+    case TemplateRemade::Password::None:
+        text += QStringLiteral(" No start-up password was set, and none is set now.");
+        break;
+    case TemplateRemade::Password::Lost:
+        text += QStringLiteral(" Whether a start-up password was set could not be read: none is "
+                               "set now. Set it again in Setup if one was.");
+        break;
+    }
+    m_boxes.show(text, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 void DataFileUtilities::offerToRemoveCode(const QString& path)

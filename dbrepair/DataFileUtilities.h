@@ -48,8 +48,10 @@ public:
     // when the start-up settings cannot be read.
     CompactResult CompactDatabase();
     // Repairs the four files in place (see DBEngine::RepairDatabase); says what a salvage of a
-    // damaged file could not save, and writes a report of a salvaged ledger beside it. Any
-    // failure is shown and stops it there. An empty `ledgerName` (the start-up settings could
+    // damaged file could not save, and writes a report of a salvaged ledger beside it. Then the
+    // blank ledger "Ledger.mdb" (the template and the start-up password) is checked too, and
+    // made anew when damaged (DatabaseSalvage::repairTemplate). Any failure is shown and stops
+    // it there. An empty `ledgerName` (the start-up settings could
     // not be read) repairs the start-up settings first and takes the name from them.
     RepairResult RepairDataFiles(const QString& ledgerName);
 
@@ -70,6 +72,7 @@ private:
     void lockFolder(class AppFolderLock& lock) const;
     void repairFile(const DataFile& file, const struct SalvageHints& hints);
     void offerToRemoveCode(const QString& path);
+    void repairTemplate();
     SalvageHints ledgerHints(const QString& ledgerName);
     SalvageHints startupHints(const QString& ledgerName);
     QString writeReport(const QString& ledgerPath, const SalvageResult& result) const;

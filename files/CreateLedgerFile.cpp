@@ -4,7 +4,9 @@
 #include "data/AppContext.h"
 #include "data/DBEngine.h"
 #include "data/Database.h"
+#include "data/DatabaseSalvage.h"
 #include "data/EngineError.h"
+#include "data/Layouts.h"
 #include "data/LedgerPlace.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
@@ -49,6 +51,18 @@ void prepareCopy(const QString& source, WorkFile& work, const QString& company,
 {
     work.copyFrom(source);
     auto db = Database::open(work.path());
+    // A damaged template, or one holding another program's code, would be copied into every
+    // new ledger file.
+    QStringList problems = DatabaseSalvage::integrityProblems(*db);
+    if (problems.isEmpty())
+        problems = DatabaseSalvage::layoutProblems(*db, Layouts::ledger());
+    for (const SchemaCode& code : db->triggersAndViews())
+        problems << u"it holds "_s + Layouts::describe(code);
+    if (!problems.isEmpty())
+        throw EngineError(EngineError::Damaged,
+                          u"The blank ledger file \"Ledger.mdb\" is damaged (%1), so no ledger "
+                          "file is made from it. %2"_s.arg(
+                              problems.first(), DatabaseSalvage::RepairTemplateAdvice()));
     if (fill)
         fill(*db);
     Recordset setup = db->OpenRecordset(Schema::CompanySetup::Table);

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/FileSizeLimit.h"
 #include "data/Layouts.h"
+#include "data/PasswordVerifier.h"
 #include "data/StoredFileName.h"
 #include "data/WorkFile.h"
 #include "dbrepair/DataFileUtilities.h"
@@ -420,6 +421,52 @@ private slots:
                  qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression("\\n +75  Mar Total +12.34 +0.00\\n")),
                  qPrintable(text));
+    }
+
+    // The blank ledger is the template of every new ledger file and keeps the start-up
+    // password: a damaged one is made anew, the password verifier kept when it can be read.
+    void damagedTemplateIsMadeAnew_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("chart page") << "Chart Of Accounts"
+                                    << "The start-up password was kept." << true;
+        QTest::newRow("\"Company Setup\" page")
+            << "Company Setup"
+            << "Whether a start-up password was set could not be read: none is set now. Set it "
+               "again in Setup if one was."
+            << false;
+    }
+    void damagedTemplateIsMadeAnew()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, told);
+        QFETCH(bool, kept);
+        const QString stored = makeLedgerWithEntries(*folder);
+        const QString blank = folder->file(StoredFileName::DefaultLedger());
+        const QString verifier = MakePasswordVerifier("secret");
+        execSql(blank, "UPDATE \"Company Setup\" SET \"Password\" = ?1", {verifier});
+        QVERIFY(damagePage(blank, table, "leaf", 0) > 0);
+        const QList<QVariantList> ledger = ledgerContent(folder->file(stored));
+
+        QCOMPARE(utilities->RepairDataFiles(stored), RepairResult::Repaired);
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY2(boxes.lastText().startsWith(
+                     "The blank ledger file \"Ledger.mdb\", from which every new ledger file is "
+                     "made and which keeps the start-up password, was damaged ("),
+                 qPrintable(boxes.lastText()));
+        QVERIFY2(boxes.lastText().endsWith("It has been made anew as the blank ledger Tavrel "
+                                           "ships; the damaged file is kept as \"Ledger.mdb."
+                                           "damaged\". " +
+                                           told),
+                 qPrintable(boxes.lastText()));
+        QCOMPARE(queryValue(blank, "PRAGMA integrity_check").toString(), "ok");
+        QCOMPARE(queryValue(blank, "SELECT count(*) FROM \"Chart Of Accounts\"").toInt(), 85);
+        QCOMPARE(queryValue(blank, "SELECT \"Password\" FROM \"Company Setup\""),
+                 kept ? QVariant(verifier) : QVariant());
+        QVERIFY(QFileInfo::exists(blank + ".damaged"));
+        QCOMPARE(ledgerContent(folder->file(stored)), ledger);
     }
 
     void salvagesEveryReadableRowOfADamagedLedger()

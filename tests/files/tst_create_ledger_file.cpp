@@ -194,6 +194,30 @@ private slots:
                  85);
     }
 
+    // A damaged template would be copied into every new ledger file: no file is made, and the
+    // message says what to do.
+    void damagedTemplateMakesNoLedger()
+    {
+        TestFolder folder;
+        execSql(folder.file(StoredFileName::DefaultLedger()), "DROP TABLE \"Jun Memo\"");
+        const QStringList filesBefore = ledgerFiles(folder);
+        AppContext ctx = context(folder);
+        ScriptedMessageBoxes boxes;
+        boxes.answerNext(MsgAnswer::Ok);
+        try {
+            CreateLedgerFile(ctx, boxes, "Acme", "2004");
+            QFAIL("no error");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.description(),
+                     QString("The blank ledger file \"Ledger.mdb\" is damaged (it has no table "
+                             "\"Jun Memo\"), so no ledger file is made from it. Close Tavrel and "
+                             "run \"Repair Database\" in the Tavrel Database Utilities "
+                             "(dbrepair): it makes \"Ledger.mdb\" anew from the blank ledger and "
+                             "keeps the start-up password when it can still be read."));
+        }
+        QCOMPARE(ledgerFiles(folder), filesBefore);
+    }
+
     void cancelledConfirmationWritesNothing()
     {
         TestFolder folder;

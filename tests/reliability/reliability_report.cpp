@@ -246,13 +246,14 @@ int main(int argc, char** argv)
           "a ledger, passes SQLite's integrity check, holds the 85 accounts, one \"Company "
           "Setup\" row and a memo row a month, every total equals its entries, and the repair "
           "report lists exactly the amounts of the entries on the damaged pages.\n\n"
-       << "| damage | rows on undamaged pages | rows recovered | usable after repair |\n"
-          "|---|---|---|---|\n";
+       << "| damage | rows on undamaged pages | rows recovered | usable after repair | what "
+          "the user was told |\n"
+          "|---|---|---|---|---|\n";
     for (const QString& name : damageCases()) {
         const DamageOutcome out = runDamageCase(name);
         md << "| " << cell(out.name) << " | " << out.rowsOnUndamagedPages << " | "
            << out.rowsRecovered << " | " << (out.usable && out.lostAmountsMatch ? "yes" : "no")
-           << " |\n";
+           << " | " << cell(out.message) << " |\n";
         for (const QString& p : out.problems)
             inconsistencies << u"repair of "_s + out.name + u": "_s + p;
     }
