@@ -220,6 +220,36 @@ private slots:
         QTRY_VERIFY(!dialog);
     }
 
+    // A line the ledger holds already shows the entry it probably is and is not ticked; Space
+    // ticks it once it has an account, and it is posted then.
+    void aLineProbablyInTheLedgerIsShownUntickedAndCanBeTicked()
+    {
+        Fixture fx;
+        execSql(fx.folder.ledger, "INSERT INTO \"Mar Expense\" (\"Day\", \"Payee\", \"Account "
+                                  "Number\", \"Amount\") VALUES (2, 'Paper by hand', 12, 199900)");
+        auto w = fx.open("Date,Text,Amount\n2004-03-03,PAPER SHOP 17,-19.99\n", "x.csv");
+        QVERIFY(w);
+        const ImportPreviewModel& m = w->model();
+        QCOMPARE(fx.states(*w),
+                 QStringList{u"probably in the ledger: "_s +
+                             QLocale().toString(QDate(2004, 3, 2), QLocale::ShortFormat) +
+                             u", Paper by hand, 19.99"_s});
+        QCOMPARE(m.index(0, ImportPreviewModel::PostColumn).data(Qt::CheckStateRole).toInt(),
+                 int(Qt::Unchecked));
+        auto* lines = w->findChild<QTableView*>("ImportLines");
+        QCOMPARE(focused(), lines);
+        QTest::keyClick(lines, Qt::Key_Space); // no account yet: stays unticked
+        QVERIFY(!m.plan().at(0).included);
+        w->model().chooseAccount(0, 12);
+        QVERIFY(!m.plan().at(0).included);
+        QTest::keyClick(lines, Qt::Key_Space);
+        QVERIFY(m.plan().at(0).included);
+        QVERIFY(m.summary().endsWith(u"1 to be posted."_s));
+        w->Post();
+        QCOMPARE(fx.boxes.lastText(), QStringLiteral("1 line was posted."));
+        QCOMPARE(queryValue(fx.folder.ledger, "SELECT count(*) FROM \"Mar Expense\"").toInt(), 2);
+    }
+
     void undoingAnImportOfOneLineSpeaksOfOneEntry()
     {
         Fixture fx;
