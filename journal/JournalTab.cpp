@@ -14,8 +14,11 @@
 #include "journal/JournalHost.h"
 #include "journal/JournalSide.h"
 #include "journal/MonthDayLimit.h"
+#include "journal/QuickFill.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,6 +30,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -128,6 +132,18 @@ JournalTab::JournalTab(JournalKind kind, JournalHost& host, MessageBoxes& boxes,
             },
             Qt::QueuedConnection);
     });
+    // Quick fill: the ledger's descriptions or payees offered as they are typed; choosing one
+    // proposes the account used last with it. Enter with the list open still moves on.
+    m_quickFill = new QCompleter(new QStringListModel(this), this);
+    m_quickFill->setCaseSensitivity(Qt::CaseInsensitive);
+    m_quickFill->setCompletionMode(QCompleter::PopupCompletion);
+    m_quickFill->setMaxVisibleItems(10);
+    m_description->setCompleter(m_quickFill);
+    connect(m_quickFill, qOverload<const QString&>(&QCompleter::activated), this,
+            &JournalTab::proposeAccountFor);
+    // Only the open list passes Enter to the field itself: then it moves on as Enter does.
+    connect(m_description, &QLineEdit::returnPressed, this,
+            [this] { enterPressedIn(m_description); });
     connect(m_post, &QPushButton::clicked, this, &JournalTab::PostEntry);
     connect(m_delete, &QPushButton::clicked, this, [this] { DeleteEntry(DeleteWay::Button); });
     connect(m_cancel, &QPushButton::clicked, this, &JournalTab::RestoreEntryMode);
@@ -307,6 +323,8 @@ bool JournalTab::eventFilter(QObject* watched, QEvent* event)
         }
         if (watched == m_day)
             PrefillEntryDay();
+        if (watched == m_description)
+            ReadQuickFill();
         // Typing replaces what a field shows when the keyboard brought the focus. A typed day
         // replaces the day shown however the focus came, a click included (selected once the
         // click is over, since the press places the cursor).
@@ -605,6 +623,44 @@ void JournalTab::PostEntry()
     ClearDescriptionAndAmount();
     forgetStripTyping();
     FocusDayField();
+}
+
+void JournalTab::ReadQuickFill()
+{
+    QList<QuickFillChoice> choices;
+    try {
+        DataConnection& ledger = m_host.accountsConnection();
+        if (!ledger.isOpen())
+            ledger.Refresh();
+        choices = tavrel::ReadQuickFill(*ledger.database(), m_kind);
+    } catch (const EngineError&) {
+        // Nothing offered; typing goes on as without it.
+    }
+    QStringList texts;
+    m_quickFillAccounts.clear();
+    for (const QuickFillChoice& c : choices) {
+        texts << c.text;
+        m_quickFillAccounts.insert(c.text, c.account);
+    }
+    static_cast<QStringListModel*>(m_quickFill->model())->setStringList(texts);
+}
+
+void JournalTab::proposeAccountFor(const QString& text)
+{
+    const auto account = m_quickFillAccounts.constFind(text);
+    if (account == m_quickFillAccounts.cend())
+        return;
+    AccountLookupResult found;
+    try {
+        found = m_posting.LookUp(QString::number(*account));
+    } catch (const EngineError&) {
+        return;
+    }
+    // An account since renamed to nothing or out of the kind's range is not proposed.
+    if (found.kind != AccountLookupResult::Found)
+        return;
+    m_account->setText(QString::number(*account));
+    m_entryLabel->setText(found.name);
 }
 
 // A posting or deletion is newer than anything typed in the strip before it: Ctrl+Z in the strip

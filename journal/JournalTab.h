@@ -4,10 +4,12 @@
 #include "journal/JournalKind.h"
 #include "journal/JournalPosting.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <optional>
 
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -72,6 +74,10 @@ public:
     // A day above the month's last day is reported and replaced by that last day.
     void CheckEntryDay();
     QString accountFieldText() const;
+    // The ledger's descriptions (income) or payees (expense) into the quick fill, read again
+    // each time the field is entered, so another copy's entries count too.
+    void ReadQuickFill();
+    QCompleter* quickFill() const { return m_quickFill; }
 
     void PostEntry();
     // Enter in the account field.
@@ -115,6 +121,8 @@ private:
     JournalEntry stripEntry() const;
     void setMode(bool deleting);
     void forgetStripTyping();
+    // The account last used with a description or payee chosen in the quick fill.
+    void proposeAccountFor(const QString& text);
     void reportEngineError(const QString& description);
 
     JournalKind m_kind;
@@ -142,6 +150,8 @@ private:
     std::optional<int> m_newestPending; // ScrollToNewest's `keep`, until the grid is shown
     bool m_pickerSyncQueued = false;
     bool m_selectDayOnRelease = false;
+    QCompleter* m_quickFill = nullptr;
+    QHash<QString, int> m_quickFillAccounts;
 };
 
 } // namespace tavrel

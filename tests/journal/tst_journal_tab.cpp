@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <QClipboard>
+#include <QCompleter>
 #include <QLocale>
 
 #include <QScopeGuard>
@@ -214,6 +215,8 @@ private slots:
     void typedDayGoesToItsEntry_data() { addKinds(); }
     void typedDayGoesToItsEntry();
     void darkDesktopColoursStayReadable();
+    void quickFillOffersTextsWithTheirAccount_data() { addKinds(); }
+    void quickFillOffersTextsWithTheirAccount();
 };
 
 void TestJournalTab::keyboardPostingPath()
@@ -1139,14 +1142,16 @@ QTEST_MAIN(TestJournalTab)
 
 namespace {
 
-// Keys as a user types them, each to the control that has the focus at that moment.
+// Keys as a user types them, to the window, which hands them to the control that has the focus
+// at that moment (or to a list open over it).
 void typeKeys(const QString& keys)
 {
     for (const QChar c : keys) {
+        QWindow* window = QApplication::focusWidget()->window()->windowHandle();
         if (c == u'\n')
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(window, Qt::Key_Return);
         else
-            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QTest::keyClick(window, c.toLatin1());
     }
 }
 
@@ -1294,4 +1299,55 @@ void TestJournalTab::darkDesktopColoursStayReadable()
         QVERIFY2(readablePixels(face, face.rect().adjusted(3, 3, -3, -3), ground) > 0,
                  focused ? "the caption on green" : "the caption on white");
     }
+}
+
+// The ledger's payees (descriptions) are offered as they are typed; the one chosen brings the
+// account used last with it. Typing and Enter alone go on as without the list.
+void TestJournalTab::quickFillOffersTextsWithTheirAccount()
+{
+    QFETCH(JournalKind, kind);
+    Window w;
+    JournalTab* t = w.show(kind);
+    const QString first = kind == JournalKind::Income ? "75" : "9";
+    const QString last = kind == JournalKind::Income ? "70" : "6";
+    w.post(t, "Harbor Insurance", first, "5.00");
+    w.post(t, "Harbor Dock", first, "6.00");
+    w.post(t, "Harbor Insurance", last, "7.00");
+    QWindow* keys = w.tabs.windowHandle();
+    const auto type = [keys](const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(keys, c.toLatin1());
+    };
+    QWidget* next = t->referenceField() ? t->referenceField() : t->accountField();
+
+    t->accountField()->clear();
+    t->FocusDayField();
+    QTest::keyClick(keys, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), t->descriptionField());
+    type("harb");
+    QAbstractItemView* list = t->quickFill()->popup();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(t->quickFill()->completionCount(), 2);
+    QTest::keyClick(keys, Qt::Key_Down);
+    QTest::keyClick(keys, Qt::Key_Down);
+    QTest::keyClick(keys, Qt::Key_Return);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(t->descriptionField()->text(), QString("Harbor Insurance"));
+    QCOMPARE(t->accountField()->text(), last);
+    QCOMPARE(t->entryAccountLabel()->text(),
+             t->accountPicker()->columnText(t->accountPicker()->findInColumn(0, last), 1));
+    QCOMPARE(QApplication::focusWidget(), next);
+
+    // Enter with the list open and nothing chosen in it keeps what was typed and moves on.
+    t->accountField()->setText(first);
+    t->descriptionField()->clear();
+    t->descriptionField()->setFocus(Qt::TabFocusReason);
+    type("Harb");
+    QTRY_VERIFY(list->isVisible());
+    QTest::keyClick(keys, Qt::Key_Return);
+    QCOMPARE(t->descriptionField()->text(), QString("Harb"));
+    QCOMPARE(t->accountField()->text(), first);
+    QCOMPARE(QApplication::focusWidget(), next);
+    QCOMPARE(w.entries(kind), 3);
+    QCOMPARE(w.boxes.texts(), QStringList());
 }
