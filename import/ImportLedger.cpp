@@ -194,6 +194,48 @@ std::optional<CsvSettings> ImportLedger::rememberedColumns(const QString& header
     return v.isValid() ? CsvSettings::fromText(v.toString()) : std::nullopt;
 }
 
+namespace {
+
+// The OFX text choices as kept, in the order of OfxText.
+const char* const OfxTextNames[] = {"automatic", "name", "memo", "name and memo"};
+
+QString ofxKey(const QString& account)
+{
+    return QStringLiteral("OFX account %1").arg(account);
+}
+
+} // namespace
+
+std::optional<OfxText> ImportLedger::rememberedOfxText(const QString& account)
+{
+    namespace C = S::ImportColumns;
+    if (account.isEmpty())
+        return std::nullopt;
+    const QVariant v = m_db->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                                        .arg(q(C::Settings), q(C::Table), q(C::HeaderLine)),
+                                    {ofxKey(account)});
+    for (int i = 0; v.isValid() && i < int(std::size(OfxTextNames)); ++i)
+        if (v.toString() == QStringLiteral("ofx-text=%1").arg(QLatin1StringView(OfxTextNames[i])))
+            return OfxText(i);
+    return std::nullopt;
+}
+
+void ImportLedger::rememberOfxText(const QString& account, OfxText text)
+{
+    namespace C = S::ImportColumns;
+    if (account.isEmpty())
+        return;
+    TransactionGuard tx(*m_db);
+    m_db->execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(q(C::Table), q(C::HeaderLine)),
+                  {ofxKey(account)});
+    m_db->execute(
+        QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?1, ?2)")
+            .arg(q(C::Table), q(C::HeaderLine), q(C::Settings)),
+        {ofxKey(account),
+         QStringLiteral("ofx-text=%1").arg(QLatin1StringView(OfxTextNames[std::size_t(text)]))});
+    tx.commit();
+}
+
 PostOutcome ImportLedger::post(const QList<PlannedLine>& plan, int taxYear, const QString& fileName,
                                QDate today, const std::optional<Columns>& columns)
 {

@@ -2,6 +2,7 @@
 
 #include "import/CsvStatement.h"
 #include "import/ImportPlan.h"
+#include "import/OfxStatement.h"
 
 #include <QDate>
 #include <QList>
@@ -54,6 +55,10 @@ public:
 
     // The column choice kept for the bank whose files begin with `headerLine`.
     std::optional<CsvSettings> rememberedColumns(const QString& headerLine);
+    // Where the text of an OFX statement's lines comes from, as chosen for the bank account
+    // `account` (kept beside the CSV column choices), and keeping that choice.
+    std::optional<OfxText> rememberedOfxText(const QString& account);
+    void rememberOfxText(const QString& account, OfxText text);
 
     // What remembering a CSV file's columns takes: its header line and the settings used.
     struct Columns

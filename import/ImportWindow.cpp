@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,6 +62,20 @@ ImportWindow::ImportWindow(std::shared_ptr<Database> ledger, int taxYear, QDate 
     layout->addWidget(m_summary);
     m_dateBox = buildDateBox();
     layout->addWidget(m_dateBox);
+    m_ofxBox = new QWidget(this);
+    {
+        auto* row = new QHBoxLayout(m_ofxBox);
+        row->setContentsMargins(0, 0, 0, 0);
+        m_ofxText = combo(m_ofxBox, "OfxText",
+                          {u"NAME, or MEMO when NAME is a code or cut short"_s, u"NAME"_s,
+                           u"MEMO"_s, u"NAME and MEMO"_s});
+        auto* label = new QLabel(QStringLiteral("Te&xt of the lines"), m_ofxBox);
+        label->setBuddy(m_ofxText);
+        row->addWidget(label);
+        row->addWidget(m_ofxText, 1);
+        connect(m_ofxText, &QComboBox::currentIndexChanged, this, &ImportWindow::onOfxTextChanged);
+    }
+    layout->addWidget(m_ofxBox);
     m_csvBox = buildCsvBox();
     layout->addWidget(m_csvBox);
 
@@ -232,6 +247,20 @@ bool ImportWindow::showStatement(StatementFile file)
     }
     m_csvBox->setVisible(m_file.kind == StatementFile::Csv);
     m_dateBox->setVisible(m_file.kind != StatementFile::Ofx);
+    m_ofxBox->setVisible(m_file.kind == StatementFile::Ofx);
+    if (m_file.kind == StatementFile::Ofx) {
+        try {
+            // The choice made for this account before.
+            if (const auto kept = m_ledger.rememberedOfxText(ofxAccount());
+                kept && *kept != m_file.ofxText)
+                m_file.setOfxText(*kept);
+        } catch (const EngineError& e) {
+            m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+            return false;
+        }
+        const QSignalBlocker block(m_ofxText);
+        m_ofxText->setCurrentIndex(int(m_file.ofxText));
+    }
     showCsvSettings();
     showDateForm();
     replan();
@@ -301,6 +330,20 @@ void ImportWindow::onDateFormChanged()
     m_datesConfirmed = true;
     m_file.setDateOrder(DateOrder(std::max(0, m_dateOrder->currentIndex())));
     showDateForm();
+    replan();
+}
+
+QString ImportWindow::ofxAccount() const
+{
+    return m_file.content.lines.isEmpty() ? QString() : m_file.content.lines.first().account;
+}
+
+void ImportWindow::onOfxTextChanged()
+{
+    if (m_file.kind != StatementFile::Ofx)
+        return;
+    WaitCursor wait;
+    m_file.setOfxText(OfxText(std::max(0, m_ofxText->currentIndex())));
     replan();
 }
 
@@ -402,6 +445,8 @@ void ImportWindow::Post()
             columns = ImportLedger::Columns{m_file.headerLine, m_file.csv};
         outcome = m_ledger.post(m_model->plan(), m_taxYear, QFileInfo(m_file.path).fileName(),
                                 m_today, columns);
+        if (m_file.kind == StatementFile::Ofx && outcome.posted > 0)
+            m_ledger.rememberOfxText(ofxAccount(), m_file.ofxText);
     } catch (const EngineError& e) {
         m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
         return;

@@ -62,6 +62,8 @@ private:
     void showDateForm();
     void onCsvChanged();
     void onDateFormChanged();
+    void onOfxTextChanged();
+    QString ofxAccount() const;
     bool confirmDates();
     void replan();
     void editAccount(const QString& typed = {});
@@ -77,6 +79,8 @@ private:
     QWidget* m_csvBox;
     QWidget* m_dateBox;
     QLabel* m_dateNote;
+    QWidget* m_ofxBox;
+    QComboBox* m_ofxText;
     QComboBox* m_delimiter;
     QComboBox* m_encoding;
     QComboBox* m_decimal;

@@ -139,14 +139,48 @@ std::optional<QDate> postedDay(const QString& text)
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
+// A code rather than a name: more digits than letters, or no word of three letters.
+bool isCode(const QString& text)
+{
+    int digits = 0, letters = 0, run = 0, longest = 0;
+    for (QChar c : text) {
+        digits += c.isDigit() ? 1 : 0;
+        letters += c.isLetter() ? 1 : 0;
+        run = c.isLetter() ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return digits > letters || longest < 3;
+}
+
 } // namespace
+
+QString textOf(const QString& rawName, const QString& rawMemo, OfxText choice)
+{
+    const QString name = BankText::tidy(rawName.trimmed()),
+                  memo = BankText::tidy(rawMemo.trimmed());
+    if (name.isEmpty() || memo.isEmpty())
+        return name.isEmpty() ? memo : name;
+    switch (choice) {
+    case OfxText::Name:
+        return name;
+    case OfxText::Memo:
+        return memo;
+    case OfxText::NameAndMemo:
+        return name + u' ' + memo;
+    case OfxText::Automatic:
+        break;
+    }
+    if (memo.startsWith(name, Qt::CaseInsensitive))
+        return memo; // NAME is MEMO cut short
+    return isCode(name) && !isCode(memo) ? memo : name;
+}
 
 bool looksLike(const QByteArray& head)
 {
     return head.contains("OFXHEADER") || head.contains("<OFX>") || head.contains("<ofx>");
 }
 
-BankStatement read(const QString& path)
+BankStatement read(const QString& path, OfxText textFrom)
 {
     BankStatement statement;
     QFile file(path);
@@ -212,7 +246,7 @@ BankStatement read(const QString& path)
         line.lineNumber = w.lineNumber;
         line.bankId = r.bankId.isEmpty() ? w.bankId : r.bankId;
         line.account = r.account;
-        line.text = BankText::tidy(r.name.trimmed().isEmpty() ? r.memo : r.name);
+        line.text = textOf(r.name, r.memo, textFrom);
         line.reference = !r.checkNumber.isEmpty() ? r.checkNumber
                          : !r.reference.isEmpty() ? r.reference
                                                   : line.bankId;

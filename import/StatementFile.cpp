@@ -114,6 +114,14 @@ void StatementFile::rereadCsv(const CsvSettings& settings)
     read(std::nullopt);
 }
 
+void StatementFile::setOfxText(OfxText text)
+{
+    if (kind != Ofx)
+        return;
+    ofxText = text;
+    content = OfxStatement::read(path, text);
+}
+
 void StatementFile::setDateOrder(DateOrder order)
 {
     read(order);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/CsvStatement.h"
+#include "import/OfxStatement.h"
 #include "import/StatementLine.h"
 
 #include <QByteArray>
@@ -30,7 +31,8 @@ struct StatementFile
     // one that keeps the lines in date order, else this computer's), and the user must see it
     // before anything is posted.
     bool datesAmbiguous = false;
-    BankStatement content; // the lines by the settings above
+    OfxText ofxText = OfxText::Automatic; // OFX: where the lines' text comes from
+    BankStatement content;                // the lines by the settings above
 
     // Reads the file at `path`; `error` of `content` says why when it cannot be read at all.
     static StatementFile open(const QString& path);
@@ -38,6 +40,8 @@ struct StatementFile
     void rereadCsv(const CsvSettings& settings);
     // Reads a CSV or QIF file again with its dates in `order`, the user's choice.
     void setDateOrder(DateOrder order);
+    // Reads an OFX file again with its lines' text from `text`.
+    void setOfxText(OfxText text);
 
 private:
     void read(std::optional<DateOrder> order);

@@ -146,6 +146,25 @@ inline const QByteArray windows1252 = "Date;Libell\xE9;Montant\n"
                                       "uf;-32,00\n"
                                       "16/03/2004;Remise ch\xE8que 80 \x80;80,00\n";
 
+// An OFX statement whose NAME is a card payment's code, or the start of MEMO, for most lines.
+inline const QByteArray ofxCodes =
+    "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
+    "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n"
+    "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20040401"
+    "<LANGUAGE>FRA</SONRS></SIGNONMSGSRSV1>\n"
+    "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>\n"
+    "<STMTRS><CURDEF>EUR<BANKACCTFROM><BANKID>20041<BRANCHID>01005<ACCTID>0999999X020"
+    "<ACCTTYPE>CHECKING</BANKACCTFROM>\n"
+    "<BANKTRANLIST><DTSTART>20040301<DTEND>20040331\n"
+    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20040305<TRNAMT>-8.40<FITID>F1<NAME>050304 CB****1234"
+    "<MEMO>BOULANGERIE DU PORT</STMTTRN>\n"
+    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20040308<TRNAMT>-61.00<FITID>F2<NAME>PRLV SEPA"
+    "<MEMO>PRLV SEPA ENERGIE CLIENTS</STMTTRN>\n"
+    "<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20040325<TRNAMT>900.00<FITID>F3<NAME>VIR CLIENT DUVAL"
+    "<MEMO>FACTURE 12</STMTTRN>\n"
+    "</BANKTRANLIST><LEDGERBAL><BALAMT>830.60<DTASOF>20040331</LEDGERBAL>\n"
+    "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+
 // UTF-16 with its byte order mark (little endian), made from UTF-8 text.
 inline QByteArray utf16(const QByteArray& utf8)
 {
@@ -222,6 +241,11 @@ inline QList<Layout> all()
          utf16(preamble),
          {"2004-03-29 -48.20 Stadtwerke Musterstadt", "2004-03-15 1200.00 Kunde Berg",
           "2004-03-02 -1330.40 Papier Laden"}},
+        {"OFX: NAME a code or the start of MEMO",
+         "codes.ofx",
+         ofxCodes,
+         {"2004-03-05 -8.40 BOULANGERIE DU PORT", "2004-03-08 -61.00 PRLV SEPA ENERGIE CLIENTS",
+          "2004-03-25 900.00 VIR CLIENT DUVAL"}},
         {"QIF: cash, apostrophe year first",
          "cash.qif",
          "!Type:Cash\nD2004'03'02\nT-7.40\nPMARKET STALL\n^\nD2004'03'21\nT12.00\nPSALE\n^\n",

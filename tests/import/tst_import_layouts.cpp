@@ -310,6 +310,36 @@ private slots:
                  (QList<QVariantList>{{3, "PAPER"}}));
     }
 
+    void theOfxTextChoiceIsShownAndRememberedForTheAccount()
+    {
+        Fixture fx;
+        auto w = fx.preview(layouts::ofxCodes, "codes.ofx");
+        QVERIFY(w);
+        auto* from = w->findChild<QComboBox*>("OfxText");
+        QVERIFY(from->isVisible());
+        QCOMPARE(from->currentIndex(), int(OfxText::Automatic));
+        QVERIFY(!w->findChild<QWidget*>("DateFormBox")->isVisible());
+        // Alt+X, then the keyboard: NAME and MEMO, the last choice.
+        QTest::keyClick(w.get(), Qt::Key_X, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), from);
+        QTest::keyClick(from, Qt::Key_End);
+        QCOMPARE(w->model().plan().at(0).line.text, QStringLiteral("050304 CB****1234 BOULANGERIE "
+                                                                   "DU PORT"));
+        for (int r = 0; r < 3; ++r)
+            w->model().chooseAccount(r, w->model().plan().at(r).income() ? 70 : 9);
+        w->Post();
+        QCOMPARE(fx.boxes.lastText(), QStringLiteral("3 lines were posted."));
+        QCOMPARE(queryValue(fx.folder.ledger, "SELECT \"Payee\" FROM \"Mar Expense\" WHERE "
+                                              "\"Day\" = 8"),
+                 QVariant("PRLV SEPA PRLV SEPA ENERGIE CLIENTS"));
+        // The next statement of the account is read so.
+        auto next = fx.preview(layouts::ofxCodes, "codes2.ofx");
+        QVERIFY(next);
+        QCOMPARE(next->findChild<QComboBox*>("OfxText")->currentIndex(), int(OfxText::NameAndMemo));
+        QCOMPARE(next->model().plan().at(2).line.text,
+                 QStringLiteral("VIR CLIENT DUVAL FACTURE 12"));
+    }
+
     void choosingTheDateFormIsConfirmingIt()
     {
         Fixture fx;
