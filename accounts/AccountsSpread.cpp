@@ -3,6 +3,7 @@
 #include "accounts/AccountGridLayout.h"
 #include "controls/ChartModel.h"
 #include "controls/MessageBoxes.h"
+#include "controls/UnreadNotice.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -300,6 +301,10 @@ void AccountsSpread::showChart(const ChartModel* chart, MessageBoxes* boxes)
     connect(chart, &QAbstractItemModel::rowsInserted, this,
             [show](const QModelIndex&, int first, int last) { show(first, last); });
     show(0, chart->rowCount() - 1);
+    // Figures the chart could not read are covered, never shown under the month's heading.
+    auto* notice = new UnreadNotice(this);
+    connect(chart, &ChartModel::unreadChanged, notice, &UnreadNotice::showReason);
+    notice->showReason(chart->unreadReason());
 }
 
 void AccountsSpread::checkTotals()

@@ -435,6 +435,8 @@ void Ledger::watchLedger()
     ignoringFailure([this, &path] {
         m_watch = new LedgerWatch(path, this);
         connect(m_watch, &LedgerWatch::changed, this, &Ledger::onLedgerChanged);
+        // Back after the server was gone: what changed meanwhile was not announced.
+        connect(m_watch, &LedgerWatch::resumed, this, &Ledger::reloadShownData);
     });
 }
 
@@ -748,6 +750,15 @@ void Ledger::onAccountsFocusLost()
         SaveAccounts();
         m_chart->reload();
     } catch (const EngineError& e) {
+        // A ledger file that cannot be written ends the program; the office server may only be
+        // out of reach for a while, so the names stay typed and leaving the grid saves them.
+        if (LedgerPlace::onServer(m_ctx.ledgerPath())) {
+            m_boxes.show(e.description() +
+                             u"\n\nThe account names you typed are kept; leaving the accounts "
+                             "grid again saves them."_s,
+                         MsgButtons::Ok, MsgIcon::Critical);
+            return;
+        }
         m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
         end(1);
     }

@@ -2,6 +2,7 @@
 
 #include "controls/MessageBoxes.h"
 #include "data/EngineError.h"
+#include "data/ServerConnection.h"
 
 #include <QtGlobal>
 
@@ -9,7 +10,16 @@
 
 namespace tavrel {
 
-LedgerApplication::LedgerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+LedgerApplication::LedgerApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Waiting for the office server to come back after a restart shows the wait pointer.
+    ServerConnection::setReconnectWaitHook([](bool waiting) {
+        if (waiting)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
+}
 
 QString LedgerApplication::unexpectedErrorMessage(const QString& what)
 {

@@ -1,5 +1,7 @@
 #include "controls/ChartModel.h"
 
+#include "controls/UnreadNotice.h"
+
 #include "data/DataConnection.h"
 #include "data/EngineError.h"
 #include "data/Recordset.h"
@@ -64,6 +66,25 @@ void ChartModel::reload(const QString& monthTotalField)
 }
 
 void ChartModel::reload()
+{
+    try {
+        readAll();
+    } catch (const EngineError& e) {
+        setUnread(UnreadNotice::reasonFor(e));
+        throw;
+    }
+    setUnread(QString());
+}
+
+void ChartModel::setUnread(const QString& reason)
+{
+    if (reason == m_unread)
+        return;
+    m_unread = reason;
+    emit unreadChanged(m_unread);
+}
+
+void ChartModel::readAll()
 {
     m_accounts.Refresh();
     Recordset& rs = m_accounts.recordset();

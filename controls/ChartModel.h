@@ -59,12 +59,21 @@ public:
     // columns: the StoredAmount.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // Why the last reload could not read the chart (a text for UnreadNotice); empty when it did.
+    const QString& unreadReason() const { return m_unread; }
+
     QString number(int row) const { return m_rows.at(row).number; }
     QString name(int row) const { return m_rows.at(row).name; }
     const StoredAmount& monthTotal(int row) const { return m_rows.at(row).monthTotal; }
     const StoredAmount& yearTotal(int row) const { return m_rows.at(row).yearTotal; }
 
+signals:
+    void unreadChanged(const QString& reason);
+
 private:
+    void readAll();
+    void setUnread(const QString& reason);
+
     struct Account
     {
         QString number;
@@ -80,6 +89,7 @@ private:
     DataConnection& m_accounts;
     QString m_monthTotalField;
     QList<Account> m_rows;
+    QString m_unread;
 };
 
 } // namespace tavrel

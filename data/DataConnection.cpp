@@ -2,6 +2,7 @@
 
 #include "data/DBEngine.h"
 #include "data/EngineError.h"
+#include "data/ServerError.h"
 
 namespace tavrel {
 
@@ -23,8 +24,14 @@ void DataConnection::SetRecordSource(const QString& table)
 void DataConnection::Refresh()
 {
     m_recordset.reset();
-    m_db = DBEngine::OpenDatabase(m_databaseName);
-    m_recordset.emplace(m_db, m_recordSource);
+    try {
+        m_db = DBEngine::OpenDatabase(m_databaseName);
+        m_recordset.emplace(m_db, m_recordSource);
+    } catch (const EngineError& e) {
+        m_lastFailure = Failure{e.description(), isServerUnreachable(e)};
+        throw;
+    }
+    m_lastFailure.reset();
 }
 
 bool DataConnection::isOpen() const

@@ -26,6 +26,14 @@ public:
     // row. Throws EngineError.
     void Refresh();
     bool isOpen() const;
+    // Why the last Refresh() failed (its EngineError's description and whether the office server
+    // could not be reached); empty after one that succeeded.
+    struct Failure
+    {
+        QString description;
+        bool serverUnreachable = false;
+    };
+    const std::optional<Failure>& lastFailure() const { return m_lastFailure; }
     // The current recordset; throws EngineError::ConnectionClosed before the first Refresh().
     Recordset& recordset();
     std::shared_ptr<Database> database() const { return m_db; }
@@ -36,6 +44,7 @@ private:
     QString m_recordSource;
     std::shared_ptr<Database> m_db;
     std::optional<Recordset> m_recordset;
+    std::optional<Failure> m_lastFailure;
 };
 
 } // namespace tavrel

@@ -98,8 +98,9 @@ std::shared_ptr<Database> Database::openOnServer(const QString& path,
     }
     // The ledger's tables are found by their own names, as in a file; the server's catalogue
     // schema is not on the path, so a ledger table can never be confused with it.
-    db->m_server->execute(QStringLiteral("SELECT set_config('search_path', $1, false)"),
-                          {ServerConnection::quoted(db->m_serverSchema)});
+    // Kept for the session: a connection made again after the server restarted finds them too.
+    db->m_server->keepForSession(QStringLiteral("SELECT set_config('search_path', $1, false)"),
+                                 {ServerConnection::quoted(db->m_serverSchema)});
     // A ledger made before the server kept row counts has its tables counted instead.
     db->m_serverRowCounts =
         db->m_server

@@ -1,5 +1,6 @@
 #include "data/LedgerPlace.h"
 
+#include "data/EngineError.h"
 #include "data/Layouts.h"
 #include "data/ServerChoice.h"
 #include "data/ServerConnection.h"
@@ -70,6 +71,23 @@ bool onServer(const QString& path)
     return !server().isEmpty();
 }
 
+QString nameProblem(const QString& name)
+{
+    if (name.contains(u'/') || name.contains(u'\\'))
+        return QStringLiteral("A ledger's name cannot hold \"/\" or \"\\\".");
+    for (const QChar c : name)
+        if (!c.isPrint())
+            return QStringLiteral("A ledger's name cannot hold a line break or another control "
+                                  "character.");
+    if (name != name.trimmed())
+        return QStringLiteral("A ledger's name cannot begin or end with a space.");
+    if (!name.endsWith(QLatin1String("Ledger"), Qt::CaseInsensitive) ||
+        name.compare(QLatin1String("Ledger"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("A ledger's name is the company's name and tax year followed by "
+                              "\"Ledger\", as in \"Acme 2004 Ledger\".");
+    return {};
+}
+
 QString ledgerName(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
@@ -101,6 +119,28 @@ void compactOnServer(const QString& path)
 {
     ServerConnection connection(server());
     const QString schema = ServerLedgers::schemaOf(connection, ledgerName(path));
+    // The server skips, with no more than a warning, every table the user may not vacuum (only
+    // its owner, the database's owner or a superuser may): a clerk would be told of a compaction
+    // that did nothing. The ledger is compacted whole or not at all.
+    const qint64 refused =
+        connection
+            .scalar(QStringLiteral(
+                        "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                        "c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' AND NOT "
+                        "(pg_has_role(current_user, c.relowner, 'USAGE') OR pg_has_role("
+                        "current_user, (SELECT datdba FROM pg_database WHERE datname = "
+                        "current_database()), 'USAGE') OR (SELECT rolsuper FROM pg_roles WHERE "
+                        "rolname = current_user))"),
+                    {schema})
+            .toLongLong();
+    if (refused > 0)
+        throw EngineError(
+            EngineError::ReadOnly,
+            QStringLiteral("Only an owner of the office server's ledgers can "
+                           "compact \"%1\"; the server's user \"%2\" may not. "
+                           "Nothing was compacted.")
+                .arg(ledgerName(path),
+                     connection.scalar(QStringLiteral("SELECT current_user")).toString()));
     // VACUUM runs outside any transaction, one table at a time.
     for (const TableLayout& t : Layouts::ledger().tables)
         connection.execute(QStringLiteral("VACUUM (ANALYZE) ") +

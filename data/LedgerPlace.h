@@ -26,6 +26,11 @@ bool folderOnServer(const QString& folder);
 bool onServer(const QString& path);
 // The ledger's name on the server: the file name without ".mdb".
 QString ledgerName(const QString& path);
+// Why `name` cannot name a ledger ("Acme 2004 Ledger"), or an empty text: the rules of the Open
+// window, which lists ledgers by the name's end, and of the folder, where the name stands for a
+// file wherever the ledger lives: no folder separator, no line break or other control character,
+// no space at either end, ending in "Ledger" and not the blank template's.
+QString nameProblem(const QString& name);
 // True when the ledger or file at `path` exists where it lives; a ledger on the server is found
 // in any mix of capitals, as a file is on most desktops' file systems.
 bool existsInAnyCase(const QString& path);

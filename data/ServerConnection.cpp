@@ -81,6 +81,17 @@ QVariant columnValue(const PGresult* r, int row, int column)
 // results.
 void ignoreNotice(void*, const char*) {}
 
+std::function<void(bool)>& reconnectWaitHook()
+{
+    static std::function<void(bool)> hook;
+    return hook;
+}
+
+bool beginsTransaction(const QString& sql)
+{
+    return sql.startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive);
+}
+
 QString field(const PGresult* r, int code)
 {
     return QString::fromUtf8(PQresultErrorField(r, code));
@@ -126,8 +137,95 @@ QList<QVariantList> ServerConnection::query(const QString& sql, const QVariantLi
     return run(sql, params).rows;
 }
 
+void ServerConnection::setReconnectWaitHook(std::function<void(bool)> hook)
+{
+    reconnectWaitHook() = std::move(hook);
+}
+
+bool ServerConnection::isLost()
+{
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return true;
+    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        return false;
+    // An idle connection has nothing to read but what a server that ended it sent: its last
+    // message, then the end of the stream. The second read sees the end when the first took the
+    // message.
+    for (int read = 0; read < 2; ++read)
+        if (!PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK)
+            return true;
+    return false;
+}
+
+void ServerConnection::reconnect(int waitMs)
+{
+    const auto started = std::chrono::steady_clock::now();
+    if (started - m_gaveUp < std::chrono::seconds(1))
+        waitMs = 0;
+    const auto deadline = started + std::chrono::milliseconds(waitMs);
+    // A single attempt (a watch trying in the background) shows no wait.
+    std::function<void(bool)> hook;
+    if (waitMs > 0)
+        hook = reconnectWaitHook();
+    if (hook)
+        hook(true);
+    struct EndWait
+    {
+        const std::function<void(bool)>& hook;
+        ~EndWait()
+        {
+            if (hook)
+                hook(false);
+        }
+    } endWait{hook};
+    for (;;) {
+        PQreset(m_conn);
+        if (PQstatus(m_conn) == CONNECTION_OK)
+            break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            m_gaveUp = std::chrono::steady_clock::now();
+            throw MakeServerError(QStringLiteral("08001"),
+                                  QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    m_lostInTransaction = false;
+    for (const auto& [sql, params] : std::as_const(m_session))
+        run(sql, params);
+}
+
+void ServerConnection::keepForSession(const QString& sql, const QVariantList& params)
+{
+    run(sql, params);
+    m_session.append({sql, params});
+}
+
+bool ServerConnection::prepareToSend(const QString& sql)
+{
+    if (m_lostInTransaction) {
+        if (sql.compare(QLatin1String("ROLLBACK"), Qt::CaseInsensitive) == 0) {
+            // The server ended the transaction with the connection.
+            m_lostInTransaction = false;
+            return false;
+        }
+        if (!beginsTransaction(sql))
+            throw MakeServerError(QStringLiteral("08006"),
+                                  QStringLiteral("The connection to the office server was lost "
+                                                 "during a change, which was not saved."));
+        reconnect(ReconnectWaitMs);
+        return true;
+    }
+    const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+    if ((status == PQTRANS_IDLE || status == PQTRANS_UNKNOWN) && isLost())
+        reconnect(ReconnectWaitMs);
+    return true;
+}
+
 ServerRows ServerConnection::run(const QString& sql, const QVariantList& params)
 {
+    if (!prepareToSend(sql))
+        return {};
+    const PGTransactionStatusType before = PQtransactionStatus(m_conn);
     std::vector<QByteArray> texts;
     std::vector<const char*> values;
     texts.reserve(size_t(params.size()));
@@ -144,6 +242,9 @@ ServerRows ServerConnection::run(const QString& sql, const QVariantList& params)
                           values.data(), nullptr, nullptr, 0));
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        if (PQstatus(m_conn) == CONNECTION_BAD &&
+            (before == PQTRANS_INTRANS || before == PQTRANS_INERROR))
+            m_lostInTransaction = true;
         if (!r || PQstatus(m_conn) == CONNECTION_BAD || field(r.get(), PG_DIAG_SQLSTATE).isEmpty())
             throw MakeServerError(QStringLiteral("08006"),
                                   QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
@@ -184,7 +285,8 @@ QVariant ServerConnection::scalar(const QString& sql, const QVariantList& params
 
 bool ServerConnection::inTransaction() const
 {
-    return PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
 
 int ServerConnection::socket() const
@@ -241,6 +343,7 @@ void ServerConnection::transaction(const std::function<void()>& work, Isolation 
             m_inWork = false;
             if (PQstatus(m_conn) == CONNECTION_OK)
                 PQclear(PQexec(m_conn, "ROLLBACK"));
+            m_lostInTransaction = false; // the transaction ended here either way
             if (!e.isRetryable())
                 throw;
             if (attempt == MaxAttempts)
@@ -256,6 +359,7 @@ void ServerConnection::transaction(const std::function<void()>& work, Isolation 
             m_inWork = false;
             if (PQstatus(m_conn) == CONNECTION_OK)
                 PQclear(PQexec(m_conn, "ROLLBACK"));
+            m_lostInTransaction = false;
             throw;
         }
     }

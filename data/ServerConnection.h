@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 
 struct pg_conn;
@@ -41,6 +42,9 @@ public:
 
     // Connects with a connection string as ServerChoice reads it (its TLS rule applied).
     explicit ServerConnection(const QString& connectionString);
+    // How long a statement outside a transaction waits for a server that ended this connection
+    // (a restart, an administrator's pg_terminate_backend) to take a new one.
+    static constexpr int ReconnectWaitMs = 5000;
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
@@ -66,13 +70,40 @@ public:
 
     // A name quoted for SQL text ("Chart Of Accounts", a schema made by ServerLedgers). Only
     // layout constants and names the program derives are passed here, never user input.
+    // A setting of the session (search_path, LISTEN): run now, and again on every new connection
+    // reconnect() makes.
+    void keepForSession(const QString& sql, const QVariantList& params = {});
+    // True when the connection is known to be gone, or is found gone by reading what the server
+    // sent while the connection stood idle (the message of a server that shut down).
+    bool isLost();
+    // Connects again with the same parameters and runs the kept session settings, trying for up
+    // to `waitMs` (the server may still be starting up). Throws the ServerError of the last
+    // attempt when no connection could be made.
+    void reconnect(int waitMs);
+    // Called once before and once after the wait of a reconnect that may wait, with true and then
+    // false (the program shows its wait pointer); one for the process, set by the program.
+    static void setReconnectWaitHook(std::function<void(bool)> hook);
+
     static QString quoted(const QString& name);
     // schema.table, both quoted.
     static QString qualified(const QString& schema, const QString& table);
 
 private:
+    // Before a statement: a connection lost while idle is made again; one lost inside a
+    // transaction is made again only when `sql` begins a new transaction (nothing of the old one
+    // was kept), and a "ROLLBACK" of the lost one is answered here. Returns false when `sql` needs
+    // no sending.
+    bool prepareToSend(const QString& sql);
+
     pg_conn* m_conn = nullptr;
     bool m_inWork = false;
+    // The connection was lost while a transaction was open: statements of that transaction must
+    // not run on a new connection, outside any transaction.
+    bool m_lostInTransaction = false;
+    QList<std::pair<QString, QVariantList>> m_session;
+    // When a reconnect last gave up: the statements that follow at once (the rest of one action)
+    // try once each rather than waiting again.
+    std::chrono::steady_clock::time_point m_gaveUp{};
 };
 
 } // namespace tavrel

@@ -12,6 +12,11 @@ bool ServerError::isRetryable() const
     return m_sqlState == u"40001" || m_sqlState == u"40P01";
 }
 
+bool isServerUnreachable(const EngineError& e)
+{
+    return dynamic_cast<const ServerError*>(&e) && e.kind() == EngineError::ConnectionClosed;
+}
+
 ServerError MakeServerError(const QString& sqlState, const QString& message, const QString& detail,
                             const QString& hint)
 {

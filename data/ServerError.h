@@ -27,6 +27,10 @@ private:
     QString m_sqlState;
 };
 
+// True for a failure to reach the office server (it is down, restarting, or the network is),
+// as against a refusal or a fault of the statement.
+bool isServerUnreachable(const EngineError& e);
+
 // The one place where the server's SQLSTATE becomes the engine's error: its number and a message
 // a user can read, and the kind callers decide by, built from the server's message, detail and
 // hint. A failure to connect, which has no SQLSTATE from the server, is passed as "08001".

@@ -8,6 +8,7 @@
 #include "data/Database.h"
 #include "data/EngineError.h"
 #include "data/LedgerGenerator.h"
+#include "data/LedgerPlace.h"
 #include "data/Schema.h"
 #include "data/ServerChoice.h"
 #include "data/ServerConnection.h"
@@ -93,6 +94,12 @@ int main(int argc, char** argv)
         } else if (up) {
             const QString name =
                 args.size() == 3 ? args.at(2) : QFileInfo(args.at(1)).completeBaseName();
+            // Only a name the Open window can list and open.
+            if (const QString problem = LedgerPlace::nameProblem(name); !problem.isEmpty()) {
+                std::fprintf(stderr, "tavrel-server: \"%s\" cannot name a ledger. %s\n",
+                             qPrintable(name), qPrintable(problem));
+                return 1;
+            }
             ServerLedgers::upload(server, args.at(1), name);
             std::printf("Copied \"%s\" to the office server as \"%s\".\n", qPrintable(args.at(1)),
                         qPrintable(name));

@@ -12,23 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace tavrel {
 
-namespace {
-
-// Why `name` cannot name a ledger, or empty. Ledgers are listed for opening by the name's end, and
-// the name stands for a file in the program's folder wherever the ledger lives.
-QString nameProblem(const QString& name)
-{
-    if (name.contains(u'/') || name.contains(u'\\'))
-        return u"A ledger's name cannot hold \"/\" or \"\\\"."_s;
-    if (!name.endsWith(u"Ledger"_s, Qt::CaseInsensitive) ||
-        name.compare(u"Ledger"_s, Qt::CaseInsensitive) == 0)
-        return u"A ledger's name is the company's name and tax year followed by \"Ledger\", as "
-               "in \"Acme 2004 Ledger\"."_s;
-    return {};
-}
-
-} // namespace
-
 QString ServerNameFor(const QString& file)
 {
     const QString name = QFileInfo(file).fileName();
@@ -38,7 +21,7 @@ QString ServerNameFor(const QString& file)
 CopyResult CopyLedgerToServer(const QString& file, const QString& name, MessageBoxes& boxes)
 {
     const QString trimmed = name.trimmed();
-    if (const QString problem = nameProblem(trimmed); !problem.isEmpty()) {
+    if (const QString problem = LedgerPlace::nameProblem(trimmed); !problem.isEmpty()) {
         boxes.show(problem, MsgButtons::Ok, MsgIcon::Exclamation);
         return {CopyOutcome::Refused};
     }

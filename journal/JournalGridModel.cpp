@@ -1,5 +1,6 @@
 #include "journal/JournalGridModel.h"
 
+#include "controls/UnreadNotice.h"
 #include "data/DataConnection.h"
 #include "data/Database.h"
 #include "data/EngineError.h"
@@ -34,15 +35,21 @@ void JournalGridModel::refresh()
     std::shared_ptr<Database> db;
     QString table;
     qint64 count = 0;
+    m_unread.clear();
     try {
+        // A connection whose last opening failed (the office server could not be reached) shows
+        // why, not an empty month.
+        if (const auto& failure = m_journal.lastFailure(); failure && !m_journal.isOpen())
+            m_unread = UnreadNotice::reasonFor(failure->description, failure->serverUnreachable);
         if (m_journal.isOpen()) {
             db = m_journal.database();
             table = m_journal.RecordSource();
             count = db->rowCount(table);
         }
-    } catch (const EngineError&) {
+    } catch (const EngineError& e) {
         db.reset();
         count = 0;
+        m_unread = UnreadNotice::reasonFor(e);
     }
     m_cache.clear();
     m_first = 0;

@@ -31,6 +31,8 @@ public:
     // large month is not walked again. A table that cannot be read shows as empty.
     void refresh();
     qint64 entryCount() const { return m_count; }
+    // Why the last refresh could not read the month (a text for UnreadNotice); empty when it did.
+    const QString& unreadReason() const { return m_unread; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -68,6 +70,7 @@ private:
     qint64 m_count = 0;
     mutable int m_first = 0;
     mutable QList<Row> m_cache;
+    QString m_unread;
 };
 
 } // namespace tavrel

@@ -5,6 +5,7 @@
 #include "controls/TextCellDelegate.h"
 #include "controls/Twips.h"
 #include "controls/TwoColumnPicker.h"
+#include "controls/UnreadNotice.h"
 #include "data/Clock.h"
 #include "data/DataConnection.h"
 #include "data/EngineError.h"
@@ -182,6 +183,7 @@ void JournalTab::buildGrid()
     m_grid->setObjectName(side.gridName);
     m_grid->setVerticalHeader(new RowNumberHeader(m_grid));
     m_grid->setModel(m_model);
+    m_unread = new UnreadNotice(m_grid);
     m_grid->setItemDelegate(new TextCellDelegate(m_grid));
     // Entries change only by posting and deleting, which keep the totals in step.
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -400,6 +402,7 @@ void JournalTab::RefreshGrid()
     const int row = m_grid->currentIndex().row();
     const int top = m_grid->verticalScrollBar()->value();
     m_model->refresh();
+    m_unread->showReason(m_model->unreadReason());
     m_grid->doItemsLayout();
     if (row >= 0 && m_model->rowCount() > 0) {
         const QModelIndex current = m_model->index(std::min(row, m_model->rowCount() - 1), 0);

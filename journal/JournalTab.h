@@ -24,6 +24,7 @@ class JournalGridModel;
 class JournalHost;
 class MessageBoxes;
 class TwoColumnPicker;
+class UnreadNotice;
 
 // The whole contents of the "&Income" or "&Expenses" tab, built once for a JournalKind: the
 // month/year label, the account picker (or, while deleting, the row account label), the month's
@@ -135,6 +136,7 @@ private:
     TwoColumnPicker* m_picker = nullptr;
     QLabel* m_rowLabel = nullptr;
     QTableView* m_grid = nullptr;
+    UnreadNotice* m_unread = nullptr;
     JournalGridModel* m_model = nullptr;
     QFrame* m_frame = nullptr;
     QLineEdit* m_day = nullptr;

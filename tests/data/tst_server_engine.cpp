@@ -692,6 +692,67 @@ private slots:
         qunsetenv("TAVREL_SERVER");
     }
 
+    // What a client meets when the server restarts: every connection ended by the server. The
+    // engine connects again by itself on its next statement, with the ledger's tables found by
+    // their names as before; a change whose transaction was lost is never finished on the new
+    // connection; the watch listens again by itself and says so.
+    void serverEndingConnectionsIsSurvived()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QTemporaryDir dir;
+        qputenv("TAVREL_SERVER", m_server.connectionString().toUtf8());
+        LedgerPlace::setFolder(dir.path());
+        const QString file = dir.filePath(u"made.db"_s);
+        generateLedger(file, {7, 2, 2004});
+        const QString ledger = dir.filePath(u"Restart 2004 Ledger.mdb"_s);
+        LedgerPlace::placeOnServer(file, ledger);
+        ServerConnection owner(m_server.connectionString());
+        const auto endEveryOtherConnection = [&owner] {
+            owner.execute(u"SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE "
+                          "backend_type = 'client backend' AND pid <> pg_backend_pid()"_s);
+        };
+        const QString count = u"SELECT count(*) FROM \"Jan Income\""_s;
+
+        auto db = Database::openOnServer(ledger, m_server.connectionString());
+        LedgerWatch watch(ledger);
+        QSignalSpy resumed(&watch, &LedgerWatch::resumed);
+        QSignalSpy heard(&watch, &LedgerWatch::changed);
+        QCOMPARE(db->scalar(count).toLongLong(), qint64(7));
+        endEveryOtherConnection();
+        QCOMPARE(db->scalar(count).toLongLong(), qint64(7));
+
+        db->begin();
+        db->execute(u"INSERT INTO \"Jan Income\" (\"Day\") VALUES (1)"_s);
+        endEveryOtherConnection();
+        try {
+            db->execute(u"INSERT INTO \"Jan Income\" (\"Day\") VALUES (2)"_s);
+            QFAIL("a statement ran on a connection the server had ended");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.kind(), EngineError::ConnectionClosed);
+        }
+        // Nothing of the lost transaction is finished alone, in a session of its own.
+        QVERIFY_THROWS_EXCEPTION(EngineError,
+                                 db->execute(u"INSERT INTO \"Jan Income\" (\"Day\") VALUES (3)"_s));
+        db->rollback();
+        const QString schema = ServerLedgers::schemaOf(owner, u"Restart 2004 Ledger"_s);
+        QCOMPARE(owner
+                     .scalar(u"SELECT count(*) FROM "_s +
+                             ServerConnection::qualified(schema, u"Jan Income"_s))
+                     .toLongLong(),
+                 qint64(7));
+        db->transaction([&] { db->execute(u"INSERT INTO \"Jan Income\" (\"Day\") VALUES (4)"_s); });
+        QCOMPARE(db->scalar(count).toLongLong(), qint64(8));
+
+        QTRY_COMPARE_WITH_TIMEOUT(resumed.size(), 1, 3 * LedgerWatch::RetryMs + 5000);
+        heard.clear();
+        db->execute(u"DELETE FROM \"Jan Income\" WHERE \"Day\" = 4 AND \"Description\" IS NULL"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 2000);
+        QCOMPARE(heard[0][0].toString(), u"Jan Income"_s);
+        db->close();
+        LedgerPlace::setFolder(QString());
+        qunsetenv("TAVREL_SERVER");
+    }
+
     // The server's roles: a clerk reads, posts and deletes in every ledger the owners make; only
     // an owner makes ledgers or changes a ledger's layout.
     void clerksPostButOnlyOwnersShape()
@@ -747,6 +808,22 @@ private slots:
                 QCOMPARE(e.number(), ServerError::PermissionDenied);
             }
         }
+
+        // Compacting, which the server does only for a table's owner, is refused to a clerk in
+        // so many words rather than skipped table by table; an owner compacts.
+        qputenv("TAVREL_SERVER", asClerk.toUtf8());
+        try {
+            LedgerPlace::compactOnServer(ledger);
+            QFAIL("a clerk's compaction was taken as done");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.description(),
+                     u"Only an owner of the office server's ledgers can compact \"Roles 2004 "
+                     "Ledger\"; the server's user \"clerk_anna\" may not. Nothing was "
+                     "compacted."_s);
+        }
+        qputenv("TAVREL_SERVER", m_server.connectionString().toUtf8());
+        LedgerPlace::compactOnServer(ledger);
+        qunsetenv("TAVREL_SERVER");
     }
 
     void commandLineCopiesBothWays()
@@ -772,6 +849,37 @@ private slots:
         run = runTool(QString(), {u"list"_s});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(u"no office server is chosen"_s), qPrintable(run.err));
+    }
+
+    // The tool copies only under a name the Open window can list and open.
+    void commandLineRefusesNamesNoWindowOpens_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("why");
+        const QString separator = u"cannot hold \"/\" or \"\\\""_s;
+        QTest::newRow("leads out") << u"../../escape Ledger"_s << separator;
+        QTest::newRow("folder") << u"sub/dir Ledger"_s << separator;
+        QTest::newRow("newline") << u"Two\nLines Ledger"_s << u"line break"_s;
+        QTest::newRow("no ending") << u"../../escape"_s << separator;
+        QTest::newRow("not a ledger") << u"Acme 2004"_s << u"followed by \"Ledger\""_s;
+        QTest::newRow("blank template") << u"Ledger"_s << u"followed by \"Ledger\""_s;
+        QTest::newRow("space at end") << u"Acme 2004 Ledger "_s << u"begin or end with a space"_s;
+    }
+    void commandLineRefusesNamesNoWindowOpens()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QFETCH(QString, name);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"Names 2026 Ledger.mdb"_s);
+        tavrel::generateLedger(file, {2, 1, 1});
+        ServerConnection c(m_server.connectionString());
+        const QStringList before = ServerLedgers::list(c);
+        const Run run = runTool(m_server.connectionString(), {u"copy-to-server"_s, file, name});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(u"cannot name a ledger"_s) && run.err.contains(why),
+                 qPrintable(run.err));
+        QCOMPARE(ServerLedgers::list(c), before);
     }
 };
 
