@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "app/LedgerApplication.h"
 #include "controls/MessageBoxes.h"
+#include "controls/PrinterSetup.h"
 #include "data/AppContext.h"
 #include "data/DataFolder.h"
 #include "data/EngineError.h"
@@ -8,6 +9,7 @@
 #include "data/LedgerPlace.h"
 
 #include <QIcon>
+#include <QStandardPaths>
 
 int main(int argc, char** argv)
 {
@@ -25,6 +27,10 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("org.tavrel.Tavrel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tavrel.Tavrel")));
     const auto folderOption = tavrel::DataFolder::processCommandLine(app, summary);
+    // The page chosen in Page Setup is the user's, kept for the next start.
+    tavrel::PrinterSetup::shared().keepInSettings(
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+        QStringLiteral("/page setup.conf"));
 
     const tavrel::DataFolderChoice choice = tavrel::DataFolder::choose(
         tavrel::DataFolder::inputsOf(QApplication::applicationDirPath(), folderOption));

@@ -11,9 +11,10 @@ class QWidget;
 
 namespace tavrel {
 
-// The printer and page chosen with "Printer Setup", kept for the rest of the run as the
-// platform's default printer would be: every later printout (the report preview, printing,
-// export) starts from it. One per process, since it stands for that process-wide default.
+// The printer and page chosen with "Printer Setup", kept as the platform's default printer would
+// be: every later printout (the report preview, printing, export) starts from it, and once the
+// program names a settings file of the user's (keepInSettings), the next start finds it again.
+// One per process, since it stands for that process-wide default.
 class PrinterSetup
 {
 public:
@@ -28,8 +29,14 @@ public:
     void applyTo(QPrinter& printer) const;
     // Keeps the printer and page of `printer`, e.g. after a page setup made in the preview.
     void keepFrom(const QPrinter& printer);
-    // Forgets the choice (tests start from the platform's default).
+    // Forgets the choice for this run (tests start from the platform's default); a settings file
+    // keeps what it holds.
     void reset();
+
+    // Keeps every later choice in the settings file `path` (made with its folder when first
+    // written), and takes the choice it holds now, if any. An empty path keeps choices for the
+    // run only, as before any file was named.
+    void keepInSettings(const QString& path);
 
     // Opens the platform's page setup over `parent` without holding the caller; accepting it
     // keeps the choice. The dialog is deleted once closed.
@@ -48,9 +55,12 @@ public:
 private:
     PrinterSetup() = default;
 
+    void save() const;
+
     QString m_printerName;
     QPageLayout m_pageLayout;
     bool m_chosen = false;
+    QString m_settingsFile;
 };
 
 } // namespace tavrel
