@@ -173,6 +173,7 @@ struct EveryWindow
     std::unique_ptr<PasswordForm> password;
     std::unique_ptr<FirstTimeForm> firstTime;
     std::unique_ptr<ImportWindow> import;
+    std::unique_ptr<ImportWindow> importOfx;
     std::unique_ptr<DataFileUtilities> utilities;
     std::unique_ptr<Form1> repair;
 
@@ -240,6 +241,13 @@ struct EveryWindow
         addWindow("import", import.get(), HelpTopic::Import);
         import->ShowRules();
         addWindow("import rules", import->findChild<ImportRulesWindow*>(), HelpTopic::ImportRules);
+        // An OFX statement's preview has fields of its own.
+        importOfx = std::make_unique<ImportWindow>(DBEngine::OpenDatabase(f.ledger), 2004,
+                                                   QDate(2004, 4, 2), f.boxes);
+        if (!importOfx->openStatement(
+                samples::writeFile(f.folder.path(), u"s.ofx"_s, samples::ofx)))
+            qFatal("the sample OFX statement cannot be opened");
+        addWindow("import of OFX", importOfx.get(), HelpTopic::Import);
         // The repair utility is a program of its own: its keys are in the help too.
         utilities = std::make_unique<DataFileUtilities>(f.folder.path(), f.boxes);
         repair = std::make_unique<Form1>(*utilities, f.boxes);
@@ -248,6 +256,7 @@ struct EveryWindow
     ~EveryWindow()
     {
         import.reset();
+        importOfx.reset();
         DBEngine::CloseWorkspace();
     }
 
