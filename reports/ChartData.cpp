@@ -9,6 +9,7 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QFontMetrics>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
 #include <QLocale>
@@ -184,7 +185,8 @@ ChartData ChartData::groups(const ChartFigures& year, const QList<MonthIndex>& m
 namespace {
 
 // A step of 1, 2 or 5 times a power of ten (in whole units of money) that cuts the range
-// into at most six parts; the range's ends rounded out to whole steps.
+// into at most `parts` parts (six unless the labels need more room); the range's ends rounded out
+// to whole steps.
 struct AmountScale
 {
     qint64 low = 0;
@@ -192,7 +194,7 @@ struct AmountScale
     qint64 step = 0;
 };
 
-AmountScale scaleFor(qint64 low, qint64 high)
+AmountScale scaleFor(qint64 low, qint64 high, qint64 parts = 6)
 {
     low = std::min<qint64>(low, 0);
     high = std::max<qint64>(high, 0);
@@ -201,7 +203,7 @@ AmountScale scaleFor(qint64 low, qint64 high)
     // 0.00 to 100.00, with its figures on the zero line.
     if (low == 0 && high == 0)
         high = 100 * Currency::Scale;
-    const qint64 span = std::max<qint64>(high / 6 - low / 6, 1);
+    const qint64 span = std::max<qint64>(high / parts - low / parts, 1);
     qint64 step = Currency::Scale / 100; // a cent
     for (qint64 base = step; base <= std::numeric_limits<qint64>::max() / 50; base *= 10) {
         step = base * 5;
@@ -223,6 +225,33 @@ AmountScale scaleFor(qint64 low, qint64 high)
     return {down(low), up(high), step};
 }
 
+// The room a chart gives the labels of one axis along it, in pixels, at the window's usual size and
+// on paper; Qt Charts cuts a label longer than its share of it ("2,000,000,000....").
+constexpr int labelRoom = 560;
+// The room of the categories along the bottom (less the amounts' labels beside them).
+constexpr int categoryRoom = 520;
+
+// The widest line of `labels`.
+int widestLabel(const QFont& font, const QStringList& labels)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& label : labels)
+        for (const QString& line : label.split(u'\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest + 12; // the space Qt Charts leaves around a label
+}
+
+// Qt Charts draws a label as rich text: a line break of a category ("Mar" over its change) is
+// a <br>, and a "<" or "&" in an account's name is text.
+QStringList richLabels(const QStringList& labels)
+{
+    QStringList out;
+    for (const QString& label : labels)
+        out << label.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+    return out;
+}
+
 } // namespace
 
 QChart* ChartData::draw() const
@@ -240,8 +269,18 @@ QChart* ChartData::draw() const
             low = std::min(low, v.stored());
             high = std::max(high, v.stored());
         }
-    const AmountScale scale = scaleFor(low, high);
     auto* amounts = new QCategoryAxis;
+    const bool horizontal = shape == Shape::HorizontalBars;
+    // Laid along the bottom, the amounts get fewer steps when their labels are long, so that
+    // none is cut; up the side each has a line of its own.
+    qint64 parts = 6;
+    if (horizontal) {
+        const QString longest =
+            Currency::fromStored(std::max(high, -low)).toDisplayString() + QStringLiteral("-0");
+        parts =
+            std::clamp<qint64>(labelRoom / widestLabel(amounts->labelsFont(), {longest}) - 1, 2, 6);
+    }
+    const AmountScale scale = scaleFor(low, high, parts);
     amounts->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     amounts->setStartValue(plotted(Currency::fromStored(scale.low)));
     for (qint64 v = scale.low; v <= scale.high; v += scale.step)
@@ -253,8 +292,21 @@ QChart* ChartData::draw() const
     QStringList shown = categories;
     if (shape == Shape::HorizontalBars)
         std::reverse(shown.begin(), shown.end()); // the first category at the top
-    categoryAxis->append(shown);
-    const bool horizontal = shape == Shape::HorizontalBars;
+    categoryAxis->append(richLabels(shown));
+    // Twelve months with their changes beside last year do not fit side by side: set on end, as
+    // a printed table sets long column heads, they are never cut. A few long ones
+    // ("Non-Deductible Expenses") are set a little smaller instead.
+    const int categoryWidth = widestLabel(categoryAxis->labelsFont(), shown) * int(shown.size());
+    if (!horizontal && categoryWidth > categoryRoom) {
+        if (shown.size() > 6) {
+            categoryAxis->setLabelsAngle(-90);
+        } else {
+            QFont smaller = categoryAxis->labelsFont();
+            smaller.setPointSizeF(
+                std::max(6.0, smaller.pointSizeF() * categoryRoom / categoryWidth));
+            categoryAxis->setLabelsFont(smaller);
+        }
+    }
     chart->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(amounts, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
 

@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineSeries>
 #include <QPrinter>
@@ -378,6 +380,38 @@ private slots:
         window.savePdfTo(pdf);
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains("Acme"), qPrintable(text));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // No label of any chart is cut short: not the months with their changes beside last year
+    // ("Jan +..."), not the amounts of a large business ("2,000,000,000....").
+    void noLabelIsCut()
+    {
+        ReportFixture f;
+        f.postIncome(3, 2, "Sales", 70, "3512345678.90");
+        f.postExpense(3, 4, "Rent", 20, "2012345678.90");
+        f.postExpense(5, 4, "Wages", 18, "1234567.89");
+        const QString last = f.folder.file(f.folder.makeLedger("Acme", "2021"));
+        addTotals(last, 3, 70, "800");
+        addTotals(last, 3, 20, "1999999999.99");
+        ScriptedMessageBoxes boxes;
+        ChartsWindow window(f.context, boxes);
+        QVERIFY(window.Reload());
+        window.LastYearCheck()->setChecked(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int tab = 0; tab < 3; ++tab) {
+            window.Tabs()->setCurrentIndex(tab);
+            QChartView* view = window.currentView();
+            view->grab(); // laid out at its size
+            QStringList cut;
+            for (QGraphicsItem* item : view->scene()->items())
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+                    if (text->isVisible() && (text->toPlainText().contains("...") ||
+                                              text->toPlainText().contains(QChar(0x2026))))
+                        cut << text->toPlainText();
+            QVERIFY2(cut.isEmpty(), qPrintable(QString::number(tab) + ": " + cut.join(" | ")));
+        }
         QVERIFY(boxes.shown().isEmpty());
     }
 
