@@ -10,7 +10,9 @@ namespace tavrel {
 namespace {
 
 // Statements of a year of a busy account run to a few megabytes; a larger file is not one.
-constexpr qint64 LargestStatement = 256LL * 1024 * 1024;
+// A year of a busy account is a few megabytes (100,000 lines of CSV about 5 MB); a file larger
+// than this is refused by its size before any reader spends seconds on it.
+constexpr qint64 LargestStatement = 64LL * 1024 * 1024;
 
 // Whether the readable lines' dates run one way, oldest first or newest first.
 bool inDateOrder(const BankStatement& s)
@@ -41,7 +43,11 @@ StatementFile StatementFile::open(const QString& path)
         return f;
     }
     if (file.size() > LargestStatement) {
-        f.content.error = QStringLiteral("The file is too large to be a bank statement.");
+        f.content.error =
+            QStringLiteral("The file is too large to be a bank statement. It holds %1 "
+                           "MB; a statement is at most %2 MB.")
+                .arg(double(file.size()) / (1024 * 1024), 0, 'f', 1)
+                .arg(LargestStatement / (1024 * 1024));
         return f;
     }
     f.bytes = BankText::withoutUtf16(file.readAll());

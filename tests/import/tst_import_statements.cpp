@@ -258,6 +258,19 @@ private slots:
         QVERIFY(f.content.lines.isEmpty());
     }
 
+    // A file beyond any statement's size is refused by its size before it is read.
+    void aFileLargerThanAnyStatementIsRefusedBySize()
+    {
+        QTemporaryDir dir;
+        const QString path = samples::writeFile(dir.path(), "huge.csv", "Date,Text,Amount\n");
+        QFile huge(path);
+        QVERIFY(huge.resize(100LL * 1024 * 1024)); // sparse: nothing written
+        const StatementFile f = StatementFile::open(path);
+        QCOMPARE(f.content.error, QStringLiteral("The file is too large to be a bank statement. It "
+                                                 "holds 100.0 MB; a statement is at most 64 MB."));
+        QVERIFY(f.content.lines.isEmpty());
+    }
+
     // The bank lines of an investment statement are read, and its buys counted apart.
     void theCashLinesOfAnInvestmentStatementAreRead()
     {
