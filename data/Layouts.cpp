@@ -402,10 +402,22 @@ void verify(Database& db, const FileLayout& layout)
         // A file of an older layout lacks the tables of later steps; its step adds them.
         if (addedAfterVersionOf(db, layout, t.name))
             continue;
-        if (!db.hasTable(t.name))
-            throw EngineError(EngineError::Other, QStringLiteral("The file \"%1\" is not a %2: it "
-                                                                 "has no table \"%3\".")
-                                                      .arg(db.displayName(), layout.kind, t.name));
+        if (!db.hasTable(t.name)) {
+            // A ledger another program changed (a month table dropped) is put whole again by
+            // the repair, which works on the current ledger file.
+            const QString advice =
+                &layout == &ledger() && version > 0
+                    ? QStringLiteral(" If it is a ledger file that another program has changed, "
+                                     "close Tavrel and run \"Repair Database\" in the Tavrel "
+                                     "Database Utilities (dbrepair) while it is the current "
+                                     "ledger file: it puts back what is missing.")
+                    : QString();
+            throw EngineError(EngineError::Other,
+                              QStringLiteral("The file \"%1\" is not a %2: it has no table "
+                                             "\"%3\".")
+                                      .arg(db.displayName(), layout.kind, t.name) +
+                                  advice);
+        }
         for (const FieldLayout& fl : t.fields)
             if (versionAdding(layout, t.name, fl.name) <= std::max(version, 1))
                 db.columnIndex(t.name, fl.name);

@@ -301,6 +301,20 @@ private slots:
         QVERIFY2(message.contains("\"Repair Database\""), qPrintable(message));
     }
 
+    // A ledger another program took a table out of says how to put it back; a file that is
+    // no ledger at all does not.
+    void ledgerLackingATableSaysHowToRepairIt()
+    {
+        execSql(ledger, "DROP TABLE \"Jun Expense\"");
+        auto db = DBEngine::OpenDatabase(ledger);
+        QCOMPARE(engineMessageOf([&] { Layouts::bringUpToDate(*db, Layouts::ledger()); }),
+                 QString("The file \"Ledger.mdb\" is not a ledger file: it has no table \"Jun "
+                         "Expense\". If it is a ledger file that another program has changed, "
+                         "close Tavrel and run \"Repair Database\" in the Tavrel Database "
+                         "Utilities (dbrepair) while it is the current ledger file: it puts back "
+                         "what is missing."));
+    }
+
     // A link in the data folder would have the program write wherever it points.
     void symbolicLinksAreNotFollowed()
     {
