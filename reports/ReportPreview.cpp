@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QSpinBox>
 #include <QTimer>
@@ -221,12 +222,34 @@ void ReportPreview::exportPdfTo(const QString& path) const
     });
 }
 
+namespace {
+
+// Qt's print dialog hands a CUPS printer the paper its driver defaults to (QPrintDialog::accept),
+// whatever paper the printer held: the one chosen in Page Setup would be lost. A paper other than
+// the driver's default was chosen in the dialog itself, and is kept.
+void keepChosenPaper(QPrinter& printer, const QPageSize& chosen)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat)
+        return;
+    const QPageSize given = printer.pageLayout().pageSize();
+    if (given.isEquivalentTo(chosen) ||
+        !given.isEquivalentTo(QPrinterInfo(printer).defaultPageSize()))
+        return;
+    printer.setPageSize(chosen);
+}
+
+} // namespace
+
 QPrintDialog* ReportPreview::PrintReport()
 {
     auto* dialog = new QPrintDialog(&m_printer, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setMinMax(1, pageCount());
-    connect(dialog, &QDialog::accepted, this, [this] { printAsChosen(); });
+    const QPageSize chosen = m_printer.pageLayout().pageSize();
+    connect(dialog, &QDialog::accepted, this, [this, chosen] {
+        keepChosenPaper(m_printer, chosen);
+        printAsChosen();
+    });
     dialog->open();
     return dialog;
 }
