@@ -142,7 +142,8 @@ QString entryRuleBroken(int month, bool income, const QVariantList& v,
             .arg(shown(day), MonthTableSet::of(MonthIndex(month)).longName);
     if (!isWhole(account) || !isAccount(account.toLongLong()))
         return QStringLiteral("the account %1 does not exist").arg(shown(account));
-    if (!isWhole(amount) || std::abs(amount.toLongLong()) > HighestEntry)
+    if (!isWhole(amount) || amount.toLongLong() > HighestEntry ||
+        amount.toLongLong() < -HighestEntry)
         return QStringLiteral("the amount %1 is not an amount").arg(shown(amount));
     if (amount.toLongLong() % 100 != 0 &&
         !imported.contains({account.toLongLong(), amount.toLongLong()}))

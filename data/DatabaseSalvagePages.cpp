@@ -127,6 +127,8 @@ public:
     QSet<qint64> freePages() const
     {
         QSet<qint64> free;
+        if (m_bytes.size() < kFileHeaderSize)
+            return free;
         qint64 trunk = be32(32);
         for (int guard = 0;
              trunk >= 1 && trunk <= m_pageCount && !free.contains(trunk) && guard < m_pageCount;
