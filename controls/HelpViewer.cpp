@@ -31,7 +31,7 @@ void HelpViewer::ShowHelpContext(int context)
         m_browser->setObjectName(u"HelpWindow"_s);
         m_browser->setWindowTitle(u"Tavrel Help"_s);
         m_browser->setOpenExternalLinks(false);
-        m_browser->resize(720, 620);
+        m_browser->resize(760, 640);
         CloseOnEscape(m_browser);
     }
     if (QFileInfo::exists(m_file)) {
