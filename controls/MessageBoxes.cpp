@@ -10,10 +10,32 @@ WidgetMessageBoxes::WidgetMessageBoxes(QString programTitle)
 {
 }
 
+namespace {
+
+// The window a box belongs to and is centred on: the active one, or, while a window just shown
+// is not yet active (the first box of a window that opens with a question), the newest visible
+// window of the program.
+QWidget* ownerWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget* owner = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            owner = w;
+    }
+    return owner;
+}
+
+} // namespace
+
 MsgAnswer WidgetMessageBoxes::show(const QString& text, MsgButtons buttons, MsgIcon icon,
                                    const QString& title)
 {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(ownerWindow());
     box.setWindowTitle(title.isEmpty() ? m_programTitle : title);
     box.setText(text);
     switch (icon) {

@@ -33,7 +33,9 @@ SelectFileForm::SelectFileForm(AppContext& context, MessageBoxes& boxes, QWidget
     caption->setBuddy(m_ledgerFiles);
 
     m_ledgerFiles->setObjectName(QStringLiteral("LedgerFiles"));
-    m_ledgerFiles->setStyleSheet(QStringLiteral("QListWidget { background: #ffffe1; }"));
+    // Dark text on the light ground, also on a dark desktop.
+    m_ledgerFiles->setStyleSheet(
+        QStringLiteral("QListWidget { background: #ffffe1; color: black; }"));
     m_ledgerFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     m_loadFileButton->setObjectName(QStringLiteral("LoadFileButton"));
     m_cancelButton->setObjectName(QStringLiteral("SSCommand2"));

@@ -21,7 +21,8 @@ public:
     // Reads the staging files of the context's folder; the context's clock dates the printout.
     ReportControl(const AppContext& context, MessageBoxes& messages, QWidget* previewParent);
 
-    // Preview window left, top, width and height, in pixels.
+    // Preview window left, top, width and height, in pixels: its least size (it opens at most of
+    // the screen, centred on its window).
     void setWindowPlacement(const QRect& placement) { m_placement = placement; }
     QRect windowPlacement() const { return m_placement; }
     void setReportFileName(const QString& path) { m_reportFileName = path; }
@@ -35,6 +36,8 @@ public:
     ReportPreview* preview() const;
 
 private:
+    void placePreview(QWidget* preview) const;
+
     const AppContext& m_context;
     MessageBoxes& m_messages;
     QPointer<QWidget> m_previewParent;

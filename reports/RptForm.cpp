@@ -55,6 +55,8 @@ RptForm::RptForm(const AppContext& context, MessageBoxes& messages, ReportState&
     setFixedSize(sizeFromTwips(6375, 1950));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xC0));
+    // Dark text on the light ground, also on a dark desktop.
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
     buildControls();

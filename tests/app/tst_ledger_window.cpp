@@ -14,6 +14,7 @@
 #include "journal/JournalTab.h"
 #include "reports/ChartsWindow.h"
 #include "reports/ReportMenu.h"
+#include "reports/ReportPreview.h"
 #include "reports/RptForm.h"
 #include "setup/SetupForm.h"
 #include "tests/app/LedgerControls.h"
@@ -29,12 +30,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -345,6 +349,7 @@ private slots:
         QVERIFY(moveTo(charts));
         QTest::keyClick(charts->windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(!charts || !charts->isVisible());
+
         QCOMPARE(f.boxes.texts(), QStringList());
     }
 
@@ -873,6 +878,77 @@ private slots:
         const int row = ui(w).ExpAcctsCombo->findInColumn(0, "12");
         QVERIFY(row >= 0);
         QCOMPARE(ui(w).ExpAcctsCombo->columnText(row, 1), QString("Rent"));
+    }
+
+    // On a dark desktop the report window's light ground and the file list's light yellow carry
+    // dark text.
+    void lightGroundsKeepDarkTextOnADarkDesktop()
+    {
+        const QPalette light = QApplication::palette();
+        const auto restore = qScopeGuard([&light] { QApplication::setPalette(light); });
+        QPalette dark = light;
+        for (auto [role, colour] : {std::pair{QPalette::Window, QColor(50, 50, 50)},
+                                    {QPalette::WindowText, QColor(Qt::white)},
+                                    {QPalette::Base, QColor(30, 30, 30)},
+                                    {QPalette::Text, QColor(Qt::white)},
+                                    {QPalette::Button, QColor(60, 60, 60)},
+                                    {QPalette::ButtonText, QColor(Qt::white)}})
+            dark.setColor(role, colour);
+        QApplication::setPalette(dark);
+        Fixture f;
+        Ledger& w = f.open();
+        w.findChild<QAction*>("IncomeReport")->trigger();
+        RptForm* report = w.reports().reportWindow();
+        QVERIFY(report && report->isVisible());
+        for (const QLabel* label : report->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                QVERIFY2(qGray(label->palette().color(QPalette::WindowText).rgb()) < 100,
+                         qPrintable(label->text()));
+        report->close();
+
+        w.OpenLedgerFile();
+        SelectFileForm* open = ui(w).selectFileForm();
+        QVERIFY(open && open->isVisible());
+        QListWidget* files = open->LedgerFiles();
+        QVERIFY(files->count() > 0);
+        files->clearSelection();
+        files->setCurrentRow(-1);
+        const QImage shown = files->viewport()->grab().toImage();
+        const QRect row = files->visualItemRect(files->item(0)).adjusted(2, 2, -2, -2);
+        int strokes = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x)
+                strokes += qGray(shown.pixel(x, y)) < 100;
+        QVERIFY2(strokes > 0, "the file names in dark text");
+        open->reject();
+    }
+
+    // The report preview opens at a size to read a page by, over the main window.
+    void theReportPreviewOpensLargeOverTheWindow()
+    {
+        Fixture f;
+        QFile::copy(QDir(shippedFolder()).filePath("chart of accounts.rpt"),
+                    QDir(f.folder.path()).filePath("chart of accounts.rpt"));
+        Ledger& w = f.open();
+        w.findChild<QAction*>("ChartOfAccounts")->trigger();
+        QWidget* preview = w.reports().CrystalReport1().preview();
+        QVERIFY(preview && preview->isVisible());
+        const QRect area = w.screen()->availableGeometry();
+        QVERIFY2(preview->width() >= area.width() * 8 / 10 &&
+                     preview->height() >= area.height() * 8 / 10,
+                 qPrintable(QString("%1x%2 on %3x%4")
+                                .arg(preview->width())
+                                .arg(preview->height())
+                                .arg(area.width())
+                                .arg(area.height())));
+        QVERIFY(area.contains(preview->frameGeometry()));
+        const QPoint offset = preview->geometry().center() - w.frameGeometry().center();
+        const QRect room = area.adjusted(0, 0, -preview->width(), -preview->height());
+        // Centred on the main window as far as the screen allows.
+        if (room.contains(w.frameGeometry().center() -
+                          QPoint(preview->width(), preview->height()) / 2))
+            QVERIFY(offset.manhattanLength() <= 2);
+        preview->close();
     }
 
     // A click on the tab bar, which takes no focus, hides the memo too and keeps its text.

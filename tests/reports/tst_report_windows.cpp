@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -357,8 +358,11 @@ private slots:
         ReportPreview* preview = form->CrystalReport1().preview();
         QVERIFY(preview && preview->isVisible());
         QCOMPARE(preview->windowTitle(), "Income Statement");
-        QCOMPARE(preview->pos(), QPoint(7, 110));
-        QCOMPARE(preview->size(), QSize(778, 449));
+        // At least the placement's size, at most of the screen, on the screen.
+        const QRect area = preview->screen()->availableGeometry();
+        QVERIFY(preview->width() >= std::max(778, area.width() * 8 / 10));
+        QVERIFY(preview->height() >= std::max(449, area.height() * 8 / 10));
+        QVERIFY(area.contains(preview->frameGeometry()));
         const QStringList texts = preview->document().page(0).texts();
         QVERIFY2(texts.contains("Net Income 1,249.60"), qPrintable(texts.join(" | ")));
         QVERIFY(texts.contains("March - April, 2022"));
