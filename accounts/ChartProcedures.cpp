@@ -15,6 +15,17 @@ QList<NameChange> SaveAccounts(DataConnection& accounts, AccountsSpread& grid)
 {
     QList<int> saved;
     QList<NameChange> changes;
+    // Leaving the grid with no name typed writes nothing, and needs no ledger: an office server
+    // out of reach is not reported for a save that had nothing to save.
+    bool typed = false;
+    for (const L::GroupBlock& g : L::groups())
+        for (int row = g.accounts.first; row <= g.accounts.last && !typed; ++row)
+            typed = grid.nameChanged(row);
+    if (!typed)
+        return changes;
+    // A connection whose last opening failed (the server was out of reach) is opened again.
+    if (!accounts.isOpen())
+        accounts.Refresh();
     Recordset& rs = accounts.recordset();
     TransactionGuard transaction(rs.database());
     rs.MoveFirst();

@@ -746,21 +746,25 @@ void Ledger::SavePendingNames()
 
 void Ledger::onAccountsFocusLost()
 {
+    // A ledger file that cannot be written ends the program; the office server may only be out
+    // of reach for a while, so the names stay typed and leaving the grid saves them, and a chart
+    // that cannot be read again shows so in the grid (ChartModel, UnreadNotice).
+    const bool onServer = LedgerPlace::onServer(m_ctx.ledgerPath());
+    bool saved = false;
     try {
         SaveAccounts();
+        saved = true;
         m_chart->reload();
     } catch (const EngineError& e) {
-        // A ledger file that cannot be written ends the program; the office server may only be
-        // out of reach for a while, so the names stay typed and leaving the grid saves them.
-        if (LedgerPlace::onServer(m_ctx.ledgerPath())) {
+        if (!onServer) {
+            m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
+            end(1);
+        } else if (!saved) {
             m_boxes.show(e.description() +
                              u"\n\nThe account names you typed are kept; leaving the accounts "
                              "grid again saves them."_s,
                          MsgButtons::Ok, MsgIcon::Critical);
-            return;
         }
-        m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
-        end(1);
     }
 }
 

@@ -394,6 +394,20 @@ QList<SchemaCode> Database::triggersAndViews()
     return code;
 }
 
+void Database::addLayoutTable(const TableLayout& t)
+{
+    if (m_onServer) {
+        ServerLedgers::addTableIn(server(), m_serverSchema, t);
+        forgetSchema();
+        return;
+    }
+    QStringList cols;
+    for (const FieldLayout& fl : t.fields)
+        cols << quoted(fl.name) + u' ' + declaredTypeName(fl.type);
+    execute(QStringLiteral("CREATE TABLE ") + quoted(t.name) + QStringLiteral(" (") +
+            cols.join(QStringLiteral(", ")) + u')');
+}
+
 void Database::forgetSchema()
 {
     // Kept statements need nothing: SQLite prepares them again after a change of layout.

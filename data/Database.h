@@ -16,6 +16,7 @@ struct sqlite3;
 namespace tavrel {
 
 class ServerConnection;
+struct TableLayout;
 class RowCounts;
 class ScopedStatement;
 class Statement;
@@ -99,6 +100,10 @@ public:
     // The triggers and views of a file, in the file's own order. A ledger on the office server
     // has only the server's own triggers, which keep its totals, and lists none.
     QList<SchemaCode> triggersAndViews();
+
+    // Makes the table `t` of a layout: in a file with the declared types of its fields, on the
+    // office server as the server's ledgers have their tables (ServerLedgers::addTableIn).
+    void addLayoutTable(const TableLayout& t);
 
     // Drops what the connection remembers of tables and fields, after their layout changed.
     void forgetSchema();

@@ -4,7 +4,10 @@
 #include "data/EngineError.h"
 #include "data/MonthTableSet.h"
 #include "data/Schema.h"
+#include "data/ServerError.h"
 #include "data/Statement.h"
+
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -184,11 +187,7 @@ int versionAdding(const FileLayout& layout, const QString& table, const QString&
 
 void createTable(Database& db, const TableLayout& t)
 {
-    QStringList cols;
-    for (const FieldLayout& fl : t.fields)
-        cols << Database::quoted(fl.name) + u' ' + declaredTypeName(fl.type);
-    db.execute(QStringLiteral("CREATE TABLE ") + Database::quoted(t.name) + QStringLiteral(" (") +
-               cols.join(QStringLiteral(", ")) + u')');
+    db.addLayoutTable(t);
 }
 
 // Creates each index of `layout` on a table that files of version `upTo` have, where the file
@@ -244,6 +243,10 @@ void refuseLaterVersion(Database& db, const FileLayout& layout)
 // next), and the chart's types have never changed.
 void redeclare(Database& db, const TableLayout& table)
 {
+    // A ledger on the office server has its columns' types from the layout (bigint, date, text)
+    // since it was made: there is nothing to declare again.
+    if (db.onServer())
+        return;
     QStringList declared, names;
     bool differs = false;
     Statement info(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
@@ -313,10 +316,8 @@ void appendFields(Database& db, const FileLayout& layout, int from)
         if (versionAdding(layout, t.name) > from || !db.hasTable(t.name))
             continue;
         QStringList present;
-        Statement info(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
-        info.bind({t.name});
-        while (info.step())
-            present << info.column(0).toString();
+        for (const ColumnInfo& c : db.columns(t.name))
+            present << c.name;
         for (const FieldLayout& fl : t.fields)
             if (versionAdding(layout, t.name, fl.name) == from + 1 &&
                 !present.contains(fl.name, Qt::CaseInsensitive))
@@ -361,6 +362,19 @@ void bringUpToDate(Database& db, const FileLayout& layout)
                 db.setLayoutVersion(from + 1);
             }
             db.commit();
+        } catch (const EngineError& e) {
+            db.rollback();
+            db.forgetSchema();
+            // A clerk of the office server may post, but not change a ledger's layout.
+            if (db.onServer() && e.number() == ServerError::PermissionDenied)
+                throw EngineError(
+                    EngineError::ReadOnly, e.number(),
+                    QStringLiteral("The ledger \"%1\" on the office server has the layout of "
+                                   "an earlier version of Tavrel, and only an owner of the "
+                                   "server's ledgers may bring it up to date. An owner must open "
+                                   "it first; then it opens for you too.")
+                        .arg(QFileInfo(db.path()).completeBaseName()));
+            throw;
         } catch (...) {
             db.rollback();
             db.forgetSchema();

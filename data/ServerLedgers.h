@@ -6,6 +6,7 @@
 namespace tavrel {
 
 class ServerConnection;
+struct TableLayout;
 
 // The ledgers on the office server. Each is a schema holding the tables and fields of a ledger
 // file (data/Layouts.h), money as bigint ten-thousandths, dates as date, and on every table the
@@ -21,6 +22,11 @@ QString schemaOf(ServerConnection& server, const QString& displayName);
 // Makes an empty ledger (every table of the layout, no rows) in one transaction and returns its
 // schema. Throws EngineError (AlreadyExists when the display name is taken).
 QString create(ServerConnection& server, const QString& displayName);
+
+// Adds the table `t` of the ledger layout to the ledger `schema` (a layout step), made as
+// create() makes every table: the server's types, the hidden identity, its row count kept and its
+// changes announced, and the clerks' grant. Inside the caller's transaction.
+void addTableIn(ServerConnection& server, const QString& schema, const TableLayout& t);
 
 // "Copy to server": the ledger file at `ledgerFile` becomes a new ledger named `displayName`, in
 // one transaction. Rows keep their order. Before the commit every row is read back and compared

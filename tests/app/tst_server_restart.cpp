@@ -177,6 +177,11 @@ private slots:
         QSignalSpy ended(f.window.get(), &Ledger::ended);
         const int row = f.accountRow("70") - 1; // the table's own rows count from 0
         f.goDown();
+        // Leaving the grid with nothing typed saves nothing and reports nothing.
+        c.SSTab1->setCurrentIndex(0);
+        c.accountsSpread->setFocus(Qt::TabFocusReason);
+        c.SSTab1->setCurrentIndex(1);
+        QCOMPARE(f.boxes.texts(), QStringList());
         c.SSTab1->setCurrentIndex(0);
         c.accountsSpread->setFocus(Qt::TabFocusReason);
         c.accountsSpread->setCurrentCell(row, L::NameColumn - 1);

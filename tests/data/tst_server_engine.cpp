@@ -826,6 +826,82 @@ private slots:
         qunsetenv("TAVREL_SERVER");
     }
 
+    // Every layout step runs on the server too: a server ledger of each earlier layout version is
+    // brought to the current one by an owner, its new tables made as the server's ledgers have
+    // them (counted, and open to the clerks); a clerk who opens it first is told an owner must.
+    void serverLedgersOfEarlierLayoutsAreBroughtUpToDate_data()
+    {
+        QTest::addColumn<int>("version");
+        for (int v = 1; v < Layouts::ledger().version; ++v)
+            QTest::addRow("version %d", v) << v;
+    }
+    void serverLedgersOfEarlierLayoutsAreBroughtUpToDate()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QFETCH(int, version);
+        ServerConnection owner(m_server.connectionString());
+        owner.execute(u"DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
+                      "'tavrel_clerk') THEN CREATE ROLE tavrel_clerk NOLOGIN; CREATE ROLE "
+                      "clerk_anna LOGIN IN ROLE tavrel_clerk; END IF; END $$"_s);
+        const QString asClerk =
+            QString(m_server.connectionString())
+                .replace(QRegularExpression(u"user=\\S+"_s), u"user=clerk_anna"_s);
+        QTemporaryDir dir;
+        const QString name = u"Step%1 2004 Ledger"_s.arg(version);
+        const QString ledger = dir.filePath(name + u".mdb"_s);
+        ServerLedgers::upload(owner, QDir(shippedFolder()).filePath(u"Ledger.mdb"_s), name);
+        const QString schema = ServerLedgers::schemaOf(owner, name);
+        const auto indexCount = [&] {
+            return owner.scalar(u"SELECT count(*) FROM pg_indexes WHERE schemaname = $1"_s,
+                                {schema});
+        };
+        const QVariant indexesNow = indexCount();
+
+        // The ledger as the layout of `version` had it.
+        namespace S = Schema;
+        if (version < 4)
+            for (const QString& table :
+                 {QString(S::ImportRule::Table), QString(S::ImportBatch::Table),
+                  QString(S::ImportedLine::Table), QString(S::ImportColumns::Table)}) {
+                owner.execute(u"DROP TABLE "_s + ServerConnection::qualified(schema, table));
+                owner.execute(u"DELETE FROM "_s +
+                                  ServerConnection::qualified(schema, u"tavrel_row_counts"_s) +
+                                  u" WHERE table_name = $1"_s,
+                              {table});
+            }
+        if (version < 3)
+            for (const IndexLayout& i : Layouts::ledger().indexes)
+                if (i.table != QString(S::Chart::Table))
+                    owner.execute(u"DROP INDEX IF EXISTS "_s +
+                                  ServerConnection::qualified(schema, i.name));
+        owner.execute(u"UPDATE tavrel.ledgers SET layout_version = $1 WHERE schema_name = $2"_s,
+                      {version, schema});
+
+        auto clerk = Database::openOnServer(ledger, asClerk);
+        try {
+            Layouts::bringUpToDate(*clerk, Layouts::ledger());
+            QFAIL("a clerk changed a ledger's layout");
+        } catch (const EngineError& e) {
+            QVERIFY2(e.description().contains(u"An owner must open it first"_s),
+                     qPrintable(e.description()));
+        }
+        clerk->close();
+
+        auto mine = Database::openOnServer(ledger, m_server.connectionString());
+        Layouts::bringUpToDate(*mine, Layouts::ledger());
+        QCOMPARE(mine->layoutVersion(), Layouts::ledger().version);
+        Layouts::verify(*mine, Layouts::ledger());
+        QCOMPARE(indexCount(), indexesNow);
+        mine->close();
+
+        clerk = Database::openOnServer(ledger, asClerk);
+        Layouts::bringUpToDate(*clerk, Layouts::ledger());
+        clerk->execute(u"INSERT INTO "_s + Database::quoted(S::ImportColumns::Table) +
+                       u" DEFAULT VALUES"_s);
+        QCOMPARE(clerk->rowCount(S::ImportColumns::Table), qint64(1));
+        clerk->close();
+    }
+
     void commandLineCopiesBothWays()
     {
         TAVREL_REQUIRE_SERVER(m_server);
