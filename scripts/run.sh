@@ -10,11 +10,13 @@ bash scripts/deps.sh run
 bash scripts/build.sh Ledger dbrepair tavrel_shipped_files tavrel_resources
 app="$PWD/build/app"
 data="${TAVREL_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/Tavrel}"
-# Books an earlier run.sh kept in build/app/ are copied over once, never over a file there.
-if [ ! -e "$data/LedgerStartup.mdb" ] && compgen -G "$app/*Ledger.mdb" >/dev/null &&
+# Books an earlier run.sh kept in build/app/ ("Acme 2004 Ledger.mdb" ..., with the start-up
+# settings and the blank ledger that holds the start-up password) are copied over once, never
+# over a file there.
+if [ ! -e "$data/LedgerStartup.mdb" ] && compgen -G "$app/*?Ledger.mdb" >/dev/null &&
     [ -e "$app/LedgerStartup.mdb" ]; then
     mkdir -p "$data"
-    cp -n "$app"/*Ledger.mdb "$app"/LedgerStartup.mdb "$data"/
+    cp -n "$app"/*?Ledger.mdb "$app"/Ledger.mdb "$app"/LedgerStartup.mdb "$data"/
     echo "Copied the books kept in $app into $data (the originals are left where they were)."
 fi
 echo "Your books are kept in $data"
