@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string_view>
 
 using namespace tavrel;
 
@@ -45,12 +47,8 @@ const Payee Payees[] = {{"PAPER SHOP", 9, false},        {"FUEL STATION", 3, fal
                         {"CONSULTING CLIENT", 71, true}, {"POST OFFICE", 20, false}};
 
 // A German bank's export: semicolons, decimal comma, day.month.year, CRLF.
-QString statementFile(int lines = Lines)
+bool writeStatement(const QString& path, int lines)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("statement-%1.csv").arg(lines));
-    if (QFile::exists(path))
-        return path;
     QByteArray csv = "Buchungstag;Verwendungszweck;Betrag;Saldo\r\n";
     for (int i = 0; i < lines; ++i) {
         const Payee& p = Payees[(i * 7) % std::size(Payees)];
@@ -66,7 +64,14 @@ QString statementFile(int lines = Lines)
                    .toLatin1();
     }
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size())
+    return f.open(QIODevice::WriteOnly) && f.write(csv) == csv.size();
+}
+
+QString statementFile(int lines = Lines)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("statement-%1.csv").arg(lines));
+    if (!QFile::exists(path) && !writeStatement(path, lines))
         std::abort();
     return path;
 }
@@ -379,6 +384,16 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
+    // "--write-statement LINES PATH" writes the statement the benchmarks import and stops, so
+    // that other programs can be timed on the same file (bench/compare-hledger.sh).
+    if (argc == 4 && std::string_view(argv[1]) == "--write-statement") {
+        const int lines = std::atoi(argv[2]);
+        if (lines <= 0 || !writeStatement(QString::fromLocal8Bit(argv[3]), lines)) {
+            std::fprintf(stderr, "could not write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
     const int result =
         tavrel::bench::runAndReport(argc, argv, {{"BM_ImportCsv", "BM_ImportCsvRaw", 1.5}});
     if (!pairedRatios().empty()) {

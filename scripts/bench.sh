@@ -2,6 +2,7 @@
 # Installs what is needed, builds the benchmarks, runs each beside its raw SQLite baseline and
 # writes docs/performance.md.
 # The ledgers of 0, 1,000, 10,000 and 100,000 entries per month are made once and reused.
+# BENCH_HLEDGER=1 adds the comparison with hledger import (bench/compare-hledger.sh).
 # BENCH_REPETITIONS (default 3) sets the repetitions of the fixed-size benchmarks but
 # bench_journal's; BENCH_ROUNDS (default 5) the rounds of the main-window benchmarks.
 set -euo pipefail
@@ -53,3 +54,8 @@ echo "== bench_journal"
 cd "$root"
 python3 scripts/bench_report.py "$out" docs/performance.md
 echo "wrote docs/performance.md"
+# BENCH_HLEDGER=1 also imports the same statements with hledger and prints the figures side by
+# side (bench/compare-hledger.sh; it installs hledger when missing).
+if [[ ${BENCH_HLEDGER:-0} == 1 ]]; then
+    bash bench/compare-hledger.sh
+fi
