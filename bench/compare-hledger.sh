@@ -26,6 +26,8 @@ cmake --build build --target bench_import >/dev/null
 bin=$root/build/bench/bench_import
 work=$(mktemp -d "$root/build/compare-hledger.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+out=$root/build/compare-hledger-results
+rm -rf "$out" && mkdir -p "$out"
 
 # The same columns and the same ten payee rules as bench_import's ledger.
 {
@@ -68,7 +70,7 @@ for n in $sizes; do
 done
 echo "load average after hledger: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-"$bin" --benchmark_filter=BM_ImportAgainstLedger --benchmark_out="$work/program.json" \
+"$bin" --benchmark_filter=BM_ImportAgainstLedger --benchmark_out="$out/program.json" \
     --benchmark_out_format=json >/dev/null
 echo "load average after the program: $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -76,13 +78,14 @@ hledger_figures=""
 for n in $sizes; do
     hledger_figures+="$n ${wall[$n]} ${rss[$n]} "
 done
-python3 - "$work/program.json" $hledger_figures <<'EOF'
+cp "$work"/time-*.txt "$work/statement.csv.rules" "$out"/
+python3 - "$out/program.json" $hledger_figures <<'EOF'
 import json, sys
 
 runs = json.load(open(sys.argv[1]))["benchmarks"]
-program = {int(r["name"].split("/")[1]): r for r in runs if r.get("run_type") == "iteration"}
+program = {int(r["name"].split("/")[1]): r for r in runs if r.get("aggregate_name") == "median"}
 figures = sys.argv[2:]
-print("| Lines | hledger import: wall | hledger: peak memory | program: wall (mean of 3 runs) | "
+print("| Lines | hledger import: wall | hledger: peak memory | program: wall (median of 9 repetitions) | "
       "program: peak memory of the process |")
 print("|---:|---:|---:|---:|---:|")
 for i in range(0, len(figures), 3):
