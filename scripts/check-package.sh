@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package scripts/package.sh made, as CI does:
-#   - lintian without errors, desktop-file-validate and appstreamcli validate clean;
+#   - lintian without errors and without hardening tags, desktop-file-validate and appstreamcli
+#     validate clean;
 #   - the package unpacked into a temporary root with its /usr/lib/tavrel read-only, and tavrel
 #     started from there by a user with a fresh home on a virtual display: the first-run window
 #     appears, the company's ledger is made in that home's data folder, and nothing is written
@@ -19,7 +20,12 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== lintian"
-lintian --fail-on error "$deb"
+lintian --fail-on error --display-info "$deb" | tee "$work/lintian.txt"
+# The hardening tags are warnings and notes, not errors: any of them fails the check here.
+if grep -E '^[EWI]: [^ ]+: hardening-' "$work/lintian.txt"; then
+    echo "the programs are not built hardened (dpkg-buildflags; CMakeLists.txt, TAVREL_HARDEN)"
+    exit 1
+fi
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 echo "== desktop-file-validate, appstreamcli validate"
