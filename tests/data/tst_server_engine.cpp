@@ -15,6 +15,7 @@
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestFolder.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -240,6 +241,47 @@ private slots:
         qunsetenv("TAVREL_PG_BINDIR");
         QVERIFY(!none.isRunning());
         QVERIFY2(none.skipReason().contains(u"postgresql-15"_s), qPrintable(none.skipReason()));
+    }
+
+    // Without a server a test that needs one is skipped with the reason, but fails in CI, where a
+    // skip would hide that the server half never ran. Seen from a run of this program of its own.
+    void missingServerFailsInCi_data()
+    {
+        QTest::addColumn<QString>("ci");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("CI") << "true" << true;
+        QTest::newRow("outside CI") << "" << false;
+        QTest::newRow("CI=false") << "false" << false;
+    }
+    void missingServerFailsInCi()
+    {
+        QFETCH(QString, ci);
+        QFETCH(bool, fails);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TAVREL_PG_BINDIR"_s, u"/nonexistent/postgresql/bin"_s);
+        env.insert(u"TAVREL_PROBE_MISSING_SERVER"_s, u"1"_s);
+        if (ci.isEmpty())
+            env.remove(u"CI"_s);
+        else
+            env.insert(u"CI"_s, ci);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {u"requireServerProbe"_s});
+        QVERIFY(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode() != 0, fails);
+        const QString verdict = fails ? u"FAIL!  : TestServerEngine::requireServerProbe()"_s
+                                      : u"SKIP   : TestServerEngine::requireServerProbe()"_s;
+        QVERIFY2(out.contains(verdict), qPrintable(out));
+        QVERIFY2(out.contains(u"postgresql-15"_s), qPrintable(out)); // the reason is printed
+    }
+    // A test that needs the server; it does its part only in missingServerFailsInCi's run.
+    void requireServerProbe()
+    {
+        if (qEnvironmentVariableIsEmpty("TAVREL_PROBE_MISSING_SERVER"))
+            return;
+        TAVREL_REQUIRE_SERVER(m_server);
     }
 
     void connectionFailureIsReadable()
