@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <sqlite3.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

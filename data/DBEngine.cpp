@@ -16,7 +16,6 @@
 #include <QHash>
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -133,7 +133,6 @@ private:
     Statement& prepared(const QString& sql);
     // The engine's own parts reach the connection itself; nothing outside data/ does.
     friend class Statement;
-    friend class ServerNotifications;
     friend class RowCounts;
     friend class WorkMeter;
     friend void TextAggregates::define(Database& db);

@@ -9,8 +9,6 @@
 
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace tavrel {

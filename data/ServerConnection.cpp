@@ -255,11 +255,8 @@ ServerRows ServerConnection::run(const QString& sql, const QVariantList& params)
     ServerRows result;
     const int n = PQntuples(r.get());
     const int columns = PQnfields(r.get());
-    for (int c = 0; c < columns; ++c) {
+    for (int c = 0; c < columns; ++c)
         result.names.append(QString::fromUtf8(PQfname(r.get(), c)));
-        const Oid type = PQftype(r.get(), c);
-        result.integer.append(type == Int8Oid || type == Int2Oid || type == Int4Oid);
-    }
     result.rows.reserve(n);
     for (int i = 0; i < n; ++i) {
         QVariantList row;

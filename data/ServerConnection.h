@@ -17,12 +17,11 @@ namespace tavrel {
 // as QVariant: no value (invalid or null), bool, integers, QDate, QString. They come back by the
 // column's type: integers as qint64, date as QDate, boolean as bool, everything else as QString,
 // SQL NULL as an invalid QVariant. Every failure throws ServerError (an EngineError).
-// The whole answer to one statement: its rows, its columns' names and kinds, and how many rows
+// The whole answer to one statement: its rows, its columns' names, and how many rows
 // an INSERT, UPDATE or DELETE changed.
 struct ServerRows
 {
     QStringList names;
-    QList<bool> integer; // the column holds an integer type
     QList<QVariantList> rows;
     qint64 affected = 0;
 };

@@ -279,13 +279,6 @@ int Statement::columnCount() const
     return sqlite3_column_count(m_stmt);
 }
 
-QString Statement::columnName(int column) const
-{
-    if (m_server)
-        return m_server->answer ? m_server->answer->names.value(column) : QString();
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
-}
-
 QVariant Statement::column(int column) const
 {
     if (m_server) {
@@ -328,13 +321,6 @@ bool Statement::columnIsNull(int column) const
     if (m_server)
         return !serverValue(column).isValid();
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
-
-bool Statement::columnIsInteger(int column) const
-{
-    if (m_server)
-        return serverValue(column).isValid() && m_server->answer->integer.value(column);
-    return sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER;
 }
 
 } // namespace tavrel

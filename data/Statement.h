@@ -68,12 +68,9 @@ public:
     void reset();
 
     int columnCount() const;
-    QString columnName(int column) const;
     QVariant column(int column) const;
     qint64 columnInt(int column) const;
     bool columnIsNull(int column) const;
-    // True when the value is stored as an integer (not a real, text or blob).
-    bool columnIsInteger(int column) const;
 
 private:
     // A statement of a ledger on the office server (Statement.cpp).

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 namespace tavrel {
 
 StoredFileName::StoredFileName(QString stored) : m_stored(std::move(stored)) {}

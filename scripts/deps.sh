@@ -6,7 +6,7 @@
 set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config ccache
-    qt6-base-dev libqt6sql6-sqlite libgl-dev libsqlite3-dev libsodium-dev libpq-dev
+    qt6-base-dev libgl-dev libsqlite3-dev libsodium-dev libpq-dev
     qt6-charts-dev libxlsxwriter-dev libcsv-dev libofx-dev
     # a virtual display served over VNC, for a machine without a display (scripts/run.sh)
     xvfb x11vnc openbox
