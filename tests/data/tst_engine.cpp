@@ -153,6 +153,29 @@ private slots:
                  EngineError::FieldNotFound);
     }
 
+    // A walk reads the rows after the current one ahead; once this process changed the file
+    // beside the walk, the walk reads afresh and shows the change.
+    void walkShowsChangesMadeBesideIt()
+    {
+        auto db = DBEngine::OpenDatabase(ledger);
+        const QList<QVariantList> rows = queryRows(
+            ledger, "SELECT rowid, \"Account Number\" FROM \"Chart Of Accounts\" ORDER BY rowid");
+        Recordset rs = db->OpenRecordset(QStringLiteral("Chart Of Accounts"));
+        rs.MoveFirst();
+        rs.MoveNext(); // the second row, with the ones after it read ahead
+        QCOMPARE(rs.Integer(QStringLiteral("Account Number")), rows.at(1).at(1).toLongLong());
+        db->execute(QStringLiteral("UPDATE \"Chart Of Accounts\" SET \"Account Name\" = "
+                                   "'Renamed beside the walk' WHERE rowid = ?1"),
+                    {rows.at(2).at(0)});
+        db->execute(QStringLiteral("DELETE FROM \"Chart Of Accounts\" WHERE rowid = ?1"),
+                    {rows.at(3).at(0)});
+        rs.MoveNext();
+        QCOMPARE(rs.Text(QStringLiteral("Account Name")),
+                 QStringLiteral("Renamed beside the walk"));
+        rs.MoveNext();
+        QCOMPARE(rs.Integer(QStringLiteral("Account Number")), rows.at(4).at(1).toLongLong());
+    }
+
     void emptyTableHasNoCurrentRecord()
     {
         auto db = DBEngine::OpenDatabase(ledger);

@@ -446,6 +446,42 @@ private slots:
         a.execute(u"DROP TABLE public.total_test"_s);
     }
 
+    // A ledger's own transaction on the server that meets a serialization failure is run again
+    // from its start, as the server's transactions are: what the last run wrote is kept, once.
+    void ledgerTransactionRunsAgain()
+    {
+        TAVREL_REQUIRE_SERVER(m_server);
+        QTemporaryDir dir;
+        qputenv("TAVREL_SERVER", m_server.connectionString().toUtf8());
+        LedgerPlace::setFolder(dir.path());
+        const QString ledger = dir.filePath(u"Retry 2004 Ledger.mdb"_s);
+        LedgerPlace::placeOnServer(QDir(blankFolder()).filePath(u"Ledger.mdb"_s), ledger);
+        ServerConnection c(m_server.connectionString());
+        c.execute(u"CREATE OR REPLACE FUNCTION public.tavrel_test_fail(code text) RETURNS void "
+                  "LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'failure' USING ERRCODE = code; "
+                  "END$$"_s);
+        auto db = Database::openOnServer(ledger, m_server.connectionString());
+        int attempts = 0;
+        db->transaction([&] {
+            ++attempts;
+            db->execute(u"INSERT INTO \"Mar Income\" (\"Day\", \"Description\") VALUES (?1, "
+                        "'Sale')"_s,
+                        {attempts});
+            if (attempts == 1)
+                db->execute(u"SELECT public.tavrel_test_fail('40001')"_s);
+        });
+        QCOMPARE(attempts, 2);
+        QVERIFY(!db->inTransaction());
+        db->close();
+        const QString schema = ServerLedgers::schemaOf(c, u"Retry 2004 Ledger"_s);
+        QCOMPARE(c.query(u"SELECT \"Day\" FROM "_s +
+                         ServerConnection::qualified(schema, u"Mar Income"_s)),
+                 (QList<QVariantList>{{qint64(2)}}));
+        c.execute(u"DROP FUNCTION public.tavrel_test_fail(text)"_s);
+        LedgerPlace::setFolder(QString());
+        qunsetenv("TAVREL_SERVER");
+    }
+
     // A ledger is a schema named by a number, with the layout's tables, bigint money, date dates
     // and a hidden identity; its display name only in the catalogue.
     void ledgerSchemaFollowsTheLayout()

@@ -1,10 +1,13 @@
 #include "data/AccountGroup.h"
 #include "data/Currency.h"
+#include "data/Database.h"
 #include "data/MonthTableSet.h"
 #include "data/PasswordVerifier.h"
+#include "data/StoredAmount.h"
 
 #include "tests/support/TestFolder.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -74,6 +77,50 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::overflow_error, max + Currency::fromStored(1));
         QVERIFY_THROWS_EXCEPTION(std::overflow_error,
                                  -Currency::fromStored(std::numeric_limits<qint64>::min()));
+    }
+
+    // Every reader takes a currency field by one rule: an integer is the amount, no value is
+    // empty, anything else is damaged, shown so and counted as nothing. The rule's SQL form picks
+    // the same values. The field has no declared type, so each value keeps the kind it is given.
+    void storedAmountRule_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<QString>("shown");
+        const int empty = int(StoredAmount::State::Empty);
+        const int valid = int(StoredAmount::State::Valid);
+        const int damaged = int(StoredAmount::State::Damaged);
+        QTest::newRow("integer") << "123400" << valid << qint64(123400) << "12.34";
+        QTest::newRow("negative integer") << "-50000" << valid << qint64(-50000) << "-5.00";
+        QTest::newRow("zero") << "0" << valid << qint64(0) << "0.00";
+        QTest::newRow("no value") << "NULL" << empty << qint64(0) << "";
+        QTest::newRow("real") << "12.34" << damaged << qint64(0) << "damaged: 12.34";
+        QTest::newRow("whole real") << "1234.0" << damaged << qint64(0) << "damaged: 1234";
+        QTest::newRow("text of a number")
+            << "'123400'" << damaged << qint64(0) << "damaged: 123400";
+        QTest::newRow("empty text") << "''" << damaged << qint64(0) << "damaged: ";
+        QTest::newRow("blob") << "x'3132'" << damaged << qint64(0) << "damaged: 12";
+    }
+    void storedAmountRule()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, state);
+        QFETCH(qint64, amount);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        auto db = Database::create(dir.filePath("amounts.mdb"));
+        db->execute("CREATE TABLE t (a)");
+        db->execute("INSERT INTO t VALUES (" + stored + ")");
+        const StoredAmount a = StoredAmount::read(db->scalar("SELECT a FROM t"));
+        QCOMPARE(int(a.state()), state);
+        QCOMPARE(a.isDamaged(), state == int(StoredAmount::State::Damaged));
+        QCOMPARE(a.amount().stored(), amount);
+        QCOMPARE(a.shown(), shown);
+        const QString condition = StoredAmount::damagedCondition("\"a\"");
+        QCOMPARE(db->scalar("SELECT count(*) FROM t WHERE " + condition).toLongLong(),
+                 qint64(a.isDamaged()));
+        db->close();
     }
 
     void monthTableSetNames()
