@@ -38,6 +38,9 @@ void Main::start()
             finish(1);
             return;
         }
+        m_ctx.lockFolder = [lock = m_lock.get()](AppFolderLock::Mode mode) {
+            return lock->tryLock(mode);
+        };
     } catch (const EngineError& e) {
         m_boxes.show(e.description(), MsgButtons::Ok, MsgIcon::Critical);
         finish(1);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "data/AppFolderLock.h"
 #include "data/Clock.h"
 #include "data/DataFolder.h"
 #include "data/StoredFileName.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tavrel {
@@ -24,6 +26,10 @@ struct AppContext
     bool AccessDenied = false;
     QString ReportName;
     std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    // Changes the mode of this program's lock on the data folder (AppFolderLock::tryLock): a
+    // window that replaces the ledger file under its name takes it exclusively first, so that no
+    // other copy of Ledger goes on writing to the file it replaces. Unset when nothing holds one.
+    std::function<bool(AppFolderLock::Mode)> lockFolder;
 
     QString pathOf(const QString& storedName) const
     {

@@ -288,6 +288,20 @@ bool BackupFrame::HasBackup() const
     }
 }
 
+bool BackupFrame::HoldFolderAlone()
+{
+    if (!m_context.lockFolder || m_context.lockFolder(AppFolderLock::Mode::Exclusive))
+        return true;
+    ShareFolderAgain();
+    return false;
+}
+
+void BackupFrame::ShareFolderAgain()
+{
+    if (m_context.lockFolder)
+        m_context.lockFolder(AppFolderLock::Mode::Shared);
+}
+
 void BackupFrame::RestoreLedgerFile()
 {
     if (!HasBackup()) {
@@ -310,6 +324,16 @@ void BackupFrame::RestoreLedgerFile()
                          .arg(name, QDir::toNativeSeparators(m_folder), made, kept),
                      MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
+    // Another copy of Ledger on this folder would go on posting into the ledger as it is now,
+    // which the restore renames away: it must be closed first.
+    if (!HoldFolderAlone()) {
+        m_boxes.show(QStringLiteral("Another copy of Tavrel is using the data folder %1. Close "
+                                    "every other copy of Tavrel, then choose Restore again.\r\n"
+                                    "\r\nThe ledger \"%2\" is as it was.")
+                         .arg(QDir::toNativeSeparators(m_context.folder), name),
+                     MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Restore Aborted!"));
+        return;
+    }
     if (m_beforeBackup)
         m_beforeBackup();
     bool closed = false;
@@ -327,6 +351,8 @@ void BackupFrame::RestoreLedgerFile()
                      MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("Restore Aborted!"));
         if (closed)
             emit applicationMustEnd();
+        else
+            ShareFolderAgain();
         return;
     }
     m_boxes.show(QStringLiteral("The backup made %1 is now the ledger \"%2\".\r\nThe ledger as "

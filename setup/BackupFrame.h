@@ -77,6 +77,10 @@ private:
     void ShowProgress(int value);
     void EndProgress();
     void ReportCopyFailure(const class EngineError& error);
+    // This program's lock on the data folder taken exclusively (false, with the shared lock
+    // taken again, while another copy of Ledger holds it), and given back as shared.
+    bool HoldFolderAlone();
+    void ShareFolderAgain();
 
     AppContext& m_context;
     MessageBoxes& m_boxes;

@@ -1,4 +1,5 @@
 #include "data/AppContext.h"
+#include "data/AppFolderLock.h"
 #include "data/DBEngine.h"
 #include "data/StoredFileName.h"
 #include "data/WorkFile.h"
@@ -13,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace tavrel;
 using namespace tavrel::test;
@@ -134,6 +137,49 @@ private slots:
         QCOMPARE(januaryIncome(folder.ledger), 1);
         QCOMPARE(keptFiles(folder.path()), QStringList());
         QCOMPARE(workFilesIn(folder.path()), QStringList());
+    }
+
+    // Another copy of Ledger on the folder would go on posting into the file that the restore
+    // renames away: the restore is refused until it is closed, and this program keeps its share
+    // of the folder lock.
+    void anotherCopyOnTheFolderStopsTheRestore()
+    {
+        TAVREL_FILES_ONLY("a backup replaces a ledger file");
+        LedgerFolder folder;
+        AppContext context = folder.ledgerContext();
+        AppFolderLock mine(folder.path());
+        QVERIFY(mine.tryLock(AppFolderLock::Mode::Shared));
+        context.lockFolder = [&mine](AppFolderLock::Mode mode) { return mine.tryLock(mode); };
+        auto other = std::make_unique<AppFolderLock>(folder.path());
+        QVERIFY(other->tryLock(AppFolderLock::Mode::Shared));
+        ScriptedMessageBoxes boxes;
+        QTemporaryDir usb;
+        LedgerBackup::CopyLedgerFile(folder.ledger, usb.path() + "/Acme 2004 Ledger.mdb");
+        postFees(folder.ledger);
+        DBEngine::CloseWorkspace();
+        BackupFrame frame(context, boxes);
+        QSignalSpy ended(&frame, &BackupFrame::applicationMustEnd);
+        frame.setDestinationFolder(usb.path());
+
+        boxes.answerNext(MsgAnswer::Yes);
+        frame.RestoreButton()->click();
+        QCOMPARE(boxes.shown().size(), 2);
+        QVERIFY2(boxes.lastText().startsWith("Another copy of Tavrel is using the data folder " +
+                                             QDir::toNativeSeparators(folder.path())),
+                 qPrintable(boxes.lastText()));
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(januaryIncome(folder.ledger), 1);
+        QCOMPARE(keptFiles(folder.path()), QStringList());
+        QVERIFY(mine.isLocked());
+        AppFolderLock repair(folder.path());
+        QVERIFY(!repair.tryLock(AppFolderLock::Mode::Exclusive));
+
+        other.reset();
+        boxes.answerNext(MsgAnswer::Yes);
+        frame.RestoreButton()->click();
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(januaryIncome(folder.ledger), 0);
+        QCOMPARE(keptFiles(folder.path()).size(), 1);
     }
 };
 
