@@ -442,6 +442,9 @@ void Ledger::watchLedger()
 
 void Ledger::onLedgerChanged(const QString& table)
 {
+    // The quick fill offers the texts of every month.
+    for (JournalTab* tab : {IncomeTab, ExpenseTab})
+        tab->ForgetQuickFill();
     if (table == m_income.RecordSource())
         ignoringFailure([this] { IncomeTab->RefreshGrid(); });
     else if (table == m_expenses.RecordSource())
@@ -620,8 +623,10 @@ void Ledger::reloadShownData()
     ignoringFailure([this] { LoadAccounts(); });
     for (DataConnection* c : {&m_income, &m_expenses})
         ignoringFailure([c] { c->Refresh(); });
-    for (JournalTab* tab : {IncomeTab, ExpenseTab})
+    for (JournalTab* tab : {IncomeTab, ExpenseTab}) {
+        tab->ForgetQuickFill();
         ignoringFailure([tab] { tab->RefreshGrid(); });
+    }
 }
 
 void Ledger::ShowFind()

@@ -22,6 +22,7 @@
 #include "data/DataConnection.h"
 #include "data/LedgerPlace.h"
 #include "data/MonthIndex.h"
+#include "journal/AmountField.h"
 #include "journal/JournalEntry.h"
 #include "journal/JournalGridModel.h"
 #include "journal/JournalPosting.h"
@@ -29,9 +30,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QTableView>
 
 #include <sqlite3.h>
@@ -195,6 +199,55 @@ void BM_ShowNewest(benchmark::State& state)
         incomeTab(*w.window)->RefreshGrid();
         incomeTab(*w.window)->ShowNewestEntries();
         benchmark::DoNotOptimize(incomeTab(*w.window)->grid()->grab());
+    }
+}
+
+// The focus coming into the income tab's description field, as after each entry's day: the
+// quick fill's choices of all twelve months offered, with no change made meanwhile.
+void BM_FocusDescription(benchmark::State& state)
+{
+    Window w;
+    QLineEdit* field = incomeTab(*w.window)->descriptionField();
+    incomeTab(*w.window)->ReadQuickFill();
+    for (auto _ : state) {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &in);
+        benchmark::DoNotOptimize(incomeTab(*w.window)->quickFill()->model()->rowCount());
+    }
+}
+
+// The same after another copy or clerk changed the ledger: all twelve months read again, which
+// every focus did before the choices were kept.
+void BM_FocusDescriptionAfterOtherChange(benchmark::State& state)
+{
+    Window w;
+    QLineEdit* field = incomeTab(*w.window)->descriptionField();
+    for (auto _ : state) {
+        incomeTab(*w.window)->ForgetQuickFill();
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &in);
+        benchmark::DoNotOptimize(incomeTab(*w.window)->quickFill()->model()->rowCount());
+    }
+}
+
+// The same after each posting from the tab's strip, which the choices take in without a read.
+void BM_FocusDescriptionAfterPost(benchmark::State& state)
+{
+    Window w;
+    JournalTab* tab = incomeTab(*w.window);
+    tab->ReadQuickFill();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tab->dayField()->setText(QStringLiteral("3"));
+        tab->descriptionField()->setText(QStringLiteral("Invoice %1").arg(++n));
+        tab->accountField()->setText(QStringLiteral("75"));
+        tab->amountField()->setText(QStringLiteral("12.34"));
+        tab->PostEntry();
+        state.ResumeTiming();
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(tab->descriptionField(), &in);
+        benchmark::DoNotOptimize(tab->quickFill()->model()->rowCount());
     }
 }
 
@@ -377,6 +430,9 @@ BENCHMARK(BM_Delete)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_DeleteRaw)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_ShowNewest)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_ShowNewestRaw)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_FocusDescription)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_FocusDescriptionAfterOtherChange)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_FocusDescriptionAfterPost)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 int main(int argc, char** argv)
 {

@@ -217,6 +217,13 @@ qint64 Database::totalChanges() const
     return sqlite3_total_changes64(handle());
 }
 
+qint64 Database::dataVersion()
+{
+    if (m_onServer)
+        return server(), 0;
+    return scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
 void Database::detach(const QString& alias) noexcept
 {
     if (!m_db)

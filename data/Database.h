@@ -78,6 +78,11 @@ public:
     // the connection was opened.
     qint64 changes() const;
     qint64 totalChanges() const;
+    // A number that changes when another connection or program committed to the file (PRAGMA
+    // data_version); with totalChanges() it tells whether the data may have changed since it
+    // was read. Always 0 on the office server, which announces other clerks' changes instead
+    // (LedgerWatch). Throws EngineError.
+    qint64 dataVersion();
     // Detaches a file attached as `alias`; does nothing when it is not attached or the
     // connection is closed.
     void detach(const QString& alias) noexcept;

@@ -596,6 +596,8 @@ void JournalTab::PostEntry()
     const JournalEntry entry = stripEntry();
     const auto month = m_host.shownMonth();
     int account = 0;
+    QuickFillChoice postedChoice;
+    bool quickFillCurrent = false;
     try {
         const auto checked = m_posting.Check(entry, month, m_amount->reading().problem);
         if (const auto* problem = std::get_if<EntryProblem>(&checked)) {
@@ -608,8 +610,10 @@ void JournalTab::PostEntry()
         }
         const CheckedEntry& ready = std::get<CheckedEntry>(checked);
         m_entryLabel->setText(ready.accountName);
+        quickFillCurrent = quickFillIsCurrent();
         StoredEntry stored = m_posting.Post(ready, m_clock.today());
         account = ready.account;
+        postedChoice = {ready.entry.description, ready.account, ready.month.value()};
         m_host.history().push(std::make_unique<EntryCommand>(
             m_host.accountsConnection(), EntryCommand::Change::Posted, std::move(stored)));
     } catch (const EngineError& e) {
@@ -621,11 +625,33 @@ void JournalTab::PostEntry()
     } catch (const EngineError& e) {
         reportEngineError(e.description());
     }
+    if (quickFillCurrent)
+        addToQuickFill(postedChoice);
     RefreshGrid();
     ShowNewestEntries();
     ClearDescriptionAndAmount();
     forgetStripTyping();
     FocusDayField();
+}
+
+bool JournalTab::quickFillIsCurrent()
+{
+    try {
+        return m_quickFillChoices.isCurrent(m_host.accountsConnection().database());
+    } catch (const EngineError&) {
+        return false;
+    }
+}
+
+void JournalTab::addToQuickFill(const QuickFillChoice& posted)
+{
+    try {
+        m_quickFillChoices.posted(m_host.accountsConnection().database(), posted);
+    } catch (const EngineError&) {
+        m_quickFillChoices.forget();
+        return;
+    }
+    showQuickFill(m_quickFillChoices.choices());
 }
 
 void JournalTab::ReadQuickFill()
@@ -635,10 +661,19 @@ void JournalTab::ReadQuickFill()
         DataConnection& ledger = m_host.accountsConnection();
         if (!ledger.isOpen())
             ledger.Refresh();
-        choices = tavrel::ReadQuickFill(*ledger.database(), m_kind);
+        const int reads = m_quickFillChoices.reads();
+        choices = m_quickFillChoices.read(ledger.database());
+        if (m_quickFillChoices.reads() == reads)
+            return;
     } catch (const EngineError&) {
         // Nothing offered; typing goes on as without it.
+        m_quickFillChoices.forget();
     }
+    showQuickFill(choices);
+}
+
+void JournalTab::showQuickFill(const QList<QuickFillChoice>& choices)
+{
     QStringList texts;
     m_quickFillAccounts.clear();
     for (const QuickFillChoice& c : choices) {

@@ -3,6 +3,7 @@
 #include "journal/JournalEntry.h"
 #include "journal/JournalKind.h"
 #include "journal/JournalPosting.h"
+#include "journal/QuickFill.h"
 
 #include <QHash>
 #include <QWidget>
@@ -77,7 +78,11 @@ public:
     QString accountFieldText() const;
     // The ledger's descriptions (income) or payees (expense) into the quick fill, read again
     // each time the field is entered, so another copy's entries count too.
+    // The quick fill's choices, read again only when the ledger may have changed.
     void ReadQuickFill();
+    // Makes the next ReadQuickFill() read the months: another clerk changed the ledger.
+    void ForgetQuickFill() { m_quickFillChoices.forget(); }
+    int quickFillReads() const { return m_quickFillChoices.reads(); }
     QCompleter* quickFill() const { return m_quickFill; }
 
     void PostEntry();
@@ -110,6 +115,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool quickFillIsCurrent();
+    // This tab's posting added to the kept choices, without reading the months again.
+    void addToQuickFill(const QuickFillChoice& posted);
+    void showQuickFill(const QList<QuickFillChoice>& choices);
     void buildStrip();
     void buildGrid();
     void enterPressedIn(QObject* field);
@@ -154,6 +163,7 @@ private:
     bool m_selectDayOnRelease = false;
     QCompleter* m_quickFill = nullptr;
     QHash<QString, int> m_quickFillAccounts;
+    QuickFillChoices m_quickFillChoices{m_kind};
 };
 
 } // namespace tavrel

@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -217,6 +218,8 @@ private slots:
     void darkDesktopColoursStayReadable();
     void quickFillOffersTextsWithTheirAccount_data() { addKinds(); }
     void quickFillOffersTextsWithTheirAccount();
+    void quickFillIsReadAgainOnlyAfterAChange_data() { addKinds(); }
+    void quickFillIsReadAgainOnlyAfterAChange();
 };
 
 void TestJournalTab::keyboardPostingPath()
@@ -1299,6 +1302,43 @@ void TestJournalTab::darkDesktopColoursStayReadable()
         QVERIFY2(readablePixels(face, face.rect().adjusted(3, 3, -3, -3), ground) > 0,
                  focused ? "the caption on green" : "the caption on white");
     }
+}
+
+// The choices are kept between visits to the field: this tab's posting adds its text without
+// reading the months again; another copy writing any month of the file has them read again.
+void TestJournalTab::quickFillIsReadAgainOnlyAfterAChange()
+{
+    QFETCH(JournalKind, kind);
+    Window w;
+    JournalTab* t = w.show(kind);
+    const auto offered = [t] {
+        t->FocusDayField();
+        t->descriptionField()->setFocus(Qt::TabFocusReason);
+        return static_cast<QStringListModel*>(t->quickFill()->model())->stringList();
+    };
+    QCOMPARE(offered(), QStringList());
+    const int reads = t->quickFillReads();
+    w.post(t, "Harbor Insurance", kind == JournalKind::Income ? "75" : "9", "5.00");
+    QCOMPARE(offered(), QStringList({"Harbor Insurance"}));
+    // The office server's connection also counts a change of its own between the two.
+    if (!TestFolder::onServer())
+        QCOMPARE(t->quickFillReads(), reads);
+    const int afterPost = t->quickFillReads();
+    QCOMPARE(offered(), QStringList({"Harbor Insurance"}));
+    QCOMPARE(t->quickFillReads(), afterPost);
+
+    execSql(w.host.ledger,
+            kind == JournalKind::Income
+                ? "INSERT INTO \"Jun Income\" VALUES (4, 'Harbor Pilot', 70, 700, '2026-06-04')"
+                : "INSERT INTO \"Jun Expense\" VALUES (4, 'Harbor Pilot', '', 6, 700, "
+                  "'2026-06-04')");
+    // The server announces the change; the main window passes that on.
+    if (TestFolder::onServer())
+        t->ForgetQuickFill();
+    QCOMPARE(offered(), QStringList({"Harbor Insurance", "Harbor Pilot"}));
+    QCOMPARE(t->quickFillReads(), afterPost + 1);
+    QCOMPARE(offered(), QStringList({"Harbor Insurance", "Harbor Pilot"}));
+    QCOMPARE(t->quickFillReads(), afterPost + 1);
 }
 
 // The ledger's payees (descriptions) are offered as they are typed; the one chosen brings the
