@@ -432,7 +432,8 @@ BENCHMARK(BM_ShowNewest)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_ShowNewestRaw)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_FocusDescription)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_FocusDescriptionAfterOtherChange)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-BENCHMARK(BM_FocusDescriptionAfterPost)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+// Each posting outside the timing takes far longer than the focus: a fixed number of rounds.
+BENCHMARK(BM_FocusDescriptionAfterPost)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {
